@@ -2,7 +2,10 @@
 
 #include "params/Catalogue.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
