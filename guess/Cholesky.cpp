@@ -40,9 +40,7 @@ bool Cholesky::factor (const Matrix& a, double jitterToAdd)
     {
         const double* rowJ = lower.rowData (j);
 
-        double d = a.at (j, j) + jitterToAdd;
-        for (int k = 0; k < j; ++k)
-            d -= rowJ[k] * rowJ[k];
+        const double d = a.at (j, j) + jitterToAdd - dot (rowJ, rowJ, static_cast<std::size_t> (j));
 
         if (! (d > 0.0) || ! std::isfinite (d)) // also rejects -0 and NaN
             return false;
@@ -53,10 +51,7 @@ bool Cholesky::factor (const Matrix& a, double jitterToAdd)
         for (int i = j + 1; i < n; ++i)
         {
             const double* rowI = lower.rowData (i);
-            double s = a.at (i, j);
-            for (int k = 0; k < j; ++k)
-                s -= rowI[k] * rowJ[k];
-            lower.at (i, j) = s / pivot;
+            lower.at (i, j) = (a.at (i, j) - dot (rowI, rowJ, static_cast<std::size_t> (j))) / pivot;
         }
     }
     return true;
@@ -71,10 +66,8 @@ std::vector<double> Cholesky::solve (const std::vector<double>& b) const
     for (int i = 0; i < n; ++i)
     {
         const double* row = lower.rowData (i);
-        double s = static_cast<std::size_t> (i) < b.size() ? b[static_cast<std::size_t> (i)] : 0.0;
-        for (int k = 0; k < i; ++k)
-            s -= row[k] * x[static_cast<std::size_t> (k)];
-        x[static_cast<std::size_t> (i)] = s / row[i];
+        const double bi = static_cast<std::size_t> (i) < b.size() ? b[static_cast<std::size_t> (i)] : 0.0;
+        x[static_cast<std::size_t> (i)] = (bi - dot (row, x.data(), static_cast<std::size_t> (i))) / row[i];
     }
 
     // Backward: L^T x = y, x[i] = (y[i] - sum_{k>i} L[k][i] x[k]) / L[i][i]. Row k of L holds the
@@ -93,26 +86,36 @@ std::vector<double> Cholesky::solve (const std::vector<double>& b) const
 
 Matrix Cholesky::inverse() const
 {
+    // A^-1 = L^-T L^-1. Column j of L^-1 solves L x = e_j, whose entries above j are zero:
+    // x[j] = 1 / L[j][j], x[i] = -(sum_{j<=k<i} L[i][k] x[k]) / L[i][i]. The columns are kept as the
+    // rows of `inverseFactorT` (that is, (L^-1)^T, upper triangular) so that both passes read memory
+    // in order. A^-1[i][j] = sum_{k>=max(i,j)} L^-1[k][i] L^-1[k][j], computed once per pair, so the
+    // result is exactly symmetric.
     const int n = lower.rows;
-    Matrix result (n, n, 0.0);
-    std::vector<double> unit (static_cast<std::size_t> (n), 0.0);
-
-    for (int i = 0; i < n; ++i)
+    Matrix inverseFactorT (n, n, 0.0);
+    for (int j = 0; j < n; ++j)
     {
-        unit[static_cast<std::size_t> (i)] = 1.0;
-        const auto column = solve (unit);
-        unit[static_cast<std::size_t> (i)] = 0.0;
-        for (int r = 0; r < n; ++r)
-            result.at (r, i) = column[static_cast<std::size_t> (r)];
+        double* x = inverseFactorT.rowData (j);
+        x[j] = 1.0 / lower.at (j, j);
+        for (int i = j + 1; i < n; ++i)
+        {
+            const double* row = lower.rowData (i);
+            x[i] = -dot (row + j, x + j, static_cast<std::size_t> (i - j)) / row[i];
+        }
     }
 
+    Matrix result (n, n, 0.0);
     for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
+    {
+        const double* xi = inverseFactorT.rowData (i);
+        for (int j = i; j < n; ++j)
         {
-            const double mean = (result.at (i, j) + result.at (j, i)) / 2.0;
-            result.at (i, j) = mean;
-            result.at (j, i) = mean;
+            const double* xj = inverseFactorT.rowData (j);
+            const double s = dot (xi + j, xj + j, static_cast<std::size_t> (n - j));
+            result.at (i, j) = s;
+            result.at (j, i) = s;
         }
+    }
     return result;
 }
 

@@ -32,8 +32,8 @@ struct Cholesky
         (missing ones count as 0). */
     std::vector<double> solve (const std::vector<double>& b) const;
 
-    /** A^-1 from n solves with the unit vectors, made exactly symmetric. Only for callers that need
-        the matrix itself; a product with the inverse is a solve. */
+    /** A^-1 as L^-T L^-1, exactly symmetric. Only for callers that need the matrix itself; a product
+        with the inverse is a solve. */
     Matrix inverse() const;
 
     /** log det A = 2 sum log L[i][i]; 0 for an empty factor. */

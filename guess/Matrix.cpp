@@ -27,22 +27,30 @@ std::vector<double> Matrix::multiply (const std::vector<double>& v) const
 
     for (int i = 0; i < rows; ++i)
     {
-        const double* row = values.data() + static_cast<std::size_t> (i) * static_cast<std::size_t> (cols);
-        double sum = 0.0;
-        for (std::size_t j = 0; j < used; ++j)
-            sum += row[j] * v[j];
-        result[static_cast<std::size_t> (i)] = sum;
+        result[static_cast<std::size_t> (i)] = dot (rowData (i), v.data(), used);
     }
     return result;
 }
 
 double dot (const std::vector<double>& a, const std::vector<double>& b) noexcept
 {
-    const auto count = std::min (a.size(), b.size());
-    double sum = 0.0;
-    for (std::size_t k = 0; k < count; ++k)
-        sum += a[k] * b[k];
-    return sum;
+    return dot (a.data(), b.data(), std::min (a.size(), b.size()));
+}
+
+double dot (const double* a, const double* b, std::size_t count) noexcept
+{
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    std::size_t k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        s0 += a[k] * b[k];
+        s1 += a[k + 1] * b[k + 1];
+        s2 += a[k + 2] * b[k + 2];
+        s3 += a[k + 3] * b[k + 3];
+    }
+    for (; k < count; ++k)
+        s0 += a[k] * b[k];
+    return (s0 + s1) + (s2 + s3);
 }
 
 } // namespace quorvane::guess

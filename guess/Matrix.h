@@ -42,4 +42,9 @@ private:
 /** Sum of a[i] b[i] over i < min(a.size(), b.size()); 0 when either is empty. */
 double dot (const std::vector<double>& a, const std::vector<double>& b) noexcept;
 
+/** Sum of a[i] b[i] over i < count. Four interleaved partial sums let the compiler keep several
+    multiply-adds in flight (and vectorise them) without reordering arithmetic behind our back; the
+    order is fixed, so equal inputs always give bit-equal results. */
+double dot (const double* a, const double* b, std::size_t count) noexcept;
+
 } // namespace quorvane::guess
