@@ -143,4 +143,3 @@ BENCHMARK (lengthScaleSearch)->Arg (40)->Arg (100)->Arg (256)->Unit (benchmark::
 BENCHMARK (predictBatch)->Arg (40)->Arg (100)->Arg (256)->Unit (benchmark::kMillisecond);
 BENCHMARK (thompsonCovariance)->Arg (40)->Arg (100)->Arg (256)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
