@@ -194,6 +194,7 @@ private:
 
     const params::ParamDef& def (int i) const { return (*catalogue)[static_cast<std::size_t> (i)]; }
     Patch fullLength (const Patch& patch) const;
+    bool holds (const Patch& patch, int i) const noexcept;
     bool isLocked (const LockBits& locks, int group) const noexcept;
     std::vector<int> eligible (const Patch& patch, const std::vector<int>& allowedGroups, const LockBits& locks) const;
     Section section (const char* switchId, const std::string& prefix) const;

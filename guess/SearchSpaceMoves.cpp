@@ -68,9 +68,14 @@ namespace
     int choiceDraw (MersenneTwister64& generator, std::size_t count) { return indexDraw (generator, static_cast<int> (count)); }
 }
 
+bool SearchSpace::holds (const Patch& patch, int i) const noexcept
+{
+    return i >= 0 && static_cast<std::size_t> (i) < std::min (patch.size(), catalogue->size());
+}
+
 bool SearchSpace::step (Patch& patch, int i, double scale, MersenneTwister64& generator) const
 {
-    if (i < 0 || static_cast<std::size_t> (i) >= std::min (patch.size(), catalogue->size()))
+    if (! holds (patch, i))
         return false;
 
     const auto& entry = def (i);
@@ -96,7 +101,7 @@ bool SearchSpace::step (Patch& patch, int i, double scale, MersenneTwister64& ge
 
 bool SearchSpace::move (Patch& patch, int i, double radius, MersenneTwister64& generator) const
 {
-    if (i < 0 || static_cast<std::size_t> (i) >= std::min (patch.size(), catalogue->size()))
+    if (! holds (patch, i))
         return false;
 
     const auto& entry = def (i);

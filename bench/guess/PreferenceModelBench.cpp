@@ -63,6 +63,16 @@ PreferenceModel historyModel (int n, const Points& history, MersenneTwister64& g
     return model;
 }
 
+// A fitted model over a history of n points, and the points, for the prediction benchmarks.
+struct FittedHistory
+{
+    MersenneTwister64 generator { 1 };
+    Points history;
+    PreferenceModel model;
+
+    explicit FittedHistory (int n) : history (n, generator), model (historyModel (n, history, generator)) { model.fit(); }
+};
+
 int engineBudget (int n) { return n < 41 ? 60 : (n < 101 ? 20 : 6); }
 
 std::vector<int> allChannels()
@@ -108,32 +118,25 @@ void predictBatch (benchmark::State& state)
 {
     const auto n = static_cast<int> (state.range (0));
     constexpr int candidates = 400;
-    MersenneTwister64 g (1);
-    const Points history (n, g);
-    auto model = historyModel (n, history, g);
-    model.fit();
-    const auto queries = distancesBetween (Points (candidates, g), history);
+    FittedHistory fixture (n);
+    const auto queries = distancesBetween (Points (candidates, fixture.generator), fixture.history);
     const auto block = static_cast<std::size_t> (n * channels);
 
     for (auto _ : state)
         for (int k = 0; k < candidates; ++k)
-            benchmark::DoNotOptimize (model.predict (queries.data() + static_cast<std::size_t> (k) * block));
+            benchmark::DoNotOptimize (fixture.model.predict (queries.data() + static_cast<std::size_t> (k) * block));
 }
 
 void thompsonCovariance (benchmark::State& state)
 {
-    const auto n = static_cast<int> (state.range (0));
     constexpr int pool = 120;
-    MersenneTwister64 g (1);
-    const Points history (n, g);
-    auto model = historyModel (n, history, g);
-    model.fit();
-    const Points candidates (pool, g);
-    const auto toHistory = distancesBetween (candidates, history);
+    FittedHistory fixture (static_cast<int> (state.range (0)));
+    const Points candidates (pool, fixture.generator);
+    const auto toHistory = distancesBetween (candidates, fixture.history);
     const auto between = distancesBetween (candidates, candidates);
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (model.jointCovariance (pool, toHistory.data(), between.data()));
+        benchmark::DoNotOptimize (fixture.model.jointCovariance (pool, toHistory.data(), between.data()));
 }
 
 } // namespace
