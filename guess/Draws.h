@@ -8,7 +8,7 @@
 namespace quorvane::guess
 {
 
-/** The random numbers every part of the guess engine takes from its generator. Each draw consumes
+/** The random numbers the whole guess engine takes from its generator. Each draw consumes
     exactly the outputs stated, so a given generator state always leads to the same decisions. */
 
 /** A uniform number in [0, 1): the top 53 bits of one output, u = (x >> 11) * 2^-53. */

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string_view>
 
-// Small value rules shared by the search space's files; not part of the guess engine's interface.
+// Small value rules shared by the search space's files; internal to the guess engine.
 namespace quorvane::guess::detail
 {
 
