@@ -15,8 +15,8 @@ namespace
     constexpr double kernelDiagonal = 1.000001; // k(x, x) = 1 plus a fixed jitter of 1e-6
     constexpr int maxNewtonIterations = 40;
     constexpr double newtonTolerance = 1e-7;
-    constexpr double logSmallestScale = -3.506557897319982; // log 0.03
-    constexpr double logLargestScale = 1.0986122886681098;  // log 3
+    constexpr double logSmallestScale = -3.506557897319982; // log smallestLengthScale
+    constexpr double logLargestScale = 1.0986122886681098;  // log largestLengthScale
 
     double normalDensity (double z) noexcept { return std::exp (-0.5 * z * z) * inverseSqrtTwoPi; }
     double normalCdf (double z) noexcept { return 0.5 * std::erfc (-z * inverseSqrtTwo); }

@@ -43,6 +43,10 @@ public:
 
     static constexpr double initialLengthScale = 0.3;
 
+    // The range the length-scale search keeps every tuned scale in.
+    static constexpr double smallestLengthScale = 0.03;
+    static constexpr double largestLengthScale = 3.0;
+
     explicit PreferenceModel (int dimensionCount = 0);
 
     /** Takes over n points' channel distances (index (i n + j) dims + c, symmetric, zero diagonal)

@@ -1,0 +1,329 @@
+#include "GuessEngineFixture.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace quorvane::guess
+{
+
+using namespace testing;
+
+namespace
+{
+    /** A search past its opening: the first gallery answered with its second tile (the perc). */
+    GuessEngine openedEngine (bool described)
+    {
+        GuessEngine engine;
+        if (described)
+            engine.setListener (synthetic());
+        engine.proposeGallery (4);
+        engine.pickFromGallery (1);
+        return engine;
+    }
+
+    std::map<int, int> countBySource (const std::vector<GuessEngine::Candidate>& candidates)
+    {
+        std::map<int, int> counts;
+        for (const auto& c : candidates)
+            ++counts[c.source];
+        return counts;
+    }
+
+    GuessEngine::Scored scoredAt (int candidate, double mean, double variance)
+    {
+        GuessEngine::Scored s;
+        s.candidate = candidate;
+        s.prediction = { mean, variance };
+        s.encoded = space().encode (defaultsWith ({ { "oscA_pos", 0.1f * static_cast<float> (candidate) } }));
+        return s;
+    }
+}
+
+TEST (GuessEngineCandidates, EqualStatesMakeEqualCandidates)
+{
+    auto engine = openedEngine (false);
+    auto copy = engine;
+    const auto a = engine.generateCandidates (engine.current);
+    const auto b = copy.generateCandidates (copy.current);
+    ASSERT_EQ (a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k)
+    {
+        EXPECT_EQ (a[k].patch, b[k].patch);
+        EXPECT_EQ (a[k].source, b[k].source);
+    }
+    EXPECT_TRUE (engine.rng == copy.rng);
+}
+
+TEST (GuessEngineCandidates, CountAndSharesFollowTheDescriber)
+{
+    for (bool described : { false, true })
+    {
+        auto engine = openedEngine (described);
+        const auto candidates = engine.generateCandidates (engine.current);
+        auto counts = countBySource (candidates);
+        const int switches = counts[GuessSource::SwitchSection];
+        EXPECT_LE (switches, 6);
+        EXPECT_EQ (static_cast<int> (candidates.size()) - switches, described ? 96 : 400);
+
+        // The start is the current entry, so there are no nudges of the current sound; the tiles
+        // that lost to it form the top list, which gives a direction to shift along.
+        EXPECT_EQ (counts[GuessSource::NudgeCurrent], 0);
+        EXPECT_GT (counts[GuessSource::Shift], 0);
+        EXPECT_GT (counts[GuessSource::Nudge], 0);
+        EXPECT_GT (counts[GuessSource::FocusPerturb], 0);
+        EXPECT_GT (counts[GuessSource::Jump], 0);
+        for (const auto& c : candidates)
+            EXPECT_EQ (c.origin, c.source == GuessSource::RandomArchetype ? -1 : engine.current);
+    }
+}
+
+TEST (GuessEngineCandidates, WithoutDirectionsThereAreNoShifts)
+{
+    // Only the start entry is answered (a rating with no sound before it): no direction exists.
+    GuessEngine engine;
+    engine.rate (Rating::Warmer);
+    Guess g;
+    g.patch = space().archetype (Archetype::Bass);
+    engine.acceptGuess (g);
+    const auto candidates = engine.generateCandidates (0);
+    auto counts = countBySource (candidates);
+    EXPECT_EQ (counts[GuessSource::Shift], 0);
+    EXPECT_EQ (counts[GuessSource::BorrowGroup], 0); // no top entry to borrow from
+    EXPECT_GT (counts[GuessSource::NudgeCurrent], 0);
+    for (const auto& c : candidates)
+    {
+        if (c.source == GuessSource::NudgeCurrent)
+        {
+            EXPECT_EQ (c.origin, 1);
+        }
+    }
+}
+
+TEST (GuessEngineCandidates, ShiftsMoveAlongTheLearnedStepsOnly)
+{
+    // One Warmer rating for closing the filter: the rating's direction closes it further, the
+    // direction towards the only other answered entry (the start) opens it again. Nothing else moves.
+    GuessEngine engine;
+    Guess g;
+    g.patch = defaultsWith ({ { "flt1_cutoff", 2000.0f } });
+    engine.acceptGuess (g);
+    engine.rate (Rating::Warmer);
+    const auto& start = engine.history[1].patch;
+    const auto cutoff = static_cast<std::size_t> (at ("flt1_cutoff"));
+
+    int closing = 0, opening = 0;
+    for (const auto& c : engine.generateCandidates (1))
+    {
+        if (c.source != GuessSource::Shift)
+            continue;
+        closing += c.patch[cutoff] < start[cutoff];
+        opening += c.patch[cutoff] > start[cutoff];
+        for (std::size_t p = 0; p < start.size(); ++p)
+        {
+            if (p != cutoff)
+            {
+                EXPECT_EQ (c.patch[p], start[p]) << params::all()[p].id;
+            }
+        }
+    }
+    EXPECT_GT (closing, opening); // the newest rating's direction is taken at least half the time
+    EXPECT_GT (opening, 0);
+}
+
+TEST (GuessEngineCandidates, MovesLeaveLockedGroupsAlone)
+{
+    auto engine = openedEngine (false);
+    for (const char* id : { "oscA", "filter1", "ampEnv", "fx" })
+        engine.setLocked (groupIndex (id), true);
+
+    const auto& start = engine.history[static_cast<std::size_t> (engine.current)].patch;
+    for (const auto& c : engine.generateCandidates (engine.current))
+    {
+        if (c.source == GuessSource::RandomArchetype)
+            continue; // the proposal puts locked groups back on these
+        for (const char* id : { "oscA", "filter1", "ampEnv", "fx" })
+            EXPECT_EQ (groupValues (c.patch, groupIndex (id)), groupValues (start, groupIndex (id))) << c.source << " " << id;
+    }
+}
+
+TEST (GuessEngineProposal, HintGuessesAreVariedArchetypesAndUseTheHintUp)
+{
+    GuessEngine engine;
+    engine.setLocked (groupIndex ("fx"), true);
+    engine.setHint (Archetype::Bass);
+    const auto guesses = engine.propose (3);
+
+    ASSERT_EQ (guesses.size(), 3u);
+    const auto bass = space().archetype (Archetype::Bass);
+    for (const auto& g : guesses)
+    {
+        EXPECT_EQ (g.source, GuessSource::Hint);
+        EXPECT_EQ (g.archetype, Archetype::Bass);
+        EXPECT_EQ (groupValues (g.patch, groupIndex ("fx")), groupValues (space().defaults(), groupIndex ("fx")));
+        EXPECT_EQ (value (g.patch, "flt1_type"), value (bass, "flt1_type")); // variations leave choices alone
+        EXPECT_EQ (g.kind, 1); // the bass changes oscillator and filter choices
+    }
+    EXPECT_NE (guesses[0].patch, guesses[1].patch);
+    EXPECT_FALSE (engine.hint.has_value());
+    EXPECT_TRUE (engine.openingDone);
+    EXPECT_EQ (engine.shownArchetypes, std::vector<Archetype> { Archetype::Bass });
+
+    // A hint outside the six archetypes asks for the pad.
+    engine.setHint (static_cast<Archetype> (9));
+    EXPECT_EQ (engine.propose (1)[0].source, GuessSource::Hint);
+}
+
+TEST (GuessEngineProposal, UnfittedModelOffersTheArchetypesLeftThenNudgesTheCurrentSound)
+{
+    GuessEngine engine;
+    engine.openingDone = true;
+    engine.shownArchetypes = { Archetype::Pad, Archetype::Perc, Archetype::Bass, Archetype::Lead };
+    const auto guesses = engine.propose (4);
+
+    ASSERT_EQ (guesses.size(), 4u);
+    EXPECT_EQ (guesses[0].source, GuessSource::Opening);
+    EXPECT_EQ (guesses[1].source, GuessSource::Opening);
+    EXPECT_FALSE (guesses[0].archetype.has_value());
+    EXPECT_EQ (guesses[2].source, GuessSource::FallbackNudge);
+    EXPECT_EQ (guesses[3].source, GuessSource::FallbackNudge);
+    EXPECT_EQ (engine.shownArchetypes.size(), 6u);
+    EXPECT_FALSE (engine.lastGuessFromModel);
+    EXPECT_EQ (guesses[2].kind, 0); // a nudge never changes a choice
+    EXPECT_NE (guesses[2].patch, space().defaults());
+}
+
+TEST (GuessEngineProposal, OpeningWithEveryArchetypeShownGoesOnToTheModel)
+{
+    auto engine = openedEngine (false);
+    engine.openingDone = false;
+    engine.shownArchetypes = SearchSpace::openingOrder();
+    const auto guesses = engine.propose (1);
+    ASSERT_EQ (guesses.size(), 1u);
+    EXPECT_NE (guesses[0].source, GuessSource::Opening);
+    EXPECT_TRUE (engine.lastGuessFromModel);
+}
+
+TEST (GuessEngineProposal, ModelGuessesChangeTheSoundAndCarryDescriptionsOnlyWithADescriber)
+{
+    for (bool described : { false, true })
+    {
+        auto engine = openedEngine (described);
+        const auto current = engine.encoded[static_cast<std::size_t> (engine.current)];
+        const auto guesses = engine.propose (4);
+        ASSERT_EQ (guesses.size(), 4u);
+        std::set<std::vector<float>> distinct;
+        for (const auto& g : guesses)
+        {
+            distinct.insert (g.patch);
+            EXPECT_EQ (g.sound.isComplete(), described);
+            if (described)
+            {
+                EXPECT_EQ (g.sound, synthetic().describe (g.patch));
+            }
+            EXPECT_GE (space().perceptualChange (space().encode (g.patch), current), described ? 0.0008 : 0.008);
+            EXPECT_GE (g.confidence, 0.0f);
+            EXPECT_LE (g.confidence, 1.0f);
+        }
+        EXPECT_EQ (distinct.size(), 4u);
+        EXPECT_TRUE (engine.lastGuessFromModel);
+    }
+}
+
+TEST (GuessEngineProposal, UndescribedCurrentSoundLeavesOnlyNudgesOfTheBest)
+{
+    // The describer fails for small batches, so entries and tiles stay undescribed while candidates
+    // are described: every described change is then 0 and no candidate survives.
+    GuessEngine engine;
+    engine.setListener ([] (const std::vector<const std::vector<float>*>& batch)
+    {
+        return batch.size() < 5 ? std::vector<Descriptor> {} : synthetic() (batch);
+    });
+    engine.proposeGallery (4);
+    engine.pickFromGallery (2);
+    ASSERT_FALSE (engine.history[static_cast<std::size_t> (engine.current)].sound.isComplete());
+
+    const int bestEntry = engine.bestIndex();
+    const auto guesses = engine.propose (2);
+    ASSERT_EQ (guesses.size(), 2u);
+    for (const auto& g : guesses)
+    {
+        EXPECT_EQ (g.source, GuessSource::Nudge);
+        EXPECT_FALSE (g.sound.isComplete());
+        EXPECT_EQ (g.kind, 0);
+        EXPECT_NE (g.patch, engine.history[static_cast<std::size_t> (bestEntry)].patch);
+    }
+}
+
+TEST (GuessEngineProposal, ThirdModelSingleInARowSwitchesASection)
+{
+    auto engine = openedEngine (true);
+    engine.singlesWithoutSwitch = 2;
+    const auto g = engine.propose (1);
+    ASSERT_EQ (g.size(), 1u);
+    EXPECT_EQ (g[0].source, GuessSource::SwitchSection);
+    EXPECT_EQ (engine.singlesWithoutSwitch, 0);
+}
+
+TEST (GuessEngineProposal, ChooseSeveralListsDistinctCandidatesAndFillsByUpperBound)
+{
+    auto engine = openedEngine (false);
+    const std::vector<GuessEngine::Scored> two { scoredAt (7, 0.1, 0.01), scoredAt (3, 0.5, 0.01) };
+    const auto picks = engine.chooseSeveral (two, 0.0, 4);
+    ASSERT_EQ (picks.size(), 2u);
+    EXPECT_NE (picks[0], picks[1]);
+
+    // Upper confidence bound always gives the same answer; the rest follow mean + sd, highest first.
+    EngineSettings ucb;
+    ucb.acquisition = 1;
+    GuessEngine byBound (1, ucb);
+    const std::vector<GuessEngine::Scored> four { scoredAt (0, 0.0, 1.0), scoredAt (1, 0.9, 0.04), scoredAt (2, 0.5, 0.25), scoredAt (3, 1.05, 0.0001) };
+    EXPECT_EQ (byBound.choose (four, 0.0), 1); // 0.9 + 0.2 beats 1.06, 1.0 and 1.0
+    EXPECT_EQ (byBound.chooseSeveral (four, 0.0, 3), (std::vector<int> { 1, 3, 0 })); // the earlier of two equal bounds
+
+    // Expected improvement over fBest + 0.01.
+    EngineSettings ei;
+    ei.acquisition = 0;
+    GuessEngine byImprovement (1, ei);
+    EXPECT_EQ (byImprovement.choose (four, 1.0), 0); // only a wide posterior can still improve much on 1.01
+    EXPECT_EQ (byImprovement.choose ({ scoredAt (4, 2.0, 1e-30), scoredAt (5, 1.0, 0.01) }, 0.0), 4);
+}
+
+TEST (GuessEngineProposal, ConfidenceDependsOnTheHistoryNotOnTheGenerator)
+{
+    auto engine = openedEngine (false);
+    engine.updateModel();
+    const int bestEntry = engine.best;
+    ASSERT_GE (bestEntry, 0);
+
+    std::vector<Encoded> points;
+    std::vector<PreferenceModel::Prediction> predictions;
+    MersenneTwister64 g (3);
+    for (int k = 0; k < 30; ++k)
+    {
+        auto p = space().nudge (engine.history[static_cast<std::size_t> (bestEntry)].patch, { 0, 4, 6 }, 0.3, engine.locked, g);
+        points.push_back (space().encode (p));
+    }
+    std::vector<const Encoded*> pointers;
+    for (auto& e : points)
+    {
+        pointers.push_back (&e);
+        predictions.push_back ({ 0.0, 0.5 });
+    }
+
+    const float first = engine.estimateConfidence (bestEntry, pointers, predictions);
+    engine.rng.seed (12345);
+    const float second = engine.estimateConfidence (bestEntry, pointers, predictions);
+    EXPECT_EQ (first, second);
+    EXPECT_GE (first, 0.0f);
+    EXPECT_LE (first, 1.0f);
+
+    // Measured from the start entry itself there is no gain, so only the sampled share counts.
+    const float fromStart = engine.estimateConfidence (0, pointers, predictions);
+    EXPECT_LE (fromStart, 0.35f);
+
+    engine.lastConfidence = 0.42f;
+    EXPECT_EQ (engine.estimateConfidence (bestEntry, {}, {}), 0.42f);
+}
+
+} // namespace quorvane::guess
