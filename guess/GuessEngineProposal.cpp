@@ -143,7 +143,9 @@ std::vector<Guess> GuessEngine::propose (int n)
 
     if (hint)
     {
-        const Archetype asked = *hint;
+        // A hint outside the six kinds (from a damaged saved search) asks for the pad.
+        const auto number = static_cast<int> (*hint);
+        const Archetype asked = number >= 0 && number < 6 ? *hint : Archetype::Pad;
         hint.reset();
         shownArchetypes.push_back (asked);
         openingDone = true;

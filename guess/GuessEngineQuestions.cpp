@@ -78,7 +78,11 @@ Guess GuessEngine::guessNext()
     pending.clear();
 
     auto proposals = propose (1);
-    Guess g = proposals.empty() ? Guess {} : std::move (proposals.front());
+    Guess g;
+    if (proposals.empty())
+        g.patch = history[static_cast<std::size_t> (current)].patch; // never happens: every path proposes one
+    else
+        g = std::move (proposals.front());
 
     const auto& now = history[static_cast<std::size_t> (current)].patch;
     const auto defaults = space.defaults();

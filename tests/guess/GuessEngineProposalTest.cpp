@@ -171,7 +171,10 @@ TEST (GuessEngineProposal, HintGuessesAreVariedArchetypesAndUseTheHintUp)
 
     // A hint outside the six archetypes asks for the pad.
     engine.setHint (static_cast<Archetype> (9));
-    EXPECT_EQ (engine.propose (1)[0].source, GuessSource::Hint);
+    const auto pad = engine.propose (1);
+    EXPECT_EQ (pad[0].source, GuessSource::Hint);
+    EXPECT_EQ (pad[0].archetype, Archetype::Pad);
+    EXPECT_EQ (engine.shownArchetypes.back(), Archetype::Pad);
 }
 
 TEST (GuessEngineProposal, UnfittedModelOffersTheArchetypesLeftThenNudgesTheCurrentSound)

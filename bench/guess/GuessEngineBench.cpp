@@ -1,0 +1,62 @@
+// Time of one proposal as the controller runs it: copy the live engine, which is stale after the
+// last answer, then propose a line on the copy (refit, candidates, change filter, description,
+// scoring, Thompson draw). With the tests' synthetic describer, whose own cost is small, and
+// without one. The refit alone is measured beside it.
+
+#include "SyntheticDescriber.h"
+
+#include "guess/GuessEngine.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+using namespace quorvane::guess;
+
+/** A search of `entries` sounds, each a nudge or a jump from the one before, every one rated. */
+GuessEngine searchWith (int entries, bool described)
+{
+    GuessEngine engine;
+    if (described)
+        engine.setListener (testing::SyntheticDescriber (engine.space));
+    engine.openingDone = true;
+
+    MersenneTwister64 g (7);
+    const Rating ratings[] = { Rating::Warmer, Rating::Colder, Rating::Same, Rating::Hot, Rating::Colder, Rating::WayOff };
+    for (int k = 1; static_cast<int> (engine.history.size()) < entries; ++k)
+    {
+        const auto& now = engine.history[static_cast<std::size_t> (engine.current)].patch;
+        Guess guess;
+        guess.patch = k % 5 == 0 ? engine.space.jump (now, engine.locked, g)
+                                 : engine.space.nudge (now, engine.space.movableGroups (now, engine.locked), 0.2, engine.locked, g);
+        engine.acceptGuess (guess);
+        engine.rate (ratings[k % 6]);
+    }
+    return engine;
+}
+
+void lineProposal (benchmark::State& state)
+{
+    const auto live = searchWith (static_cast<int> (state.range (0)), state.range (1) != 0);
+    for (auto _ : state)
+    {
+        GuessEngine job = live;
+        benchmark::DoNotOptimize (job.proposeLine());
+    }
+}
+
+void refit (benchmark::State& state)
+{
+    const auto live = searchWith (static_cast<int> (state.range (0)), state.range (1) != 0);
+    for (auto _ : state)
+    {
+        GuessEngine job = live;
+        job.updateModel();
+        benchmark::DoNotOptimize (job.best);
+    }
+}
+
+} // namespace
+
+BENCHMARK (lineProposal)->ArgsProduct ({ { 50, 150, 256 }, { 0, 1 } })->ArgNames ({ "entries", "described" })->Unit (benchmark::kMillisecond);
+BENCHMARK (refit)->ArgsProduct ({ { 50, 150, 256 }, { 0, 1 } })->ArgNames ({ "entries", "described" })->Unit (benchmark::kMillisecond);
