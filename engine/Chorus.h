@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include "engine/RingBuffer.h"
 
 namespace quorvane::engine
 {
@@ -30,8 +30,7 @@ public:
 
 private:
     double sampleRate = 48000.0;
-    std::vector<float> leftLine, rightLine;
-    int writePos = 0;
+    StereoDelayLines lines;
     double phase = 0.0; // LFO phase in cycles, 0..1
 };
 

@@ -1,6 +1,5 @@
 #include "engine/Delay.h"
 
-#include "engine/RingBuffer.h"
 #include "engine/Rounding.h"
 #include "engine/SoftClip.h"
 
@@ -14,17 +13,13 @@ namespace quorvane::engine
 void Delay::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    const auto size = static_cast<std::size_t> (ringBufferSize (4.1 * sampleRate));
-    leftLine.assign (size, 0.0f);
-    rightLine.assign (size, 0.0f);
+    lines.allocate (4.1 * sampleRate);
     reset();
 }
 
 void Delay::reset() noexcept
 {
-    std::fill (leftLine.begin(), leftLine.end(), 0.0f);
-    std::fill (rightLine.begin(), rightLine.end(), 0.0f);
-    writePos = 0;
+    lines.clear();
     smoothedDelay = -1.0f;
     toneState = {};
 }
@@ -40,13 +35,13 @@ float Delay::targetDelaySamples (const Settings& settings) const noexcept
         const auto index = static_cast<std::size_t> (std::clamp (roundHalfAway (settings.timeSync), 0, 11));
         seconds = 60.0 / settings.bpm * delaySyncBeats[index];
     }
-    const double longest = static_cast<double> (leftLine.size()) - 4.0;
+    const double longest = static_cast<double> (lines.size()) - 4.0;
     return static_cast<float> (std::max (1.0, std::min (sampleRate * seconds, longest)));
 }
 
 void Delay::process (float* left, float* right, int numSamples, const Settings& settings) noexcept
 {
-    if (settings.on < 0.5f || ! (settings.mix > 0.0f) || leftLine.empty())
+    if (settings.on < 0.5f || ! (settings.mix > 0.0f) || lines.empty())
         return;
 
     const float target = targetDelaySamples (settings);
@@ -58,33 +53,24 @@ void Delay::process (float* left, float* right, int numSamples, const Settings& 
     const auto toneCoeff = static_cast<float> (1.0 - std::exp (-2.0 * std::numbers::pi * toneHz / sampleRate));
     const bool pingPong = settings.pingPong >= 0.5f;
     const float feedback = settings.feedback;
-    const int mask = static_cast<int> (leftLine.size()) - 1;
 
     for (int i = 0; i < numSamples; ++i)
     {
         smoothedDelay += glide * (target - smoothedDelay);
-        toneState[0] += toneCoeff * (readLinear (leftLine.data(), mask, writePos, smoothedDelay) - toneState[0]);
-        toneState[1] += toneCoeff * (readLinear (rightLine.data(), mask, writePos, smoothedDelay) - toneState[1]);
+        toneState[0] += toneCoeff * (lines.readLeft (smoothedDelay) - toneState[0]);
+        toneState[1] += toneCoeff * (lines.readRight (smoothedDelay) - toneState[1]);
         const float wetLeft = toneState[0];
         const float wetRight = toneState[1];
 
-        const auto at = static_cast<std::size_t> (writePos);
+        // Ping-pong: the input enters the left line as a mono sum and each
+        // echo crosses to the other line, so the echoes alternate sides.
         if (pingPong)
-        {
-            // The input enters the left line as a mono sum and each echo
-            // crosses to the other line, so the echoes alternate sides.
-            leftLine[at] = 0.5f * (left[i] + right[i]) + feedback * softClip (wetRight);
-            rightLine[at] = feedback * softClip (wetLeft);
-        }
+            lines.write (0.5f * (left[i] + right[i]) + feedback * softClip (wetRight), feedback * softClip (wetLeft));
         else
-        {
-            leftLine[at] = left[i] + feedback * softClip (wetLeft);
-            rightLine[at] = right[i] + feedback * softClip (wetRight);
-        }
+            lines.write (left[i] + feedback * softClip (wetLeft), right[i] + feedback * softClip (wetRight));
 
         left[i] += settings.mix * wetLeft;
         right[i] += settings.mix * wetRight;
-        writePos = (writePos + 1) & mask;
     }
 }
 

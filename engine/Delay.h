@@ -1,7 +1,8 @@
 #pragma once
 
+#include "engine/RingBuffer.h"
+
 #include <array>
-#include <vector>
 
 namespace quorvane::engine
 {
@@ -43,8 +44,7 @@ private:
     float targetDelaySamples (const Settings&) const noexcept;
 
     double sampleRate = 48000.0;
-    std::vector<float> leftLine, rightLine;
-    int writePos = 0;
+    StereoDelayLines lines;
     float smoothedDelay = -1.0f;     // samples; negative until the first sub-block after a reset
     std::array<float, 2> toneState {}; // the feedback low-pass outputs, which are also the echoes heard
 };

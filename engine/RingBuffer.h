@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <vector>
 
 namespace quorvane::engine
 {
@@ -28,5 +30,47 @@ inline float readLinear (const float* line, int mask, int writePos, float delayS
     const float olderSample = line[(newer - 1) & mask];
     return newerSample + (olderSample - newerSample) * fraction;
 }
+
+// A left and a right ring buffer of one size, written at one shared
+// position: the lines of the chorus and the delay.
+class StereoDelayLines
+{
+public:
+    // Sizes both to the next power of two >= minimumSamples, zeroed.
+    void allocate (double minimumSamples)
+    {
+        const auto size = static_cast<std::size_t> (ringBufferSize (minimumSamples));
+        left.assign (size, 0.0f);
+        right.assign (size, 0.0f);
+        writePos = 0;
+    }
+
+    void clear() noexcept
+    {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        writePos = 0;
+    }
+
+    bool empty() const noexcept { return left.empty(); }
+    int size() const noexcept { return static_cast<int> (left.size()); }
+
+    float readLeft (float delaySamples) const noexcept { return readLinear (left.data(), mask(), writePos, delaySamples); }
+    float readRight (float delaySamples) const noexcept { return readLinear (right.data(), mask(), writePos, delaySamples); }
+
+    // Stores one sample in each line and moves on to the next position.
+    void write (float leftSample, float rightSample) noexcept
+    {
+        left[static_cast<std::size_t> (writePos)] = leftSample;
+        right[static_cast<std::size_t> (writePos)] = rightSample;
+        writePos = (writePos + 1) & mask();
+    }
+
+private:
+    int mask() const noexcept { return size() - 1; }
+
+    std::vector<float> left, right;
+    int writePos = 0;
+};
 
 } // namespace quorvane::engine

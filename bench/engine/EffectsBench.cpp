@@ -68,8 +68,18 @@ struct Chain
     Reverb::Settings reverbSettings;
 };
 
-void setPerSampleCounter (benchmark::State& state)
+// Times process (left, right) on one fresh noise block per iteration.
+template <typename Process>
+void runBlocks (benchmark::State& state, Process process)
 {
+    Buffers buffers;
+    const juce::ScopedNoDenormals noDenormals; // as the engine renders
+    for (auto _ : state)
+    {
+        buffers.refill();
+        process (buffers.left.data(), buffers.right.data());
+        benchmark::ClobberMemory();
+    }
     state.counters["per_stereo_sample"] =
         benchmark::Counter (blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -78,81 +88,49 @@ void setPerSampleCounter (benchmark::State& state)
 void BM_EffectsChain (benchmark::State& state)
 {
     Chain chain (static_cast<int> (state.range (0)));
-    Buffers buffers;
-    const juce::ScopedNoDenormals noDenormals; // as the engine renders
-    for (auto _ : state)
+    runBlocks (state, [&] (float* left, float* right)
     {
-        buffers.refill();
-        chain.distortion.process (buffers.left.data(), buffers.right.data(), blockSize, chain.distortionSettings);
-        chain.chorus.process (buffers.left.data(), buffers.right.data(), blockSize, chain.chorusSettings);
-        chain.delay.process (buffers.left.data(), buffers.right.data(), blockSize, chain.delaySettings);
-        chain.reverb.process (buffers.left.data(), buffers.right.data(), blockSize, chain.reverbSettings);
-        benchmark::ClobberMemory();
-    }
-    setPerSampleCounter (state);
+        chain.distortion.process (left, right, blockSize, chain.distortionSettings);
+        chain.chorus.process (left, right, blockSize, chain.chorusSettings);
+        chain.delay.process (left, right, blockSize, chain.delaySettings);
+        chain.reverb.process (left, right, blockSize, chain.reverbSettings);
+    });
 }
 BENCHMARK (BM_EffectsChain)->DenseRange (0, 2);
 
-// Arguments: the type (0 Soft .. 4 Crush) and the quality.
+// Arguments: the type (0 Soft, 3 Fold, 4 Crush) and the quality.
 void BM_Distortion (benchmark::State& state)
 {
     Chain chain (static_cast<int> (state.range (1)));
     chain.distortionSettings.type = static_cast<float> (state.range (0));
-    Buffers buffers;
-    const juce::ScopedNoDenormals noDenormals; // as the engine renders
-    for (auto _ : state)
-    {
-        buffers.refill();
-        chain.distortion.process (buffers.left.data(), buffers.right.data(), blockSize, chain.distortionSettings);
-        benchmark::ClobberMemory();
-    }
-    setPerSampleCounter (state);
+    runBlocks (state, [&] (float* left, float* right)
+               { chain.distortion.process (left, right, blockSize, chain.distortionSettings); });
 }
 BENCHMARK (BM_Distortion)->ArgsProduct ({ { 0, 3, 4 }, { 0, 1, 2 } });
 
 void BM_Chorus (benchmark::State& state)
 {
     Chain chain (0);
-    Buffers buffers;
-    const juce::ScopedNoDenormals noDenormals; // as the engine renders
-    for (auto _ : state)
-    {
-        buffers.refill();
-        chain.chorus.process (buffers.left.data(), buffers.right.data(), blockSize, chain.chorusSettings);
-        benchmark::ClobberMemory();
-    }
-    setPerSampleCounter (state);
+    runBlocks (state, [&] (float* left, float* right)
+               { chain.chorus.process (left, right, blockSize, chain.chorusSettings); });
 }
 BENCHMARK (BM_Chorus);
 
+// Argument: ping-pong off (0) or on (1).
 void BM_Delay (benchmark::State& state)
 {
     Chain chain (0);
     chain.delaySettings.pingPong = static_cast<float> (state.range (0));
-    Buffers buffers;
-    const juce::ScopedNoDenormals noDenormals; // as the engine renders
-    for (auto _ : state)
-    {
-        buffers.refill();
-        chain.delay.process (buffers.left.data(), buffers.right.data(), blockSize, chain.delaySettings);
-        benchmark::ClobberMemory();
-    }
-    setPerSampleCounter (state);
+    runBlocks (state, [&] (float* left, float* right)
+               { chain.delay.process (left, right, blockSize, chain.delaySettings); });
 }
 BENCHMARK (BM_Delay)->Arg (0)->Arg (1);
 
 void BM_Reverb (benchmark::State& state)
 {
     Chain chain (0);
-    Buffers buffers;
-    const juce::ScopedNoDenormals noDenormals; // as the engine renders
-    for (auto _ : state)
-    {
-        buffers.refill();
-        chain.reverb.process (buffers.left.data(), buffers.right.data(), blockSize, chain.reverbSettings);
-        benchmark::ClobberMemory();
-    }
-    setPerSampleCounter (state);
+    runBlocks (state, [&] (float* left, float* right)
+               { chain.reverb.process (left, right, blockSize, chain.reverbSettings); });
 }
 BENCHMARK (BM_Reverb);
 } // namespace

@@ -209,15 +209,20 @@ TEST (FilterState, NewSettingsKeepTheState)
     }
 }
 
+void expectPassesUnchanged (Filter& filter)
+{
+    float left = 0.25f, right = -0.75f;
+    filter.process (left, right);
+    EXPECT_EQ (left, 0.25f);
+    EXPECT_EQ (right, -0.75f);
+}
+
 TEST (FilterState, UnknownTypeLeavesTheSignalAlone)
 {
     for (const int value : { -1, 8, 100 })
     {
         auto filter = preparedFilter ({ static_cast<FilterType> (value), 1000.0f, 1.0f, 1.0f, 0.5f });
-        float left = 0.25f, right = -0.75f;
-        filter.process (left, right);
-        EXPECT_EQ (left, 0.25f);
-        EXPECT_EQ (right, -0.75f);
+        expectPassesUnchanged (filter);
     }
 }
 
@@ -225,10 +230,7 @@ TEST (FilterState, CombBeforePrepareLeavesTheSignalAlone)
 {
     Filter filter;
     filter.configure (FilterType::Comb, 1000.0f, 1.0f, 0.0f, 0.0f);
-    float left = 0.5f, right = -0.5f;
-    filter.process (left, right);
-    EXPECT_EQ (left, 0.5f);
-    EXPECT_EQ (right, -0.5f);
+    expectPassesUnchanged (filter);
 }
 
 // The comb's lines hold one period of 20 Hz at the highest rate they were
