@@ -172,8 +172,9 @@ void Reverb::setTargetLengths (float scale) noexcept
 
 // Each line's one-pole loop filter y <- gain x + pole y attenuates by 60 dB
 // over decaySeconds at low frequencies and over the damped time at
-// fc = min(0.4 sr, 6 kHz): the pole is solved so that the filter's gain at fc,
-// relative to DC, is the ratio r of the two per-pass attenuations.
+// fc = min(0.4 sr, 6 kHz): the pole is solved so that the filter's gain at
+// fc, relative to DC, is the ratio of the two per-pass attenuations
+// gHigh / gLow (r is its square).
 void Reverb::updateLoopFilters (float decaySeconds, float damping) noexcept
 {
     // The settings are floats: their floors are float values too, so that a
