@@ -311,14 +311,14 @@ float Filter::transistorLadder (float x, Channel& channel) const noexcept
     channel.ladderInput = x;
 
     const float tx = tanhRatio (v);
-    const float t0 = tanhRatio (s[0]);
-    const float t1 = tanhRatio (s[1]);
-    const float t2 = tanhRatio (s[2]);
-    const float t3 = tanhRatio (s[3]);
-    const float b0 = 1.0f / (1.0f + g * t0);
-    const float b1 = 1.0f / (1.0f + g * t1);
-    const float b2 = 1.0f / (1.0f + g * t2);
-    const float b3 = 1.0f / (1.0f + g * t3);
+    // Four lanes alike, written as loops so that they run as one vector.
+    std::array<float, 4> stageRatio, stageGain;
+    for (std::size_t i = 0; i < 4; ++i)
+        stageRatio[i] = tanhRatio (s[i]);
+    for (std::size_t i = 0; i < 4; ++i)
+        stageGain[i] = 1.0f / (1.0f + g * stageRatio[i]);
+    const auto [t0, t1, t2, t3] = stageRatio;
+    const auto [b0, b1, b2, b3] = stageGain;
 
     // Each stage output as (part from the states) + (gain) * u.
     const float sigma0 = b0 * s[0];
@@ -364,11 +364,17 @@ float Filter::diodeLadder (float x, Channel& channel) const noexcept
     auto& z = channel.diode;
     auto& y = channel.diodeOut;
 
-    const float h0 = 0.5f * g * tanhRatio (channel.diodeFeedback - y[0]);
-    const float g1 = g * tanhRatio (y[0] - y[1]);
+    // The conductance across each diode, from the voltage over it at the
+    // previous sample; four lanes alike, run as one vector.
+    const std::array<float, 4> across { channel.diodeFeedback - y[0], y[0] - y[1], y[1] - y[2], y[2] - y[3] };
+    std::array<float, 4> conductance;
+    for (std::size_t i = 0; i < 4; ++i)
+        conductance[i] = g * tanhRatio (across[i]);
+    const float h0 = 0.5f * conductance[0];
+    const float g1 = conductance[1];
+    const float g2 = conductance[2];
+    const float g3 = conductance[3];
     const float h1 = 0.5f * g1;
-    const float g2 = g * tanhRatio (y[1] - y[2]);
-    const float g3 = g * tanhRatio (y[2] - y[3]);
 
     const float c3 = g3 / (1.0f + g3);
     const float d3 = z[3] / (1.0f + g3);
