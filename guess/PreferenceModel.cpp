@@ -1,0 +1,411 @@
+#include "PreferenceModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quorvane::guess
+{
+
+namespace
+{
+    constexpr double sqrtFive = 2.23606797749979;
+    constexpr double inverseSqrtTwo = 0.7071067811865476;
+    constexpr double inverseSqrtTwoPi = 0.3989422804014327;
+    constexpr double kernelDiagonal = 1.000001; // k(x, x) = 1 plus a fixed jitter of 1e-6
+    constexpr int maxNewtonIterations = 40;
+    constexpr double newtonTolerance = 1e-7;
+    constexpr double logSmallestScale = -3.506557897319982; // log 0.03
+    constexpr double logLargestScale = 1.0986122886681098;  // log 3
+
+    double normalDensity (double z) noexcept { return std::exp (-0.5 * z * z) * inverseSqrtTwoPi; }
+    double normalCdf (double z) noexcept { return 0.5 * std::erfc (-z * inverseSqrtTwo); }
+    double clampZ (double z) noexcept { return std::clamp (z, -35.0, 35.0); }
+
+    /** Log-likelihood l of one observation as a function of the difference d, its derivative
+        g = dl/dd and its curvature h = max(-d2l/dd2, 0). */
+    struct Term
+    {
+        double logLikelihood = 0.0;
+        double gradient = 0.0;
+        double curvature = 0.0;
+    };
+
+    /** l = log Phi(z): the one-sided bound, with z = (hi - d)/s (sign -1) or (d - lo)/s (sign +1).
+        With lambda = phi(z)/Phi(z): g = sign lambda / s, h = lambda (z + lambda) / s^2. */
+    Term oneSided (double z, double sign, double s) noexcept
+    {
+        const double p = std::max (normalCdf (z), 1e-300);
+        const double lambda = normalDensity (z) / p;
+        return { std::log (p), sign * lambda / s, std::max (lambda * (z + lambda), 0.0) / (s * s) };
+    }
+
+    /** l = log (Phi(z_hi) - Phi(z_lo)) with z = (bound - d)/s. The difference of the two tails is
+        taken on the side where both are small, so it keeps its precision far from the interval. */
+    Term interval (double d, double lo, double hi, double s) noexcept
+    {
+        const double zLo = clampZ ((lo - d) / s);
+        const double zHi = clampZ ((hi - d) / s);
+        const double mass = zLo >= 0.0 ? 0.5 * (std::erfc (zLo * inverseSqrtTwo) - std::erfc (zHi * inverseSqrtTwo))
+                                       : 0.5 * (std::erfc (-zHi * inverseSqrtTwo) - std::erfc (-zLo * inverseSqrtTwo));
+
+        if (mass > 1e-250)
+        {
+            const double phiLo = normalDensity (zLo);
+            const double phiHi = normalDensity (zHi);
+            const double g = (phiLo - phiHi) / (s * mass);
+            const double h = std::max (g * g - (zLo * phiLo - zHi * phiHi) / (s * s * mass), 0.0);
+            return { std::log (mass), g, h };
+        }
+
+        // Far outside the interval only the nearer bound matters.
+        if (zHi < 0.0)
+            return oneSided (zHi, -1.0, s);
+        return oneSided (clampZ ((d - lo) / s), 1.0, s);
+    }
+
+    Term observationTerm (double d, const Observation& o) noexcept
+    {
+        const double s = o.noise;
+        const bool hasLo = std::isfinite (o.lo);
+        const bool hasHi = std::isfinite (o.hi);
+
+        if ((! hasLo && ! hasHi) || ! (s > 0.0) || ! std::isfinite (s))
+            return {};
+        if (! hasLo)
+            return oneSided (clampZ ((o.hi - d) / s), -1.0, s);
+        if (! hasHi)
+            return oneSided (clampZ ((d - o.lo) / s), 1.0, s);
+        return interval (d, o.lo, o.hi, s);
+    }
+
+    double maxAbsoluteDifference (const std::vector<double>& a, const std::vector<double>& b) noexcept
+    {
+        double largest = 0.0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            largest = std::max (largest, std::abs (a[i] - b[i]));
+        return largest;
+    }
+}
+
+PreferenceModel::PreferenceModel (int dimensionCount)
+    : dimensions (std::max (dimensionCount, 0)),
+      lengthScales (static_cast<std::size_t> (dimensions), initialLengthScale)
+{
+    refreshInverseSquaredScales();
+}
+
+void PreferenceModel::refreshInverseSquaredScales()
+{
+    inverseSquaredScales.resize (lengthScales.size());
+    for (std::size_t c = 0; c < lengthScales.size(); ++c)
+        inverseSquaredScales[c] = 1.0 / (lengthScales[c] * lengthScales[c]);
+}
+
+void PreferenceModel::setData (int n, std::vector<double> pairDistances, std::vector<Observation> answers)
+{
+    n = std::max (n, 0);
+    if (n < count)
+        latent.assign (static_cast<std::size_t> (n), 0.0);
+    else
+        latent.resize (static_cast<std::size_t> (n), 0.0);
+
+    count = n;
+    distances = std::move (pairDistances);
+    observations = std::move (answers);
+    fitted = false;
+}
+
+void PreferenceModel::setLengthScales (const std::vector<double>& scales)
+{
+    // Scales may come back from a saved search: anything but a positive finite number would turn
+    // every kernel value into NaN, so it takes the starting value instead.
+    lengthScales = scales;
+    lengthScales.resize (static_cast<std::size_t> (dimensions), initialLengthScale);
+    for (auto& scale : lengthScales)
+        if (! (scale > 0.0) || ! std::isfinite (scale))
+            scale = initialLengthScale;
+    refreshInverseSquaredScales();
+    fitted = false;
+}
+
+double PreferenceModel::kernel (const double* channelDistances) const noexcept
+{
+    double r2 = 0.0;
+    for (int c = 0; c < dimensions; ++c)
+        r2 += channelDistances[c] * inverseSquaredScales[static_cast<std::size_t> (c)];
+    const double r = std::sqrt (r2);
+    return (1.0 + sqrtFive * r + (5.0 / 3.0) * r2) * std::exp (-sqrtFive * r);
+}
+
+std::vector<double> PreferenceModel::kernelVector (const double* query) const
+{
+    std::vector<double> k (static_cast<std::size_t> (count));
+    for (int i = 0; i < count; ++i)
+        k[static_cast<std::size_t> (i)] = kernel (query + static_cast<std::size_t> (i) * static_cast<std::size_t> (dimensions));
+    return k;
+}
+
+double PreferenceModel::accumulate (const std::vector<double>& f, std::vector<double>* gradient, Matrix* curvature) const
+{
+    const auto n = static_cast<int> (f.size());
+    if (gradient != nullptr && gradient->size() < f.size())
+        gradient->resize (f.size(), 0.0);
+    if (curvature != nullptr && (curvature->rows != n || curvature->cols != n))
+        *curvature = Matrix (n, n, 0.0);
+
+    double sum = 0.0;
+    for (const auto& o : observations)
+    {
+        // An observation naming a point outside the data carries no information.
+        if (o.a < 0 || o.a >= n || o.b >= n)
+            continue;
+
+        const bool paired = o.b >= 0;
+        const double d = f[static_cast<std::size_t> (o.a)] - (paired ? f[static_cast<std::size_t> (o.b)] : 0.0);
+        const Term t = observationTerm (d, o);
+        sum += t.logLikelihood;
+
+        if (gradient != nullptr)
+        {
+            (*gradient)[static_cast<std::size_t> (o.a)] += t.gradient;
+            if (paired)
+                (*gradient)[static_cast<std::size_t> (o.b)] -= t.gradient;
+        }
+        if (curvature != nullptr)
+        {
+            curvature->at (o.a, o.a) += t.curvature;
+            if (paired)
+            {
+                curvature->at (o.b, o.b) += t.curvature;
+                curvature->at (o.a, o.b) -= t.curvature;
+                curvature->at (o.b, o.a) -= t.curvature;
+            }
+        }
+    }
+    return sum;
+}
+
+bool PreferenceModel::dataIsConsistent() const noexcept
+{
+    const auto n = static_cast<std::size_t> (count);
+    return distances.size() >= n * n * static_cast<std::size_t> (dimensions)
+        && inverseSquaredScales.size() == static_cast<std::size_t> (dimensions);
+}
+
+bool PreferenceModel::fit()
+{
+    fitted = false;
+    if (count <= 0 || observations.empty() || ! dataIsConsistent())
+        return false;
+
+    const int n = count;
+    const auto stride = static_cast<std::size_t> (dimensions);
+
+    Matrix k (n, n, 0.0);
+    for (int i = 0; i < n; ++i)
+    {
+        k.at (i, i) = kernelDiagonal;
+        for (int j = 0; j < i; ++j)
+        {
+            const double value = kernel (distances.data() + (static_cast<std::size_t> (i) * static_cast<std::size_t> (n) + static_cast<std::size_t> (j)) * stride);
+            k.at (i, j) = value;
+            k.at (j, i) = value;
+        }
+    }
+
+    if (! kernelFactor.compute (k))
+        return false;
+    kernelInverse = kernelFactor.inverse();
+
+    // The Newton system and the objective both use the same explicit K^-1, so that the line search
+    // judges exactly the function whose curvature K^-1 + W the step came from.
+    // psi(f) = l(f) - f.K^-1 f / 2, the log posterior up to a constant.
+    auto logPosterior = [this] (const std::vector<double>& f, double logLikelihood)
+    {
+        return logLikelihood - 0.5 * dot (f, kernelInverse.multiply (f));
+    };
+
+    std::vector<double> f = latent;
+    f.resize (static_cast<std::size_t> (n), 0.0);
+
+    std::vector<double> gradient;
+    Matrix curvature;
+    double logLikelihood = 0.0;
+
+    auto factorSystemAt = [&] (const std::vector<double>& point)
+    {
+        gradient.assign (static_cast<std::size_t> (n), 0.0);
+        curvature = Matrix (n, n, 0.0);
+        logLikelihood = accumulate (point, &gradient, &curvature);
+        Matrix system = kernelInverse;
+        system += curvature;
+        return systemFactor.compute (system);
+    };
+
+    for (int iteration = 0; iteration < maxNewtonIterations; ++iteration)
+    {
+        if (! factorSystemAt (f))
+            return false;
+        const double psiOld = logPosterior (f, logLikelihood);
+
+        // Newton target: (K^-1 + W) f_new = W f + g.
+        auto rhs = curvature.multiply (f);
+        for (int i = 0; i < n; ++i)
+            rhs[static_cast<std::size_t> (i)] += gradient[static_cast<std::size_t> (i)];
+        const auto target = systemFactor.solve (rhs);
+
+        // Halve the step until psi does not fall; below t = 0.001 (t = 1/1024) the step is taken anyway.
+        std::vector<double> trial (static_cast<std::size_t> (n));
+        for (double t = 1.0;; t *= 0.5)
+        {
+            for (std::size_t i = 0; i < trial.size(); ++i)
+                trial[i] = f[i] + t * (target[i] - f[i]);
+            const double psi = logPosterior (trial, accumulate (trial, nullptr, nullptr));
+            if (psi >= psiOld - 1e-10 || t < 0.001)
+                break;
+        }
+
+        const double change = maxAbsoluteDifference (trial, f);
+        f = std::move (trial);
+        if (change < newtonTolerance)
+            break;
+    }
+
+    if (! factorSystemAt (f))
+        return false;
+
+    latent = f;
+    weights = kernelFactor.solve (f);
+    logEvidence = logLikelihood - 0.5 * dot (f, weights) - 0.5 * kernelFactor.logDeterminant() - 0.5 * systemFactor.logDeterminant();
+    fitted = true;
+    return true;
+}
+
+double PreferenceModel::objective (const std::vector<double>& logScales, const std::vector<int>& active,
+                                   double logBase, double priorSpread)
+{
+    for (int c : active)
+        lengthScales[static_cast<std::size_t> (c)] = std::exp (logScales[static_cast<std::size_t> (c)]);
+    refreshInverseSquaredScales();
+
+    if (! fit())
+        return -std::numeric_limits<double>::infinity();
+
+    double prior = 0.0;
+    for (int c : active)
+    {
+        const double z = (logScales[static_cast<std::size_t> (c)] - logBase) / priorSpread;
+        prior += 0.5 * z * z;
+    }
+    return logEvidence - prior;
+}
+
+void PreferenceModel::fitLengthScales (const std::vector<int>& activeChannels, double baseScale, double priorSpread, int budget)
+{
+    std::vector<int> active;
+    for (int c : activeChannels)
+        if (c >= 0 && c < dimensions)
+            active.push_back (c);
+
+    if (active.empty() || count <= 2)
+    {
+        fit();
+        return;
+    }
+
+    // Inactive channels keep their length scales exactly; only the active ones are written back
+    // from the logarithms.
+    std::vector<double> theta (lengthScales.size());
+    for (std::size_t c = 0; c < theta.size(); ++c)
+        theta[c] = std::log (lengthScales[c]);
+
+    const double logBase = std::log (baseScale);
+    double best = objective (theta, active, logBase, priorSpread);
+    int evaluations = 1;
+
+    if (budget >= 2)
+    {
+        for (double step = 0.5; step > 0.06 && evaluations < budget;)
+        {
+            bool improved = false;
+            for (int c : active)
+            {
+                auto& value = theta[static_cast<std::size_t> (c)];
+                for (double direction : { 1.0, -1.0 })
+                {
+                    if (evaluations >= budget)
+                        break;
+                    const double candidate = std::clamp (value + direction * step, logSmallestScale, logLargestScale);
+                    if (candidate == value)
+                        continue;
+
+                    const double previous = value;
+                    value = candidate;
+                    const double score = objective (theta, active, logBase, priorSpread);
+                    ++evaluations;
+                    if (score > best + 1e-9)
+                    {
+                        best = score;
+                        improved = true;
+                        break;
+                    }
+                    value = previous;
+                }
+            }
+            if (! improved)
+                step *= 0.5;
+        }
+    }
+
+    objective (theta, active, logBase, priorSpread);
+}
+
+PreferenceModel::Prediction PreferenceModel::predict (const double* query) const
+{
+    if (! fitted)
+        return {};
+
+    const auto k = kernelVector (query);
+    const auto v = kernelFactor.solve (k);
+    const auto u = systemFactor.solve (v);
+
+    const double variance = 1.0 - dot (k, v) + dot (v, u);
+    return { dot (k, weights), variance > 1e-9 ? variance : 1e-9 };
+}
+
+Matrix PreferenceModel::jointCovariance (int m, const double* queryToData, const double* queryToQuery) const
+{
+    m = std::max (m, 0);
+    Matrix covariance (m, m, 0.0);
+    if (! fitted)
+        return covariance;
+
+    const auto block = static_cast<std::size_t> (count) * static_cast<std::size_t> (dimensions);
+    std::vector<std::vector<double>> kernels, kernelSolves, systemSolves;
+    kernels.reserve (static_cast<std::size_t> (m));
+    kernelSolves.reserve (static_cast<std::size_t> (m));
+    systemSolves.reserve (static_cast<std::size_t> (m));
+
+    for (int q = 0; q < m; ++q)
+    {
+        kernels.push_back (kernelVector (queryToData + static_cast<std::size_t> (q) * block));
+        kernelSolves.push_back (kernelFactor.solve (kernels.back()));
+        systemSolves.push_back (systemFactor.solve (kernelSolves.back()));
+    }
+
+    // C[k][l] = k(x_k, x_l) - k_k.K^-1 k_l + (K^-1 k_k).(K^-1 + W)^-1 (K^-1 k_l)
+    for (int q = 0; q < m; ++q)
+        for (int r = q; r < m; ++r)
+        {
+            const auto pair = (static_cast<std::size_t> (q) * static_cast<std::size_t> (m) + static_cast<std::size_t> (r)) * static_cast<std::size_t> (dimensions);
+            const auto qi = static_cast<std::size_t> (q);
+            const auto ri = static_cast<std::size_t> (r);
+            const double value = kernel (queryToQuery + pair) - dot (kernels[qi], kernelSolves[ri]) + dot (kernelSolves[qi], systemSolves[ri]);
+            covariance.at (q, r) = value;
+            covariance.at (r, q) = value;
+        }
+    return covariance;
+}
+
+} // namespace quorvane::guess

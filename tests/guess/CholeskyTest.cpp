@@ -1,0 +1,146 @@
+#include "guess/Cholesky.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace quorvane::guess
+{
+
+namespace
+{
+    Matrix fromRows (std::initializer_list<std::initializer_list<double>> rows)
+    {
+        const auto n = static_cast<int> (rows.size());
+        Matrix m (n, n, 0.0);
+        int i = 0;
+        for (const auto& row : rows)
+        {
+            int j = 0;
+            for (double value : row)
+                m.at (i, j++) = value;
+            ++i;
+        }
+        return m;
+    }
+
+    Matrix product (const Matrix& a, const Matrix& b)
+    {
+        Matrix result (a.rows, b.cols, 0.0);
+        for (int i = 0; i < a.rows; ++i)
+            for (int j = 0; j < b.cols; ++j)
+                for (int k = 0; k < a.cols; ++k)
+                    result.at (i, j) += a.at (i, k) * b.at (k, j);
+        return result;
+    }
+
+    Matrix transposed (const Matrix& a)
+    {
+        Matrix result (a.cols, a.rows, 0.0);
+        for (int i = 0; i < a.rows; ++i)
+            for (int j = 0; j < a.cols; ++j)
+                result.at (j, i) = a.at (i, j);
+        return result;
+    }
+
+    // A kernel-like matrix of nearly equal points: positive definite but badly conditioned.
+    Matrix nearlySingular (int n)
+    {
+        Matrix m (n, n, 0.0);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                m.at (i, j) = std::exp (-0.5 * (i - j) * (i - j) * 0.01) + (i == j ? 1e-6 : 0.0);
+        return m;
+    }
+}
+
+TEST (Cholesky, EmptyMatrixFactorises)
+{
+    Cholesky c;
+    EXPECT_TRUE (c.compute (Matrix()));
+    EXPECT_TRUE (c.solve ({}).empty());
+    EXPECT_EQ (c.logDeterminant(), 0.0);
+    EXPECT_EQ (c.inverse().rows, 0);
+}
+
+TEST (Cholesky, PositiveDefiniteMatrixNeedsNoJitter)
+{
+    const auto a = fromRows ({ { 4, 2, 0.4 }, { 2, 5, 1 }, { 0.4, 1, 3 } });
+    Cholesky c;
+    ASSERT_TRUE (c.compute (a));
+    EXPECT_EQ (c.jitter, 0.0);
+
+    const auto rebuilt = product (c.lower, transposed (c.lower));
+    for (std::size_t k = 0; k < a.values.size(); ++k)
+        EXPECT_NEAR (rebuilt.values[k], a.values[k], 1e-13);
+    EXPECT_EQ (c.lower.at (0, 1), 0.0);
+
+    const std::vector<double> b { 1, -2, 3 };
+    const auto x = c.solve (b);
+    const auto ax = a.multiply (x);
+    for (std::size_t k = 0; k < b.size(); ++k)
+        EXPECT_NEAR (ax[k], b[k], 1e-13);
+
+    // det = 4 (15 - 1) - 2 (6 - 0.4) + 0.4 (2 - 2) = 44.8
+    EXPECT_NEAR (c.logDeterminant(), std::log (44.8), 1e-13);
+
+    const auto identity = product (a, c.inverse());
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR (identity.at (i, j), i == j ? 1.0 : 0.0, 1e-13);
+}
+
+TEST (Cholesky, SingularMatrixTakesTheFirstJitterThatWorks)
+{
+    // All entries s: rank one, so the plain attempt fails; the ladder starts at 1e-10 times the
+    // mean diagonal s, which is already enough.
+    for (double s : { 1.0, 4.0 })
+    {
+        Cholesky c;
+        EXPECT_FALSE (c.factor (Matrix (3, 3, s), 0.0));
+        ASSERT_TRUE (c.compute (Matrix (3, 3, s)));
+        EXPECT_EQ (c.jitter, 1e-10 * s);
+    }
+}
+
+TEST (Cholesky, NonPositiveMeanDiagonalScalesTheJitterByOne)
+{
+    Cholesky zero;
+    ASSERT_TRUE (zero.compute (Matrix (2, 2, 0.0)));
+    EXPECT_EQ (zero.jitter, 1e-10);
+
+    // -1 stays negative whatever jitter is added: every attempt fails, the last with 0.1.
+    Cholesky negative;
+    EXPECT_FALSE (negative.compute (fromRows ({ { -1 } })));
+    EXPECT_EQ (negative.jitter, 0.1);
+}
+
+TEST (Cholesky, NotANumberOnTheDiagonalFailsEveryAttempt)
+{
+    auto a = fromRows ({ { 2, 0 }, { 0, 2 } });
+    a.at (1, 1) = std::numeric_limits<double>::quiet_NaN();
+    Cholesky c;
+    EXPECT_FALSE (c.compute (a));
+    EXPECT_EQ (c.jitter, 0.1); // the mean diagonal is NaN, so the scale is 1
+    EXPECT_EQ (c.lower.at (0, 0), std::sqrt (2.0 + 0.1)); // the partial factor stays
+}
+
+TEST (Cholesky, InfiniteDiagonalFails)
+{
+    Cholesky c;
+    EXPECT_FALSE (c.factor (fromRows ({ { std::numeric_limits<double>::infinity() } }), 0.0));
+}
+
+TEST (Cholesky, InverseIsExactlySymmetric)
+{
+    const auto a = nearlySingular (40);
+    Cholesky c;
+    ASSERT_TRUE (c.compute (a));
+    const auto inverse = c.inverse();
+    for (int i = 0; i < a.rows; ++i)
+        for (int j = 0; j < i; ++j)
+            ASSERT_EQ (inverse.at (i, j), inverse.at (j, i)) << i << ", " << j;
+}
+
+} // namespace quorvane::guess

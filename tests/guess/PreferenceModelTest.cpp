@@ -1,0 +1,323 @@
+#include "guess/MersenneTwister64.h"
+#include "guess/Draws.h"
+#include "guess/PreferenceModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace quorvane::guess
+{
+
+namespace
+{
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+
+    // Pairwise squared channel distances laid out as the model reads them.
+    std::vector<double> pairTable (int n, int dims, const std::map<std::pair<int, int>, std::vector<double>>& pairs)
+    {
+        std::vector<double> table (static_cast<std::size_t> (n * n * dims), 0.0);
+        for (const auto& [pair, values] : pairs)
+            for (int c = 0; c < dims; ++c)
+            {
+                table[static_cast<std::size_t> ((pair.first * n + pair.second) * dims + c)] = values[static_cast<std::size_t> (c)];
+                table[static_cast<std::size_t> ((pair.second * n + pair.first) * dims + c)] = values[static_cast<std::size_t> (c)];
+            }
+        return table;
+    }
+
+    PreferenceModel twoPointsHot()
+    {
+        PreferenceModel model (1);
+        model.setData (2, pairTable (2, 1, { { { 0, 1 }, { 0.09 } } }), { { 0, 1, 0.9, infinity, 0.35 } });
+        return model;
+    }
+
+    PreferenceModel threePoints()
+    {
+        PreferenceModel model (2);
+        model.setLengthScales ({ 0.3, 0.5 });
+        model.setData (3,
+                       pairTable (3, 2, { { { 0, 1 }, { 0.04, 0.10 } }, { { 0, 2 }, { 0.09, 0.02 } }, { { 1, 2 }, { 0.01, 0.16 } } }),
+                       {
+                           { 1, 0, 0.15, 0.9, 0.35 },    // Warmer
+                           { 2, 1, -0.15, 0.15, 0.35 },  // Same
+                           { 2, 0, 0.0, infinity, 0.3 }, // a pick
+                           { 2, -1, -infinity, 0.5, 0.6 },
+                       });
+        return model;
+    }
+
+    // Query-to-data distances of two queries against the three points, and between the queries.
+    const std::vector<double> threePointQueries { 0.02, 0.05, 0.01, 0.03, 0.05, 0.01,
+                                                  0.2, 0.3, 0.1, 0.1, 0.3, 0.2 };
+    const std::vector<double> threePointQueryPairs { 0, 0, 0.12, 0.08, 0.12, 0.08, 0, 0 };
+
+    double priorTerm (const PreferenceModel& model, const std::vector<int>& active, double base, double spread)
+    {
+        double sum = 0.0;
+        for (int c : active)
+        {
+            const double z = (std::log (model.lengthScales[static_cast<std::size_t> (c)]) - std::log (base)) / spread;
+            sum += 0.5 * z * z;
+        }
+        return sum;
+    }
+
+    // A random problem over points with real coordinates, so that every kernel matrix is positive
+    // definite: channel c of a pair is the squared difference of coordinate c.
+    PreferenceModel randomProblem (int n, int answerCount, std::uint64_t seed)
+    {
+        constexpr int dims = 3;
+        MersenneTwister64 g (seed);
+        std::vector<double> coordinates (static_cast<std::size_t> (n * dims));
+        for (auto& x : coordinates)
+            x = uniformDraw (g) * 0.6;
+
+        std::vector<double> table (static_cast<std::size_t> (n * n * dims), 0.0);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                for (int c = 0; c < dims; ++c)
+                {
+                    const double d = coordinates[static_cast<std::size_t> (i * dims + c)] - coordinates[static_cast<std::size_t> (j * dims + c)];
+                    table[static_cast<std::size_t> ((i * n + j) * dims + c)] = d * d;
+                }
+
+        const double thresholds[6] = { -infinity, -0.9, -0.15, 0.15, 0.9, infinity };
+        std::vector<Observation> answers;
+        for (int k = 0; k < answerCount; ++k)
+        {
+            const int a = indexDraw (g, n);
+            const int b = indexDraw (g, n);
+            if (a == b)
+                continue;
+            const int rating = indexDraw (g, 5);
+            answers.push_back ({ a, b, thresholds[rating], thresholds[rating + 1], 0.35 });
+        }
+
+        PreferenceModel model (dims);
+        model.setData (n, std::move (table), std::move (answers));
+        return model;
+    }
+}
+
+TEST (PreferenceModel, WithoutAnswersItDoesNotFit)
+{
+    PreferenceModel model (1);
+    model.setData (2, pairTable (2, 1, { { { 0, 1 }, { 0.09 } } }), {});
+    EXPECT_FALSE (model.fit());
+
+    const double query[2] = { 0.0, 0.09 };
+    const auto p = model.predict (query);
+    EXPECT_EQ (p.mean, 0.0);
+    EXPECT_EQ (p.variance, 1.0);
+
+    const auto covariance = model.jointCovariance (2, threePointQueries.data(), threePointQueryPairs.data());
+    EXPECT_EQ (covariance.values, std::vector<double> (4, 0.0));
+}
+
+// Reference values: tests/guess/preference_model_reference.py (50-digit arithmetic).
+TEST (PreferenceModel, TwoPointsWithAHotAnswer)
+{
+    auto model = twoPointsHot();
+    ASSERT_TRUE (model.fit());
+    EXPECT_NEAR (model.latent[0], 0.56981805178711513, 1e-9);
+    EXPECT_NEAR (model.latent[1], -0.56981805178711513, 1e-9);
+    EXPECT_NEAR (model.logEvidence, -1.7278409492577342, 1e-9);
+
+    const double atPointZero[2] = { 0.0, 0.09 };
+    const auto p = model.predict (atPointZero);
+    EXPECT_NEAR (p.mean, 0.56981685470769809, 1e-9);
+    EXPECT_NEAR (p.variance, 0.8138092348852337, 1e-9);
+}
+
+TEST (PreferenceModel, ThreePointsWithIntervalsPairsAndASingleBound)
+{
+    auto model = threePoints();
+    ASSERT_TRUE (model.fit());
+    EXPECT_NEAR (model.latent[0], -0.59658994697526899, 1e-9);
+    EXPECT_NEAR (model.latent[1], -0.13351445896114085, 1e-9);
+    EXPECT_NEAR (model.latent[2], -0.14360838810855791, 1e-9);
+    EXPECT_NEAR (model.logEvidence, -4.1780840571948702, 1e-9);
+
+    const auto p0 = model.predict (threePointQueries.data());
+    const auto p1 = model.predict (threePointQueries.data() + 6);
+    EXPECT_NEAR (p0.mean, -0.30245250845590786, 1e-9);
+    EXPECT_NEAR (p0.variance, 0.66315211449386711, 1e-9);
+    EXPECT_NEAR (p1.mean, -0.019574724203381491, 1e-9);
+    EXPECT_NEAR (p1.variance, 0.87668371314184626, 1e-9);
+
+    const auto c = model.jointCovariance (2, threePointQueries.data(), threePointQueryPairs.data());
+    EXPECT_NEAR (c.at (0, 1), 0.22866357140694457, 1e-9);
+    EXPECT_EQ (c.at (0, 1), c.at (1, 0));
+    EXPECT_NEAR (c.at (0, 0), p0.variance, 1e-12);
+    EXPECT_NEAR (c.at (1, 1), p1.variance, 1e-12);
+}
+
+TEST (PreferenceModel, GradientAndCurvatureMatchFiniteDifferences)
+{
+    struct Case
+    {
+        const char* what;
+        Observation o;
+        double d;
+    };
+    const Case cases[] = {
+        { "upper bound only", { 0, 1, -infinity, 0.2, 0.35 }, 0.5 },
+        { "lower bound only", { 0, 1, 0.9, infinity, 0.35 }, 0.1 },
+        { "inside an interval", { 0, 1, -0.15, 0.15, 0.35 }, 0.05 },
+        { "below an interval", { 0, 1, 0.15, 0.9, 0.35 }, -1.2 },
+        { "above an interval, z_lo >= 0 branch", { 0, 1, -0.9, -0.15, 0.35 }, -1.5 },
+        { "far above an interval (fallback)", { 0, 1, 0.0, 0.3, 0.3 }, 0.3 + 34.0 * 0.3 },
+        { "far below an interval (fallback)", { 0, 1, 0.0, 0.3, 0.3 }, -34.0 * 0.3 },
+        { "a single point", { 0, -1, 0.15, 0.9, 0.6 }, 0.4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        PreferenceModel model (1);
+        model.setData (2, std::vector<double> (4, 0.0), { c.o });
+
+        auto logLikelihood = [&] (double d) { return model.accumulate ({ d, 0.0 }, nullptr, nullptr); };
+        std::vector<double> gradient (2, 0.0);
+        Matrix curvature (2, 2, 0.0);
+        const double l = model.accumulate ({ c.d, 0.0 }, &gradient, &curvature);
+        ASSERT_TRUE (std::isfinite (l)) << c.what;
+        EXPECT_TRUE (std::isfinite (gradient[0]) && std::isfinite (curvature.at (0, 0))) << c.what;
+
+        const double h = 1e-4;
+        const double numericGradient = (logLikelihood (c.d + h) - logLikelihood (c.d - h)) / (2 * h);
+        const double numericCurvature = -(logLikelihood (c.d + h) - 2 * l + logLikelihood (c.d - h)) / (h * h);
+        const double scale = std::max (1.0, std::abs (numericCurvature));
+        EXPECT_NEAR (gradient[0], numericGradient, 1e-6 * std::max (1.0, std::abs (numericGradient))) << c.what;
+        EXPECT_NEAR (curvature.at (0, 0), numericCurvature, 1e-4 * scale) << c.what;
+
+        if (c.o.b >= 0)
+        {
+            EXPECT_EQ (gradient[1], -gradient[0]) << c.what;
+            EXPECT_EQ (curvature.at (1, 1), curvature.at (0, 0)) << c.what;
+            EXPECT_EQ (curvature.at (0, 1), -curvature.at (0, 0)) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ (gradient[1], 0.0) << c.what;
+            EXPECT_EQ (curvature.at (1, 1), 0.0) << c.what;
+        }
+    }
+}
+
+TEST (PreferenceModel, AnswersWithoutInformationAddNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Observation o : { Observation { 0, 1, -infinity, infinity, 0.35 }, Observation { 0, 1, nan, nan, 0.35 },
+                                 Observation { 0, 1, 0.0, infinity, 0.0 }, Observation { 0, 5, 0.0, infinity, 0.3 } })
+    {
+        PreferenceModel model (1);
+        model.setData (2, std::vector<double> (4, 0.0), { o });
+        std::vector<double> gradient (2, 0.0);
+        Matrix curvature (2, 2, 0.0);
+        EXPECT_EQ (model.accumulate ({ 0.3, -0.2 }, &gradient, &curvature), 0.0);
+        EXPECT_EQ (gradient, std::vector<double> (2, 0.0));
+        EXPECT_EQ (curvature.values, std::vector<double> (4, 0.0));
+    }
+}
+
+TEST (PreferenceModel, FittedModeIsStationary)
+{
+    // At the posterior mode the likelihood gradient equals K^-1 f.
+    auto model = randomProblem (30, 45, 11);
+    ASSERT_TRUE (model.fit());
+    std::vector<double> gradient (30, 0.0);
+    model.accumulate (model.latent, &gradient, nullptr);
+    for (std::size_t i = 0; i < gradient.size(); ++i)
+        EXPECT_NEAR (gradient[i], model.weights[i], 1e-6) << i;
+}
+
+TEST (PreferenceModel, UnfactorisableKernelLeavesTheModelUnfitted)
+{
+    PreferenceModel model (1);
+    model.setData (2, pairTable (2, 1, { { { 0, 1 }, { std::numeric_limits<double>::quiet_NaN() } } }), { { 0, 1, 0.9, infinity, 0.35 } });
+    EXPECT_FALSE (model.fit());
+    EXPECT_FALSE (model.fitted);
+    const double query[2] = { 0.0, 0.09 };
+    EXPECT_EQ (model.predict (query).variance, 1.0);
+}
+
+TEST (PreferenceModel, LatentValuesWarmStartUnlessThePointsShrink)
+{
+    auto model = threePoints();
+    ASSERT_TRUE (model.fit());
+    const auto fitted = model.latent;
+
+    model.setData (4, std::vector<double> (4 * 4 * 2, 0.0), {});
+    EXPECT_EQ (model.latent, (std::vector<double> { fitted[0], fitted[1], fitted[2], 0.0 }));
+    EXPECT_FALSE (model.fitted);
+
+    model.setData (2, std::vector<double> (2 * 2 * 2, 0.0), {});
+    EXPECT_EQ (model.latent, (std::vector<double> { 0.0, 0.0 }));
+}
+
+TEST (PreferenceModel, LengthScalesArePaddedAndKeptValid)
+{
+    PreferenceModel model (3);
+    model.setLengthScales ({ 0.5, -1.0 });
+    EXPECT_EQ (model.lengthScales, (std::vector<double> { 0.5, 0.3, 0.3 }));
+    EXPECT_DOUBLE_EQ (model.inverseSquaredScales[0], 4.0);
+    model.setLengthScales ({ 1, 2, 3, 4 });
+    EXPECT_EQ (model.lengthScales.size(), 3u);
+}
+
+TEST (PreferenceModel, LengthScaleSearchOnlyFitsSmallOrInactiveProblems)
+{
+    auto two = twoPointsHot();
+    two.fitLengthScales ({ 0 }, 0.3, 0.7, 60);
+    EXPECT_TRUE (two.fitted);
+    EXPECT_EQ (two.lengthScales, std::vector<double> { 0.3 });
+
+    auto three = threePoints();
+    three.fitLengthScales ({}, 0.3, 0.7, 60);
+    EXPECT_TRUE (three.fitted);
+    EXPECT_EQ (three.lengthScales, (std::vector<double> { 0.3, 0.5 }));
+
+    three.fitLengthScales ({ 0, 1 }, 0.3, 0.7, 1);
+    EXPECT_TRUE (three.fitted);
+    EXPECT_EQ (three.lengthScales, (std::vector<double> { 0.3, 0.5 }));
+}
+
+TEST (PreferenceModel, LengthScaleSearchImprovesTheObjectiveWithinBounds)
+{
+    for (std::uint64_t seed : { 3u, 4u, 5u })
+    {
+        auto model = randomProblem (20, 30, seed);
+        const std::vector<int> active { 0, 2 };
+        ASSERT_TRUE (model.fit());
+        const double before = model.logEvidence - priorTerm (model, active, 0.3, 0.7);
+
+        model.fitLengthScales (active, 0.3, 0.7, 60);
+        ASSERT_TRUE (model.fitted);
+        const double after = model.logEvidence - priorTerm (model, active, 0.3, 0.7);
+        EXPECT_GE (after, before);
+        for (double scale : model.lengthScales)
+        {
+            EXPECT_GE (scale, 0.03 * (1 - 1e-12));
+            EXPECT_LE (scale, 3.0 * (1 + 1e-12));
+        }
+        EXPECT_EQ (model.lengthScales[1], 0.3); // inactive: untouched, bit for bit
+    }
+}
+
+TEST (PreferenceModel, ScaleAtTheTopIsOnlyTriedSmaller)
+{
+    // At 3 the prior pulls hard towards 0.3, so the step down improves the objective. With a budget
+    // of 2 that step is the only trial: the upward one, clamped back to 3, must not spend it.
+    auto model = threePoints();
+    model.setLengthScales ({ 3.0, 0.5 });
+    model.fitLengthScales ({ 0 }, 0.3, 0.7, 2);
+    ASSERT_TRUE (model.fitted);
+    EXPECT_NEAR (model.lengthScales[0], 3.0 * std::exp (-0.5), 1e-12);
+    EXPECT_EQ (model.lengthScales[1], 0.5);
+}
+
+} // namespace quorvane::guess
