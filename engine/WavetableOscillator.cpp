@@ -49,6 +49,49 @@ Doubles2 advancedPair (Doubles2 phase, Doubles2 ratio, Doubles2 increment) noexc
     return next - reinterpret_cast<Doubles2> ((next >= one) & reinterpret_cast<Bits2> (one));
 }
 
+// The two frames around the position at the current level, for reading four
+// copies at once: the same interpolation as read(), lane by lane. Held in
+// locals, so that the phase stores of a loop do not make the compiler reload
+// the oscillator's members.
+struct FramePair
+{
+    const float* first;
+    const float* second;
+    Floats4 mix; // weight of the second frame
+    int size;    // samples per frame
+
+    Floats4 readFour (Doubles2 phaseLow, Doubles2 phaseHigh) const noexcept
+    {
+        const Doubles2 frameSize = { static_cast<double> (size), static_cast<double> (size) };
+        const Doubles2 scaledLow = phaseLow * frameSize;
+        const Doubles2 scaledHigh = phaseHigh * frameSize;
+        const int index[4] = { static_cast<int> (scaledLow[0]), static_cast<int> (scaledLow[1]),
+                               static_cast<int> (scaledHigh[0]), static_cast<int> (scaledHigh[1]) };
+        const Doubles2 fractionLow = scaledLow - Doubles2 { static_cast<double> (index[0]), static_cast<double> (index[1]) };
+        const Doubles2 fractionHigh = scaledHigh - Doubles2 { static_cast<double> (index[2]), static_cast<double> (index[3]) };
+        const auto t = __builtin_convertvector (__builtin_shufflevector (fractionLow, fractionHigh, 0, 1, 2, 3), Floats4);
+
+        Floats4 a0, a1, b0, b1;
+        rows (first, index, a0, a1);
+        rows (second, index, b0, b1);
+        const Floats4 a = a0 + t * (a1 - a0);
+        const Floats4 b = b0 + t * (b1 - b0);
+        return a + mix * (b - a);
+    }
+
+    // Samples j and j + 1 of each lane, as one row of the four samples j and
+    // one row of the four samples j + 1.
+    static void rows (const float* frame, const int (&index)[4], Floats4& atIndex, Floats4& afterIndex) noexcept
+    {
+        const auto low = reinterpret_cast<Floats4> (Bits2 { lanes::floatPair (frame, index[0]),
+                                                            lanes::floatPair (frame, index[1]) });
+        const auto high = reinterpret_cast<Floats4> (Bits2 { lanes::floatPair (frame, index[2]),
+                                                             lanes::floatPair (frame, index[3]) });
+        atIndex = __builtin_shufflevector (low, high, 0, 2, 4, 6);
+        afterIndex = __builtin_shufflevector (low, high, 1, 3, 5, 7);
+    }
+};
+
 // Bends the phase along a power curve around the middle of the cycle: an
 // exponent above 1 squeezes the wave towards the middle, below 1 towards the
 // ends.
@@ -283,45 +326,17 @@ inline float WavetableOscillator::renderPlainCopy (double increment, float& left
 
 inline float WavetableOscillator::renderPlainCopies (double increment, float& left, float& right) noexcept
 {
-    CopySums sums { *this };
-    const Doubles2 size = { static_cast<double> (levelSize), static_cast<double> (levelSize) };
+    const FramePair frames { frameA, frameB, { frameMix, frameMix, frameMix, frameMix }, levelSize };
     const Doubles2 step = { increment, increment };
     const bool wrapOnce = advancesLessThanACycle (increment);
-    // Locals, so that the phase stores in the loop cannot make the compiler
-    // reload them.
-    const float* const firstFrame = frameA;
-    const float* const secondFrame = frameB;
-    const Floats4 mix = { frameMix, frameMix, frameMix, frameMix };
+    CopySums sums { *this };
 
     for (int group = 0; group < lanesUsed; group += groupSize)
     {
         const auto first = static_cast<size_t> (group);
         const Doubles2 phaseLow = loadDoubles2 (&phases[first]);
         const Doubles2 phaseHigh = loadDoubles2 (&phases[first + 2]);
-
-        const Doubles2 scaledLow = phaseLow * size;
-        const Doubles2 scaledHigh = phaseHigh * size;
-        const int index[groupSize] = { static_cast<int> (scaledLow[0]), static_cast<int> (scaledLow[1]),
-                                   static_cast<int> (scaledHigh[0]), static_cast<int> (scaledHigh[1]) };
-        const Doubles2 fractionLow = scaledLow - Doubles2 { static_cast<double> (index[0]), static_cast<double> (index[1]) };
-        const Doubles2 fractionHigh = scaledHigh - Doubles2 { static_cast<double> (index[2]), static_cast<double> (index[3]) };
-        const Floats4 t = __builtin_convertvector (__builtin_shufflevector (fractionLow, fractionHigh, 0, 1, 2, 3), Floats4);
-
-        // Samples j and j + 1 of each lane, split into the j row and the j + 1 row.
-        const auto rows = [&index] (const float* frame, Floats4& atIndex, Floats4& afterIndex)
-        {
-            const auto low = reinterpret_cast<Floats4> (Bits2 { lanes::floatPair (frame, index[0]), lanes::floatPair (frame, index[1]) });
-            const auto high = reinterpret_cast<Floats4> (Bits2 { lanes::floatPair (frame, index[2]), lanes::floatPair (frame, index[3]) });
-            atIndex = __builtin_shufflevector (low, high, 0, 2, 4, 6);
-            afterIndex = __builtin_shufflevector (low, high, 1, 3, 5, 7);
-        };
-        Floats4 a0, a1, b0, b1;
-        rows (firstFrame, a0, a1);
-        rows (secondFrame, b0, b1);
-
-        const Floats4 a = a0 + t * (a1 - a0);
-        const Floats4 b = b0 + t * (b1 - b0);
-        sums.add (a + mix * (b - a), first);
+        sums.add (frames.readFour (phaseLow, phaseHigh), first);
 
         if (wrapOnce)
         {
@@ -352,7 +367,8 @@ inline void WavetableOscillator::advancePhases (double increment) noexcept
     for (int i = 0; i < lanesUsed; i += 2)
     {
         const auto copy = static_cast<size_t> (i);
-        storeDoubles2 (&phases[copy], advancedPair (loadDoubles2 (&phases[copy]), loadDoubles2 (&activeRatios[copy]), step));
+        const Doubles2 advanced = advancedPair (loadDoubles2 (&phases[copy]), loadDoubles2 (&activeRatios[copy]), step);
+        storeDoubles2 (&phases[copy], advanced);
     }
 }
 
@@ -364,7 +380,8 @@ void WavetableOscillator::advancePhasesAnyDistance (double increment) noexcept
         phases[copy] = wrappedPhase (phases[copy] + activeRatios[copy] * increment);
 }
 
-inline float WavetableOscillator::mixCopies (const std::array<float, maxCopies>& samples, float& left, float& right) const noexcept
+inline float WavetableOscillator::mixCopies (const std::array<float, maxCopies>& samples, float& left,
+                                            float& right) const noexcept
 {
     CopySums sums { *this };
     for (int group = 0; group < lanesUsed; group += groupSize)
