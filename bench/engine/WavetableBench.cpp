@@ -82,7 +82,28 @@ void sawAliasing (benchmark::State& state)
                                            measure::midiNoteHz (note));
     state.counters["nonHarmonicDb"] = db;
 }
-BENCHMARK (sawAliasing)->ArgName ("midiNote")->DenseRange (36, 108, 12)->Arg (102)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (sawAliasing)->ArgName ("midiNote")->DenseRange (36, 108, 12)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+// The worst note of the playing range, MIDI 36 to 108.
+void sawAliasingWorstNote (benchmark::State& state)
+{
+    double worst = -1000.0;
+    int worstNote = 0;
+    for (auto _ : state)
+        for (int note = 36; note <= 108; ++note)
+        {
+            const double db = measure::nonHarmonicEnergyDb (measure::renderSawRegion (note, 48000.0, 2.0), 48000.0,
+                                                             measure::midiNoteHz (note));
+            if (db > worst)
+            {
+                worst = db;
+                worstNote = note;
+            }
+        }
+    state.counters["nonHarmonicDb"] = worst;
+    state.counters["midiNote"] = worstNote;
+}
+BENCHMARK (sawAliasingWorstNote)->Iterations (1)->Unit (benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

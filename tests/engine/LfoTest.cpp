@@ -1,6 +1,9 @@
 #include "engine/Lfo.h"
 
+#include "engine/Envelope.h"
 #include "engine/Lcg.h"
+
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +147,29 @@ TEST (Lfo, SyncLengthsCoverSixtyFourthsToEightBars)
             EXPECT_GT (lfoSyncBeats[i], lfoSyncBeats[i - 1]) << i;
         }
     }
+}
+
+TEST (Modulation, EnvelopesAndLfosAllocateNothingWhileRunning)
+{
+    quorvane::engine::Envelope envelope;
+    quorvane::engine::Envelope::Settings settings;
+    settings.attack = settings.decay = settings.release = 0.01f;
+    settings.sustain = 0.5f;
+    settings.attackCurve = 0.7f;
+
+    quorvane::testing::AllocationCounter counter;
+    envelope.trigger();
+    for (int n = 0; n < 2000; ++n)
+    {
+        if (n == 1500)
+            envelope.release();
+        envelope.next (settings, 1);
+    }
+    for (int shape = 0; shape <= static_cast<int> (Lfo::Shape::SmoothRandom); ++shape)
+    {
+        auto lfo = started();
+        for (int n = 0; n < 100; ++n)
+            lfo.advance (0.01, 3.0, static_cast<Lfo::Shape> (shape), Lfo::Mode::Free, 0.5f, 0.25f);
+    }
+    EXPECT_EQ (counter.count(), 0u);
 }

@@ -136,6 +136,21 @@ TEST (WavetableBank, LevelsShareTheirHarmonicsUpToTheirCap)
         }
 }
 
+TEST (WavetableBank, ThePoorestLevelIsAPureFundamental)
+{
+    for (const auto& table : bank().tables)
+        for (int frame = 0; frame < table.frames; ++frame)
+        {
+            const auto& level = table.levels[Wavetable::numLevels - 1];
+            double energy = 0.0;
+            for (int n = 0; n < level.size; ++n)
+                energy += static_cast<double> (level.frame (frame)[n]) * level.frame (frame)[n];
+            // Parseval: a sinusoid of amplitude a has mean square a^2 / 2.
+            EXPECT_NEAR (2.0 * energy / level.size, std::norm (harmonic (level, frame, 1)), 1e-6)
+                << table.name << " frame " << frame;
+        }
+}
+
 TEST (WavetableBank, BasicShapesRunsFromSineToSquare)
 {
     const auto& basic = tableNamed ("Basic Shapes");
