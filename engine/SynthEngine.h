@@ -77,7 +77,7 @@ public:
     // Releases a note (MIDI note number 0..127), as a note-off message does.
     void noteOff (int noteNumber) noexcept;
 
-    // Inspection, for tests and tools.
+    // Read-only views of the state, for tests and tools.
     const Voice& getVoice (int index) const noexcept { return voices[static_cast<std::size_t> (index)]; }
     int getVoiceFactor() const noexcept { return voiceFactor; }
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
