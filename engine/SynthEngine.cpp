@@ -16,6 +16,11 @@ SynthEngine::SynthEngine()
     normalised.assign (definitions.size(), 0.0f);
     for (std::size_t i = 0; i < definitions.size(); ++i)
         values[i] = definitions[i].defaultValue;
+
+    // The vectors never change size, so the context may point into them from
+    // the start: a note released before the first render reads the defaults.
+    context.values = values.data();
+    context.normalised = normalised.data();
 }
 
 SynthEngine::~SynthEngine() = default;

@@ -27,8 +27,6 @@ void SynthEngine::render (juce::AudioBuffer<float>& output, const juce::MidiBuff
     const int quality = std::clamp (roundHalfAway (values[static_cast<std::size_t> (params.quality)]), 0, 2);
     setVoiceFactor (quality == 2 ? 2 : 1);
 
-    context.values = values.data();
-    context.normalised = normalised.data();
     context.sampleRate = voiceFactor * sampleRate;
     context.bpm = std::isfinite (transport.bpm) && transport.bpm > 1.0 ? transport.bpm : 120.0;
     // 32, 16 and 8 output samples for Eco, Standard and High.
