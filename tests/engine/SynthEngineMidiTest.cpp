@@ -137,6 +137,42 @@ TEST (SynthEngineMidi, ScriptsPlayTheVoicesAsExpected)
     }
 }
 
+// Where a note's glide starts, 16 samples (one control block) after it:
+// from the last note in poly, from the sounding pitch in mono, and nowhere
+// for the first note after a reset or with the glide at 1 ms or less.
+TEST (SynthEngineMidi, GlideStartsFromTheLastNoteOrTheSoundingPitch)
+{
+    struct Case
+    {
+        const char* name;
+        float mode, glide;
+        std::vector<Step> steps;
+        int voice;
+        double lowest, highest; // the voice's pitch in note units
+    };
+    const std::vector<Case> cases {
+        { "first note after a reset", 0, 0.1f, { noteOn (0, 60) }, 0, 60.0, 60.0 },
+        { "poly, from the last note", 0, 0.1f, { noteOn (0, 60), noteOn (2400, 72) }, 1, 60.01, 60.5 },
+        { "poly, glide off", 0, 0.001f, { noteOn (0, 60), noteOn (2400, 72) }, 1, 72.0, 72.0 },
+        { "mono, from the sounding pitch half way up", 1, 0.1f, { noteOn (0, 60), noteOn (2400, 72), noteOn (2880, 64) },
+          0, 62.5, 63.99 },
+        { "legato, from the sounding pitch half way up", 2, 0.1f,
+          { noteOn (0, 60), noteOn (2400, 72), noteOn (2880, 64) }, 0, 62.5, 63.99 },
+        { "mono, glide off", 1, 0.0f, { noteOn (0, 60), noteOn (2400, 72), noteOn (2880, 64) }, 0, 64.0, 64.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SynthEngine engine;
+        engine.prepare (rate, 512);
+        const auto patch = Patch {}.set ("voice_mode", c.mode).set ("voice_glide", c.glide);
+        testing::renderScript (engine, patch, c.steps, c.steps.back().sample + 16, 16);
+        const double pitch = engine.getVoice (c.voice).glideNote;
+        EXPECT_GE (pitch, c.lowest) << c.name;
+        EXPECT_LE (pitch, c.highest) << c.name;
+    }
+}
+
 // Where the first sound of a note lands: sub-blocks of at most 512 samples
 // inside one 1100-sample block. A note at 90 degrees starts at its peak, so
 // the first sample of the note is the first non-zero one.
