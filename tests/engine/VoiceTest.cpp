@@ -1,0 +1,332 @@
+// One voice on its own: the matrix and its destinations, pitch, glide and
+// gain, the sub and noise sources, the route buses and the filter network.
+
+#include "EngineFixture.h"
+#include "SignalMeasures.h"
+
+#include "engine/Voice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace quorvane::engine
+{
+namespace
+{
+using testing::Patch;
+using testing::Stereo;
+
+constexpr double rate = 48000.0;
+constexpr float noGlide = std::numeric_limits<float>::quiet_NaN();
+
+// A voice with a fixed parameter snapshot, rendered the way the engine does.
+struct VoiceRig
+{
+    explicit VoiceRig (const Patch& newPatch) : patch (newPatch)
+    {
+        for (std::size_t i = 0; i < patch.values.size(); ++i)
+            normalised.push_back (params::toNormalised (params::all()[i], patch.values[i]));
+        context.values = patch.values.data();
+        context.normalised = normalised.data();
+        context.sampleRate = rate;
+        voice.prepare (rate, 1);
+    }
+
+    void start (int note, float velocity = 1.0f, float glideFrom = noGlide)
+    {
+        voice.start (note, velocity, glideFrom, false, 12346u, 1u, context);
+    }
+
+    Stereo render (int numSamples, int chunk = 256)
+    {
+        Stereo out { std::vector<float> (static_cast<std::size_t> (numSamples)),
+                     std::vector<float> (static_cast<std::size_t> (numSamples)) };
+        for (int position = 0; position < numSamples; position += chunk)
+            voice.render (context, out.left.data() + position, out.right.data() + position,
+                          std::min (chunk, numSamples - position));
+        return out;
+    }
+
+    Patch patch;
+    std::vector<float> normalised;
+    BlockContext context;
+    Voice voice;
+};
+
+Stereo play (const Patch& patch, int note, int numSamples, float velocity = 1.0f)
+{
+    VoiceRig rig (patch);
+    rig.start (note, velocity);
+    return rig.render (numSamples);
+}
+
+// Macro 1 at full scale, as the source of the matrix tests.
+Patch withMacro()
+{
+    return Patch {}.set ("macro1", 1.0f);
+}
+
+// Only the sub, unfiltered, at full level in the centre.
+Patch subAlone (float shape = 0.0f)
+{
+    return Patch {}.set ("oscA_on", 0.0f).set ("sub_on", 1.0f).set ("sub_oct", 0.0f).set ("sub_level", 1.0f)
+                   .set ("sub_shape", shape);
+}
+
+double rms (const std::vector<float>& samples, std::size_t from, std::size_t to)
+{
+    return testing::rms (samples, from, to);
+}
+
+TEST (Voice, DestinationMapResolvesEveryDestinationChoice)
+{
+    const auto& ids = params::modDestinationIds();
+    const auto& map = Voice::destinationMap();
+    ASSERT_EQ (map.size(), ids.size());
+    EXPECT_EQ (&map, &Voice::destinationMap());
+
+    for (std::size_t d = 0; d < ids.size(); ++d)
+    {
+        if (ids[d].empty())
+            EXPECT_EQ (map[d], Voice::noDestination);
+        else if (ids[d] == "master_level")
+            EXPECT_EQ (map[d], Voice::voiceGainDestination);
+        else if (ids[d] == "allPitch")
+            EXPECT_EQ (map[d], Voice::allPitchDestination);
+        else
+        {
+            ASSERT_GE (map[d], 0) << ids[d];
+            EXPECT_EQ (params::all()[static_cast<std::size_t> (map[d])].id, ids[d]);
+        }
+    }
+}
+
+TEST (Voice, RendersNothingWhenIdleOrAskedForNoSamples)
+{
+    VoiceRig rig (Patch {});
+    std::vector<float> left (64, 0.25f), right (64, 0.25f);
+    rig.voice.render (rig.context, left.data(), right.data(), 64);
+    rig.start (69);
+    rig.voice.render (rig.context, left.data(), right.data(), 0);
+    rig.voice.render (rig.context, left.data(), right.data(), -5);
+    EXPECT_EQ (left, std::vector<float> (64, 0.25f));
+    EXPECT_EQ (right, std::vector<float> (64, 0.25f));
+}
+
+TEST (Voice, StopsOnceTheReleaseHasEnded)
+{
+    VoiceRig rig (Patch {}); // 50 ms release
+    rig.start (69);
+    rig.render (2400);
+    rig.voice.release();
+    const auto tail = rig.render (4800);
+
+    EXPECT_FALSE (rig.voice.active);
+    EXPECT_GT (testing::peakOf (tail.left, 0, 1200), 0.1f);
+    EXPECT_EQ (testing::peakOf (tail.left, 2400 + 16, tail.left.size()), 0.0f);
+}
+
+TEST (Voice, AllPitchSlotsMoveEveryOscillatorAndTheSubBy24SemitonesPerUnit)
+{
+    for (const bool sub : { false, true })
+        for (const float amount : { 0.0f, 1.0f, -0.5f, 0.25f })
+        {
+            auto patch = sub ? subAlone() : Patch {};
+            patch.set ("macro1", 1.0f);
+            testing::route (patch, 4, testing::sourceMacro1, "allPitch", amount);
+            const auto out = play (patch, 69, 24000);
+            const double expected = 440.0 * std::exp2 (2.0 * amount);
+            EXPECT_NEAR (testing::frequencyOf (out.left, rate, 2400, out.left.size()), expected, expected * 2e-5)
+                << (sub ? "sub " : "oscillator ") << amount;
+        }
+}
+
+TEST (Voice, GainFollowsVelocityAndTheVoiceLevelSlotsButNeverGoesNegative)
+{
+    struct Case
+    {
+        float velocity, sensitivity;
+        std::vector<float> slots; // amounts of slots from a full-scale source to the voice level
+        double gain;              // relative to full velocity without a slot
+    };
+    const auto reference = play (withMacro(), 69, 9600);
+    const double referenceLevel = rms (reference.left, 2400, 9600);
+
+    for (const auto& c : { Case { 0.5f, 1.0f, {}, 0.5 }, Case { 0.5f, 0.0f, {}, 1.0 }, Case { 0.25f, 0.5f, {}, 0.625 },
+                           Case { 1.0f, 0.5f, { -0.5f }, 0.5 }, Case { 1.0f, 0.5f, { 0.25f, 0.25f }, 1.5 },
+                           Case { 1.0f, 0.5f, { -1.0f }, 0.0 }, Case { 1.0f, 0.5f, { -1.0f, -1.0f, -1.0f }, 0.0 } })
+    {
+        auto patch = withMacro().set ("env1_velocity", c.sensitivity);
+        for (std::size_t slot = 0; slot < c.slots.size(); ++slot)
+            testing::route (patch, 4 + static_cast<int> (slot), testing::sourceMacro1, "master_level", c.slots[slot]);
+
+        const auto out = play (patch, 69, 9600, c.velocity);
+        if (c.gain == 0.0)
+            EXPECT_EQ (testing::peakOf (out.left, 0, out.left.size()), 0.0f) << c.slots.size();
+        else
+            EXPECT_NEAR (rms (out.left, 2400, 9600) / referenceLevel, c.gain, 1e-4)
+                << "velocity " << c.velocity << " sensitivity " << c.sensitivity << " slots " << c.slots.size();
+    }
+}
+
+// Offsets that cancel to exactly 0 leave the parameter at its plain value,
+// not at the plain value passed through its normalised form and back.
+TEST (Voice, SlotsThatCancelLeaveThePlainValue)
+{
+    const auto base = withMacro().set ("flt1_cutoff", 1234.5f).set ("flt1_res", 0.6f);
+    auto cancelling = base;
+    testing::route (cancelling, 4, testing::sourceMacro1, "flt1_cutoff", 0.3f);
+    testing::route (cancelling, 5, testing::sourceMacro1, "flt1_cutoff", -0.3f);
+    auto single = base;
+    testing::route (single, 4, testing::sourceMacro1, "flt1_cutoff", 0.3f);
+
+    const auto plain = play (base, 57, 4800);
+    EXPECT_EQ (play (cancelling, 57, 4800).left, plain.left);
+    EXPECT_NE (play (single, 57, 4800).left, plain.left);
+}
+
+TEST (Voice, GlideCovers95PercentInTheGlideTimeAndAShortGlideJumps)
+{
+    VoiceRig gliding (Patch {}.set ("voice_glide", 0.1f));
+    gliding.start (60, 1.0f, 48.0f);
+    gliding.render (4800); // 0.1 s
+    EXPECT_NEAR (gliding.voice.glideNote, 60.0 - 12.0 * std::exp (-3.0 * 0.1 / static_cast<double> (0.1f)), 1e-9);
+
+    VoiceRig jumping (Patch {}.set ("voice_glide", 0.001f));
+    jumping.start (60, 1.0f, 48.0f);
+    jumping.render (16);
+    EXPECT_EQ (jumping.voice.glideNote, 60.0);
+}
+
+TEST (Voice, NoiseFadesBy60DecibelsInItsDecayTimeOrHoldsAtTheTopOfTheRange)
+{
+    const auto noise = [] (float decay)
+    {
+        return Patch {}.set ("oscA_on", 0.0f).set ("noise_on", 1.0f).set ("noise_level", 1.0f).set ("noise_route", 3.0f)
+                       .set ("noise_decay", decay);
+    };
+    const auto windowLevelDb = [] (const Stereo& out, double centreSeconds)
+    {
+        const auto centre = static_cast<std::size_t> (centreSeconds * rate);
+        return testing::decibels (rms (out.left, centre - 1200, centre + 1200));
+    };
+
+    const auto fading = play (noise (0.25f), 60, 24000);
+    EXPECT_NEAR (windowLevelDb (fading, 0.3) - windowLevelDb (fading, 0.05), -60.0, 1.5);
+
+    const auto held = play (noise (5.0f), 60, 24000);
+    EXPECT_NEAR (windowLevelDb (held, 0.3) - windowLevelDb (held, 0.05), 0.0, 1.0);
+}
+
+// Harmonic amplitudes of a 110 Hz sub over one second, Hann-windowed.
+std::array<double, 3> harmonics (const std::vector<float>& samples)
+{
+    const std::size_t from = 4800, length = 48000;
+    std::vector<float> windowed (length);
+    double windowSum = 0.0;
+    for (std::size_t n = 0; n < length; ++n)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * static_cast<double> (n) / length);
+        windowed[n] = static_cast<float> (samples[from + n] * w);
+        windowSum += w;
+    }
+    std::array<double, 3> amplitudes {};
+    for (std::size_t k = 0; k < amplitudes.size(); ++k)
+        amplitudes[k] = 2.0 * testing::magnitudeAt (windowed, 110.0 * static_cast<double> (k + 1), rate) / windowSum;
+    return amplitudes;
+}
+
+TEST (Voice, SubShapesAreSineTriangleSawAndSquareAtTheirThirds)
+{
+    struct Case
+    {
+        float shape;
+        double fundamental, second, third; // the first two times 0.8, the others relative to the fundamental
+    };
+    constexpr double pi = std::numbers::pi;
+    for (const auto& c : { Case { 0.0f, 0.8, 0.0, 0.0 }, Case { 1.0f / 3.0f, 0.8 * 8.0 / (pi * pi), 0.0, 1.0 / 9.0 },
+                           Case { 2.0f / 3.0f, 0.8 * 2.0 / pi, 0.5, 1.0 / 3.0 }, Case { 1.0f, 0.8 * 4.0 / pi, 0.0, 1.0 / 3.0 } })
+    {
+        const auto levels = harmonics (play (subAlone (c.shape), 45, 4800 + 48000).left);
+        EXPECT_NEAR (levels[0], c.fundamental, 0.002) << c.shape;
+        EXPECT_NEAR (levels[1] / levels[0], c.second, 0.002) << c.shape;
+        EXPECT_NEAR (levels[2] / levels[0], c.third, 0.002) << c.shape;
+    }
+}
+
+// The sub at 1760 Hz on each route; a filter that is on is a 100 Hz low-pass
+// that all but silences it. Gains are relative to the direct route.
+TEST (Voice, RouteBusesFeedTheFiltersInSeriesOrInParallel)
+{
+    struct Case
+    {
+        const char* name;
+        float routing, filter1, filter2;
+        std::array<double, 4> gains; // routes filter 1, filter 2, both, direct
+    };
+    const std::vector<Case> cases {
+        { "serial, filters off", 0, 0, 0, { 1, 1, 1, 1 } },
+        { "parallel, filters off", 1, 0, 0, { 1, 1, 2, 1 } },
+        { "serial, filter 1", 0, 1, 0, { 0, 1, 0, 1 } },
+        { "parallel, filter 1", 1, 1, 0, { 0, 1, 1, 1 } },
+        { "serial, filter 2", 0, 0, 1, { 0, 0, 0, 1 } },
+        { "parallel, filter 2", 1, 0, 1, { 1, 0, 1, 1 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto patch = subAlone().set ("sub_level", 0.4f).set ("flt_routing", c.routing).set ("flt1_on", c.filter1)
+                               .set ("flt2_on", c.filter2).set ("flt1_cutoff", 100.0f).set ("flt2_cutoff", 100.0f)
+                               .set ("flt1_res", 0.0f).set ("flt2_res", 0.0f);
+        const double direct = rms (play (Patch { patch }.set ("sub_route", 3.0f), 93, 9600).left, 4800, 9600);
+        for (int route = 0; route < 4; ++route)
+        {
+            const auto out = play (Patch { patch }.set ("sub_route", static_cast<float> (route)), 93, 9600);
+            EXPECT_NEAR (rms (out.left, 4800, 9600) / direct, c.gains[static_cast<std::size_t> (route)], 0.01)
+                << c.name << ", route " << route;
+        }
+    }
+}
+
+// Key tracking at 100 % moves the cutoff an octave per octave from note 60:
+// the same as the moved cutoff set directly.
+TEST (Voice, KeyTrackingMovesTheCutoffWithTheNote)
+{
+    const auto noiseThroughFilter = Patch {}.set ("oscA_on", 0.0f).set ("noise_on", 1.0f).set ("flt1_res", 0.5f);
+    for (const auto& [note, cutoff] : { std::pair { 72, 2000.0f }, std::pair { 48, 500.0f }, std::pair { 84, 4000.0f } })
+    {
+        const auto tracked = play (Patch { noiseThroughFilter }.set ("flt1_cutoff", 1000.0f).set ("flt1_key", 1.0f), note, 2400);
+        const auto fixed = play (Patch { noiseThroughFilter }.set ("flt1_cutoff", cutoff), note, 2400);
+        EXPECT_EQ (tracked.left, fixed.left) << note;
+    }
+}
+
+// A ring-modulated A, panned hard left, is silent unless its modulator B
+// plays: A hears B, not C. B and C are panned hard right.
+TEST (Voice, OscillatorAHearsOscillatorB)
+{
+    for (const bool bOn : { false, true })
+    {
+        const auto patch = Patch {}
+                               .set ("oscA_warpMode", 11.0f)
+                               .set ("oscA_warp", 1.0f)
+                               .set ("oscA_pan", -1.0f)
+                               .set ("oscB_on", bOn ? 1.0f : 0.0f)
+                               .set ("oscC_on", bOn ? 0.0f : 1.0f)
+                               .set ("oscB_pan", 1.0f)
+                               .set ("oscC_pan", 1.0f)
+                               .set ("oscB_semi", 7.0f);
+        const auto out = play (patch, 60, 4800);
+        EXPECT_GT (testing::peakOf (out.right, 0, 4800), 0.1f);
+        if (bOn)
+            EXPECT_GT (testing::peakOf (out.left, 0, 4800), 0.05f);
+        else
+            EXPECT_EQ (testing::peakOf (out.left, 0, 4800), 0.0f);
+    }
+}
+
+} // namespace
+} // namespace quorvane::engine

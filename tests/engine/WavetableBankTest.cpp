@@ -1,0 +1,230 @@
+#include "engine/WavetableBank.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+using quorvane::engine::Wavetable;
+using quorvane::engine::WavetableBank;
+
+namespace
+{
+constexpr double pi = 3.141592653589793238462643383279;
+
+const WavetableBank& bank() { return WavetableBank::factory(); }
+
+const Wavetable& tableNamed (const char* name)
+{
+    for (const auto& table : bank().tables)
+        if (table.name == name)
+            return table;
+    throw std::runtime_error (name);
+}
+
+// Harmonic k of one stored frame as a complex amplitude: a sin(2 pi k n / N + phi)
+// comes out as a e^(i phi) (a plain DFT, the reference for the FFT build).
+std::complex<double> harmonic (const Wavetable::Level& level, int frame, int k)
+{
+    // sin + i cos of 2 pi m / N for the four level sizes.
+    static const auto twiddles = []
+    {
+        std::map<int, std::vector<std::complex<double>>> bySize;
+        for (int size : { 256, 512, 1024, 2048 })
+            for (int m = 0; m < size; ++m)
+                bySize[size].emplace_back (std::sin (2.0 * pi * m / size), std::cos (2.0 * pi * m / size));
+        return bySize;
+    }();
+
+    const auto& turn = twiddles.at (level.size);
+    const float* samples = level.frame (frame);
+    std::complex<double> sum;
+    for (int n = 0; n < level.size; ++n)
+        sum += static_cast<double> (samples[n]) * turn[static_cast<size_t> ((static_cast<long> (k) * n) % level.size)];
+    return sum * (2.0 / level.size);
+}
+
+double peakOf (const Wavetable::Level& level, int frame)
+{
+    double peak = 0.0;
+    for (int n = 0; n < level.size; ++n)
+        peak = std::max (peak, std::abs (static_cast<double> (level.frame (frame)[n])));
+    return peak;
+}
+} // namespace
+
+TEST (WavetableBank, HoldsTheEightTablesWithTheirLevelLayout)
+{
+    const char* names[] = { "Basic Shapes", "Analog Saws", "Vocal Formants", "Digital Grit",
+                            "Bells", "Spectral Pads", "Perc Noises", "Organ Drawbars" };
+    const int sizes[] = { 2048, 2048, 2048, 1024, 512, 256, 256, 256, 256, 256, 256 };
+    const int caps[] = { 1023, 512, 256, 128, 64, 32, 16, 8, 4, 2, 1 };
+
+    ASSERT_EQ (bank().tables.size(), 8u);
+    EXPECT_EQ (&WavetableBank::factory(), &bank());
+    for (size_t t = 0; t < 8; ++t)
+    {
+        const auto& table = bank().tables[t];
+        EXPECT_EQ (table.name, names[t]);
+        EXPECT_EQ (table.frames, 32);
+        for (int level = 0; level < Wavetable::numLevels; ++level)
+        {
+            EXPECT_EQ (table.levels[level].size, sizes[level]);
+            EXPECT_EQ (table.levels[level].data.size(), static_cast<size_t> (32 * (sizes[level] + 1)));
+            EXPECT_EQ (Wavetable::harmonicCap (level), caps[level]);
+        }
+    }
+}
+
+TEST (WavetableBank, EveryFrameEndsWithAGuardSampleAndPeaksAtNinetyPercent)
+{
+    for (const auto& table : bank().tables)
+        for (int frame = 0; frame < table.frames; ++frame)
+        {
+            double loudest = 0.0;
+            for (const auto& level : table.levels)
+            {
+                ASSERT_EQ (level.frame (frame)[level.size], level.frame (frame)[0]) << table.name << " frame " << frame;
+                loudest = std::max (loudest, peakOf (level, frame));
+            }
+            // One gain per frame: only the loudest level reaches 0.9.
+            EXPECT_NEAR (loudest, 0.9, 1e-6) << table.name << " frame " << frame;
+        }
+}
+
+// Each poorer level is the richest one with the harmonics above its cap left
+// out: same amplitudes and phases below the cap (one gain for the whole
+// frame), nothing above. Checked against a plain DFT for every table; the
+// large levels only around their cap, to keep the test quick.
+TEST (WavetableBank, LevelsShareTheirHarmonicsUpToTheirCap)
+{
+    for (const auto& table : bank().tables)
+        for (int frame : { 0, 13, 31 })
+        {
+            std::map<int, std::complex<double>> richest;
+            const auto reference = [&] (int k)
+            {
+                if (! richest.contains (k))
+                    richest[k] = harmonic (table.levels[0], frame, k);
+                return richest[k];
+            };
+
+            for (int levelIndex = 1; levelIndex < Wavetable::numLevels; ++levelIndex)
+            {
+                const auto& level = table.levels[levelIndex];
+                const int cap = Wavetable::harmonicCap (levelIndex);
+                const int highest = std::min (2 * cap, level.size / 2 - 1);
+                std::vector<int> checked;
+                if (level.size <= 1024)
+                    for (int k = 1; k <= highest; ++k)
+                        checked.push_back (k);
+                else
+                    checked = { 1, 2, 3, cap / 2, cap - 1, cap, cap + 1, cap + 2, highest };
+
+                for (int k : checked)
+                {
+                    const auto expected = k <= cap ? reference (k) : std::complex<double>();
+                    ASSERT_LT (std::abs (harmonic (level, frame, k) - expected), 2e-6)
+                        << table.name << " frame " << frame << " level " << levelIndex << " harmonic " << k;
+                }
+            }
+        }
+}
+
+TEST (WavetableBank, ThePoorestLevelIsAPureFundamental)
+{
+    for (const auto& table : bank().tables)
+        for (int frame = 0; frame < table.frames; ++frame)
+        {
+            const auto& level = table.levels[Wavetable::numLevels - 1];
+            double energy = 0.0;
+            for (int n = 0; n < level.size; ++n)
+                energy += static_cast<double> (level.frame (frame)[n]) * level.frame (frame)[n];
+            // Parseval: a sinusoid of amplitude a has mean square a^2 / 2.
+            EXPECT_NEAR (2.0 * energy / level.size, std::norm (harmonic (level, frame, 1)), 1e-6)
+                << table.name << " frame " << frame;
+        }
+}
+
+TEST (WavetableBank, BasicShapesRunsFromSineToSquare)
+{
+    const auto& basic = tableNamed ("Basic Shapes");
+    for (const auto& level : basic.levels)
+    {
+        for (int n = 0; n < level.size; ++n)
+            ASSERT_NEAR (level.frame (0)[n], 0.9 * std::sin (2.0 * pi * n / level.size), 1e-6);
+        EXPECT_FLOAT_EQ (level.frame (0)[level.size / 4], 0.9f);
+    }
+
+    // Frame 31: the square 4/(pi k) over odd k, through harmonic 1023 in level 0,
+    // scaled by the gain that brings the loudest level to 0.9.
+    double loudestPeak = 0.0;
+    std::vector<std::vector<double>> squares;
+    for (int levelIndex = 0; levelIndex < Wavetable::numLevels; ++levelIndex)
+    {
+        const int size = Wavetable::levelSize (levelIndex);
+        std::vector<double> square (static_cast<size_t> (size));
+        for (int n = 0; n < size; ++n)
+        {
+            for (int k = 1; k <= Wavetable::harmonicCap (levelIndex); k += 2)
+                square[n] += 4.0 / (pi * k) * std::sin (2.0 * pi * ((static_cast<long> (k) * n) % size) / size);
+            loudestPeak = std::max (loudestPeak, std::abs (square[n]));
+        }
+        squares.push_back (std::move (square));
+    }
+    const auto& richest = basic.levels[0];
+    for (int n = 0; n < richest.size; ++n)
+        ASSERT_NEAR (richest.frame (31)[n], squares[0][n] * 0.9 / loudestPeak, 1e-5) << n;
+}
+
+TEST (WavetableBank, OrganDrawbarsStartsWithThePureFundamental)
+{
+    const auto& level = tableNamed ("Organ Drawbars").levels[0];
+    for (int n = 0; n < level.size; ++n)
+        ASSERT_NEAR (level.frame (0)[n], 0.9 * std::sin (2.0 * pi * n / level.size), 1e-6);
+}
+
+// Perc Noises draws a new random spectrum for every frame, frame f from hash
+// seed f. Level 9 holds harmonics 1 and 2 only, so their amplitude ratio
+// identifies the seed: a frame reading its neighbour's seed fails.
+TEST (WavetableBank, PercNoisesUsesTheFrameNumberAsItsSeed)
+{
+    const auto hash = [] (std::uint32_t x)
+    {
+        x ^= x >> 15;
+        x *= 0x2C1B3C6Du;
+        x ^= x >> 12;
+        x *= 0x297A2D39u;
+        x ^= x >> 15;
+        return x / 4294967295.0;
+    };
+
+    const auto& level = tableNamed ("Perc Noises").levels[9];
+    for (int frame = 0; frame < 32; ++frame)
+    {
+        const std::uint32_t seed = static_cast<std::uint32_t> (frame) * 0x85EBCA77u + 0xC1CF3FC3u;
+        const double tilt = 0.4 * frame / 31.0 - 0.5;
+        const double expected = std::pow (2.0, tilt) * hash (seed ^ (2u * 0x9E3779B1u)) / hash (seed ^ 0x9E3779B1u);
+        EXPECT_NEAR (std::abs (harmonic (level, frame, 2)) / std::abs (harmonic (level, frame, 1)), expected, 1e-4)
+            << "frame " << frame;
+    }
+}
+
+TEST (WavetableBank, BuildsAreBitIdenticalAlsoWhenRunConcurrently)
+{
+    std::unique_ptr<WavetableBank> first, second;
+    std::thread other ([&first] { first = std::make_unique<WavetableBank>(); });
+    second = std::make_unique<WavetableBank>();
+    other.join();
+
+    for (const auto* built : { first.get(), second.get() })
+        for (size_t t = 0; t < bank().tables.size(); ++t)
+            for (int level = 0; level < Wavetable::numLevels; ++level)
+                ASSERT_EQ (built->tables[t].levels[level].data, bank().tables[t].levels[level].data)
+                    << bank().tables[t].name << " level " << level;
+}
