@@ -126,7 +126,8 @@ GuessEngine::Patch GuessEngine::patchOnLine (int anchor, const Guess& farEnd, do
     if (! isValidIndex (anchor, history.size()))
         return farEnd.patch;
 
-    auto patch = space.morph (history[static_cast<std::size_t> (anchor)].patch, farEnd.patch, std::clamp (x, 0.0, 1.0));
+    const double t = std::isnan (x) ? 1.0 : std::clamp (x, 0.0, 1.0); // as a kept position reads it
+    auto patch = space.morph (history[static_cast<std::size_t> (anchor)].patch, farEnd.patch, t);
 
     // The anchor is the best sound, whose locked groups may differ from the sound now heard: the
     // search promises to leave locked groups alone, so along the line they keep the current values.
@@ -157,7 +158,7 @@ void GuessEngine::commitLine (const Line& line, double x)
     if (tracked[0] < 0)
         return; // the edit's entry took the anchor's place
 
-    x = std::isnan (x) ? 1.0 : std::clamp (x, 0.0, 1.0);
+    x = std::isnan (x) ? 1.0 : std::clamp (x, 0.0, 1.0); // a NaN keeps the far end
     const auto middle = patchOnLine (tracked[0], line.farEnd, x);
     previous = tracked[0];
 

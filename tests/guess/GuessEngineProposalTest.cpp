@@ -223,6 +223,7 @@ TEST (GuessEngineProposal, ModelGuessesChangeTheSoundAndCarryDescriptionsOnlyWit
             if (described)
             {
                 EXPECT_EQ (g.sound, synthetic().describe (g.patch));
+                EXPECT_GE (Perception::distance (g.sound, engine.history[static_cast<std::size_t> (engine.current)].sound), 0.08);
             }
             EXPECT_GE (space().perceptualChange (space().encode (g.patch), current), described ? 0.0008 : 0.008);
             EXPECT_GE (g.confidence, 0.0f);

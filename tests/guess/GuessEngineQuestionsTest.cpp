@@ -402,6 +402,9 @@ TEST (GuessEngineQuestions, LineKeepsTheCurrentSoundsLockedGroupsAlongItsWholeLe
     for (double x : { 0.0, 0.02, 0.3, 0.5, 0.8, 1.0 })
         expectLockedGroupsOf (patchOf (engine, 0), engine.lineAt (line, x), groups, "x = " + std::to_string (x));
 
+    EXPECT_EQ (engine.lineAt (line, std::nan ("")), engine.lineAt (line, 1.0));
+    EXPECT_EQ (engine.lineAt (line, -3.0), engine.lineAt (line, 0.0));
+
     // Away from the locked groups the line still moves from the best sound to the far end.
     EXPECT_EQ (value (engine.lineAt (line, 0.0), "noise_on"), value (patchOf (engine, bestEntry), "noise_on"));
 
