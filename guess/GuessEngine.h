@@ -295,7 +295,19 @@ private:
     void fix (Patch& patch, const Patch& reference) const;
     int jumpFlag (const Patch& patch, const Patch& reference) const;
     Guess archetypeGuess (Archetype archetype, const Patch& reference, int source);
-    std::optional<Archetype> nextUnshownArchetype() const;
+    bool appendUnshownArchetype (std::vector<Guess>& result, const Patch& reference);
+
+    /** A candidate that passed the change filter, with its encoding (described later, if at all). */
+    struct Survivor
+    {
+        std::size_t candidate = 0;
+        Encoded encoded;
+    };
+    std::vector<Guess> proposeHinted (int n, const Patch& currentPatch);
+    std::vector<Guess> proposeUnfitted (int n, const Patch& currentPatch);
+    std::vector<Guess> proposeFromModel (int n, const Patch& currentPatch);
+    std::vector<Survivor> changeFilter (std::vector<Candidate>& candidates, const Patch& currentPatch) const;
+    void describeSurvivors (std::vector<Survivor>& survivors, const std::vector<Candidate>& candidates) const;
     Patch patchOnLine (int anchor, const Guess& farEnd, double x) const;
     void makeCurrent (const Guess& g);
     void addPick (int preferred, int other);

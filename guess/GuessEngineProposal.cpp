@@ -115,12 +115,17 @@ int GuessEngine::jumpFlag (const Patch& patch, const Patch& reference) const
     return 0;
 }
 
-std::optional<Archetype> GuessEngine::nextUnshownArchetype() const
+bool GuessEngine::appendUnshownArchetype (std::vector<Guess>& result, const Patch& reference)
 {
     for (auto kind : SearchSpace::openingOrder())
-        if (std::find (shownArchetypes.begin(), shownArchetypes.end(), kind) == shownArchetypes.end())
-            return kind;
-    return std::nullopt;
+    {
+        if (std::find (shownArchetypes.begin(), shownArchetypes.end(), kind) != shownArchetypes.end())
+            continue;
+        shownArchetypes.push_back (kind);
+        result.push_back (archetypeGuess (kind, reference, GuessSource::Opening));
+        return true;
+    }
+    return false;
 }
 
 Guess GuessEngine::archetypeGuess (Archetype archetype, const Patch& reference, int source)
@@ -139,78 +144,74 @@ Guess GuessEngine::archetypeGuess (Archetype archetype, const Patch& reference, 
 std::vector<Guess> GuessEngine::propose (int n)
 {
     const Patch currentPatch = history[static_cast<std::size_t> (current)].patch;
-    std::vector<Guess> result;
 
     if (hint)
-    {
-        // A hint outside the six kinds (from a damaged saved search) asks for the pad.
-        const auto number = static_cast<int> (*hint);
-        const Archetype asked = number >= 0 && number < 6 ? *hint : Archetype::Pad;
-        hint.reset();
-        shownArchetypes.push_back (asked);
-        openingDone = true;
-        lastGuessFromModel = false;
-        const float confidence = lastConfidence > 0.0f ? std::min (lastConfidence, 1.0f) : 0.0f;
-        for (int k = 0; k < n; ++k)
-        {
-            result.push_back (archetypeGuess (asked, currentPatch, GuessSource::Hint));
-            result.back().confidence = confidence;
-        }
-        return result;
-    }
+        return proposeHinted (n, currentPatch);
 
     if (! openingDone && guessesMade < settings.openingGuesses && n > 0)
     {
-        while (static_cast<int> (result.size()) < n)
-        {
-            const auto next = nextUnshownArchetype();
-            if (! next)
+        std::vector<Guess> opening;
+        while (static_cast<int> (opening.size()) < n)
+            if (! appendUnshownArchetype (opening, currentPatch))
                 break;
-            shownArchetypes.push_back (*next);
-            result.push_back (archetypeGuess (*next, currentPatch, GuessSource::Opening));
-        }
-        if (! result.empty())
+        if (! opening.empty())
         {
             lastGuessFromModel = false;
-            return result;
+            return opening;
         }
     }
 
     updateModel();
     if (! modelFitted)
+        return proposeUnfitted (n, currentPatch);
+    return proposeFromModel (n, currentPatch);
+}
+
+std::vector<Guess> GuessEngine::proposeHinted (int n, const Patch& currentPatch)
+{
+    // A hint outside the six kinds (from a damaged saved search) asks for the pad.
+    const auto number = static_cast<int> (*hint);
+    const Archetype asked = number >= 0 && number < 6 ? *hint : Archetype::Pad;
+    hint.reset();
+    shownArchetypes.push_back (asked);
+    openingDone = true;
+    lastGuessFromModel = false;
+
+    const float confidence = lastConfidence > 0.0f ? std::min (lastConfidence, 1.0f) : 0.0f;
+    std::vector<Guess> result;
+    for (int k = 0; k < n; ++k)
     {
-        // Nothing to learn from yet: the archetypes not heard so far, then small steps from here.
-        lastGuessFromModel = false;
-        while (static_cast<int> (result.size()) < n)
-        {
-            if (const auto next = nextUnshownArchetype())
-            {
-                shownArchetypes.push_back (*next);
-                result.push_back (archetypeGuess (*next, currentPatch, GuessSource::Opening));
-                result.back().archetype.reset();
-                continue;
-            }
-            Guess g;
-            g.patch = space.nudge (currentPatch, space.movableGroups (currentPatch, locked), radius, locked, rng);
-            fix (g.patch, currentPatch);
-            g.kind = jumpFlag (g.patch, currentPatch);
-            g.source = GuessSource::FallbackNudge;
-            result.push_back (std::move (g));
-        }
-        return result;
+        result.push_back (archetypeGuess (asked, currentPatch, GuessSource::Hint));
+        result.back().confidence = confidence;
     }
+    return result;
+}
 
-    // A fitted model whose answers name no shown entry has no best: search around the current sound.
-    const int start = best >= 0 ? best : current;
-    const double fBest = model.latent[static_cast<std::size_t> (start)];
-    auto candidates = generateCandidates (start);
-
-    // Change filter: the candidate must change the sound enough and must not repeat a heard patch.
-    struct Survivor
+std::vector<Guess> GuessEngine::proposeUnfitted (int n, const Patch& currentPatch)
+{
+    // Nothing to learn from yet: the archetypes not heard so far, then small steps from here.
+    lastGuessFromModel = false;
+    std::vector<Guess> result;
+    while (static_cast<int> (result.size()) < n)
     {
-        std::size_t candidate;
-        Encoded encoded;
-    };
+        if (appendUnshownArchetype (result, currentPatch))
+        {
+            result.back().archetype.reset();
+            continue;
+        }
+        Guess g;
+        g.patch = space.nudge (currentPatch, space.movableGroups (currentPatch, locked), radius, locked, rng);
+        fix (g.patch, currentPatch);
+        g.kind = jumpFlag (g.patch, currentPatch);
+        g.source = GuessSource::FallbackNudge;
+        result.push_back (std::move (g));
+    }
+    return result;
+}
+
+std::vector<GuessEngine::Survivor> GuessEngine::changeFilter (std::vector<Candidate>& candidates, const Patch& currentPatch) const
+{
+    // The candidate must change the sound enough and must not repeat a heard patch.
     std::vector<Survivor> survivors;
     const auto& currentEncoded = encoded[static_cast<std::size_t> (current)];
     const double threshold = listener ? settings.minChange * 0.1 : settings.minChange;
@@ -230,59 +231,73 @@ std::vector<Guess> GuessEngine::propose (int n)
         if (! repeats)
             survivors.push_back ({ c, std::move (e) });
     }
+    return survivors;
+}
 
-    if (listener && ! survivors.empty())
+void GuessEngine::describeSurvivors (std::vector<Survivor>& survivors, const std::vector<Candidate>& candidates) const
+{
+    const auto describedCount = static_cast<std::size_t> (std::max (settings.describedCandidates, 0));
+    if (survivors.size() > describedCount)
+        survivors.resize (describedCount);
+
+    std::vector<const Patch*> batch;
+    for (const auto& s : survivors)
+        batch.push_back (&candidates[s.candidate].patch);
+    auto described = listener (batch);
+    for (std::size_t k = 0; k < survivors.size() && k < described.size(); ++k)
+        survivors[k].encoded.descriptor = std::move (described[k].values);
+
+    // Perceptual distances to the current sound and to where each move started.
+    struct Measured
     {
-        const auto describedCount = static_cast<std::size_t> (std::max (settings.describedCandidates, 0));
-        if (survivors.size() > describedCount)
-            survivors.resize (describedCount);
-
-        std::vector<const Patch*> batch;
-        for (const auto& s : survivors)
-            batch.push_back (&candidates[s.candidate].patch);
-        auto described = listener (batch);
-        for (std::size_t k = 0; k < survivors.size() && k < described.size(); ++k)
-            survivors[k].encoded.descriptor = std::move (described[k].values);
-
-        // Perceptual distances to the current sound and to where each move started.
-        struct Measured
-        {
-            std::size_t survivor;
-            double change;
-            double fromOrigin;
-        };
-        const auto& currentSound = history[static_cast<std::size_t> (current)].sound.values;
-        std::vector<Measured> measured;
-        for (std::size_t k = 0; k < survivors.size(); ++k)
-        {
-            const auto& sound = survivors[k].encoded.descriptor;
-            const int origin = candidates[survivors[k].candidate].origin;
-            const double fromOrigin = origin >= 0 ? Perception::distance (sound, history[static_cast<std::size_t> (origin)].sound.values) : 0.0;
-            measured.push_back ({ k, Perception::distance (sound, currentSound), fromOrigin });
-        }
-
-        auto isSwitch = [&] (const Measured& m) { return candidates[survivors[m.survivor].candidate].source == GuessSource::SwitchSection; };
-        std::vector<std::size_t> kept;
-        std::vector<Measured> beyond;
-        for (const auto& m : measured)
-        {
-            if (! (m.change >= settings.minDescribedChange))
-                continue;
-            if (m.fromOrigin <= soundRadius || isSwitch (m))
-                kept.push_back (m.survivor);
-            else if (! survivors[m.survivor].encoded.descriptor.empty())
-                beyond.push_back (m);
-        }
-        // Too few inside the sound radius: the nearest ones beyond it, nearest first.
-        std::stable_sort (beyond.begin(), beyond.end(), [] (const Measured& x, const Measured& y) { return x.fromOrigin < y.fromOrigin; });
-        for (std::size_t k = 0; k < beyond.size() && kept.size() < fewestDescribed; ++k)
-            kept.push_back (beyond[k].survivor);
-
-        std::vector<Survivor> remaining;
-        for (auto k : kept)
-            remaining.push_back (std::move (survivors[k]));
-        survivors = std::move (remaining);
+        std::size_t survivor;
+        double change;
+        double fromOrigin;
+    };
+    const auto& currentSound = history[static_cast<std::size_t> (current)].sound.values;
+    std::vector<Measured> measured;
+    for (std::size_t k = 0; k < survivors.size(); ++k)
+    {
+        const auto& sound = survivors[k].encoded.descriptor;
+        const int origin = candidates[survivors[k].candidate].origin;
+        const double fromOrigin = origin >= 0 ? Perception::distance (sound, history[static_cast<std::size_t> (origin)].sound.values) : 0.0;
+        measured.push_back ({ k, Perception::distance (sound, currentSound), fromOrigin });
     }
+
+    // Keep what changes the sound enough without going beyond the perceptual radius (a section
+    // switch may); with fewer than eight of those, add the nearest ones beyond it, nearest first.
+    auto isSwitch = [&] (const Measured& m) { return candidates[survivors[m.survivor].candidate].source == GuessSource::SwitchSection; };
+    std::vector<std::size_t> kept;
+    std::vector<Measured> beyond;
+    for (const auto& m : measured)
+    {
+        if (! (m.change >= settings.minDescribedChange))
+            continue;
+        if (m.fromOrigin <= soundRadius || isSwitch (m))
+            kept.push_back (m.survivor);
+        else if (! survivors[m.survivor].encoded.descriptor.empty())
+            beyond.push_back (m);
+    }
+    std::stable_sort (beyond.begin(), beyond.end(), [] (const Measured& x, const Measured& y) { return x.fromOrigin < y.fromOrigin; });
+    for (std::size_t k = 0; k < beyond.size() && kept.size() < fewestDescribed; ++k)
+        kept.push_back (beyond[k].survivor);
+
+    std::vector<Survivor> remaining;
+    for (auto k : kept)
+        remaining.push_back (std::move (survivors[k]));
+    survivors = std::move (remaining);
+}
+
+std::vector<Guess> GuessEngine::proposeFromModel (int n, const Patch& currentPatch)
+{
+    // A fitted model whose answers name no shown entry has no best: search around the current sound.
+    const int start = best >= 0 ? best : current;
+    const double fBest = model.latent[static_cast<std::size_t> (start)];
+    auto candidates = generateCandidates (start);
+
+    auto survivors = changeFilter (candidates, currentPatch);
+    if (listener && ! survivors.empty())
+        describeSurvivors (survivors, candidates);
 
     std::vector<Scored> scored;
     scored.reserve (survivors.size());
@@ -316,6 +331,7 @@ std::vector<Guess> GuessEngine::propose (int n)
         return g;
     };
 
+    std::vector<Guess> result;
     if (scored.empty())
     {
         const auto& startPatch = history[static_cast<std::size_t> (start)].patch;

@@ -16,6 +16,7 @@
 // between the ends, an edit).
 //
 // Usage: guess_simulated_user [targets (default 30)] [the engine's budget of sounds (default 300)] [threads (default 4)]
+//                             [only the strategies whose name holds this text]
 
 #include "SimulatedUser.h"
 #include "SyntheticDescriber.h"
@@ -326,6 +327,8 @@ void printReport (const std::vector<Strategy>& strategies, int targets)
         std::printf ("\n");
     }
 
+    if (strategies.size() < 4)
+        return;
     std::printf ("\nSounds a baseline needs to reach 25 %% against the engine (goal: 3x for random search, 1.5x for the evolution strategy)\n");
     for (std::size_t e = 0; e < 2; ++e)
         std::printf ("%-30s random search %-20s evolution strategy %s\n", strategies[e].name,
@@ -348,6 +351,8 @@ int main (int argc, char** argv)
         { "random search, 4 a question", runRandomSearch, 10 * budget, {} },
         { "(1+1) evolution strategy", runEvolutionStrategy, 10 * budget, {} },
     };
+    if (argc > 4)
+        std::erase_if (strategies, [argv] (const Strategy& s) { return std::string (s.name).find (argv[4]) == std::string::npos; });
     for (auto& s : strategies)
         s.results.assign (static_cast<std::size_t> (targets), Progress (0.0));
 
