@@ -210,7 +210,11 @@ public:
     /** n proposed sounds (fewer when the model finds fewer distinct candidates). */
     std::vector<Guess> propose (int n);
 
-    /** The chance-weighted confidence that the best entry is as good as it gets. */
+    /** How sure the model is that the best entry cannot be improved on nearby, 0 ... 1:
+        0.65 clamp((f_best - f_0) / 2, 0, 1) + 0.35 w / 200, where f are fitted latent values (entry 0
+        is where the search started) and w counts the joint posterior draws over the best entry and
+        up to 24 of the points (the highest by mean + 2 sd) in which the best entry comes within 0.15
+        of the largest of them. The previous figure while the model cannot say. */
     float estimateConfidence (int bestEntry, const std::vector<const Encoded*>& points,
                               const std::vector<PreferenceModel::Prediction>& predictions) const;
 
