@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace quorvane::guess
 {
@@ -101,6 +102,24 @@ TEST (Cholesky, SingularMatrixTakesTheFirstJitterThatWorks)
         EXPECT_FALSE (c.factor (Matrix (3, 3, s), 0.0));
         ASSERT_TRUE (c.compute (Matrix (3, 3, s)));
         EXPECT_EQ (c.jitter, 1e-10 * s);
+    }
+}
+
+TEST (Cholesky, JitterLadderClimbsInTenfoldSteps)
+{
+    // [[1, 1], [1, 1 - gap]] factorises once the jitter j satisfies j + j / (1 + j) > gap, so each
+    // gap is first cleared by the rung beside it, times the mean diagonal 1 - gap / 2. The rungs are
+    // the products of tenfold steps from 1e-10, two of them a hair below their decimal powers.
+    const std::pair<double, double> gapsAndRungs[] = {
+        { 3e-10, 1e-9 },   { 1.5e-6, 1e-6 }, { 1.5e-5, 9.999999999999999e-06 }, { 1.5e-4, 9.999999999999999e-05 },
+        { 0.015, 0.01 },   { 0.15, 0.1 },
+    };
+    for (const auto& [gap, rung] : gapsAndRungs)
+    {
+        const auto a = fromRows ({ { 1, 1 }, { 1, 1 - gap } });
+        Cholesky c;
+        ASSERT_TRUE (c.compute (a)) << gap;
+        EXPECT_EQ (c.jitter, rung * ((1.0 + (1.0 - gap)) / 2.0)) << gap;
     }
 }
 

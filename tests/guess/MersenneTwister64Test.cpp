@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -149,6 +151,25 @@ TEST (Draws, NormalConsumesTwoOutputsAndIsStandard)
     }
     EXPECT_NEAR (sum / count, 0.0, 0.02);
     EXPECT_NEAR (sumOfSquares / count, 1.0, 0.03);
+}
+
+TEST (Draws, AreTheDocumentedFunctionsOfTheGeneratorsOutputs)
+{
+    // A saved search replays its decisions only if every draw maps the outputs exactly so:
+    // u = (x >> 11) 2^-53, an index floor(n u), and z = sqrt(-2 ln u1) cos(2 pi u2) with u1 drawn
+    // first. A sine branch or swapped uniforms would pass any test of the distribution alone.
+    std::mt19937_64 standard (7);
+    auto nextUniform = [&standard] { return std::ldexp (static_cast<double> (standard() >> 11), -53); };
+    MersenneTwister64 g (7);
+
+    for (int i = 0; i < 200; ++i)
+    {
+        EXPECT_EQ (uniformDraw (g), nextUniform()) << i;
+        EXPECT_EQ (indexDraw (g, 7), static_cast<int> (std::floor (7.0 * nextUniform()))) << i;
+        const double u1 = nextUniform();
+        const double u2 = nextUniform();
+        EXPECT_NEAR (standardNormal (g), std::sqrt (-2.0 * std::log (u1)) * std::cos (2.0 * std::numbers::pi * u2), 1e-12) << i;
+    }
 }
 
 TEST (Draws, IndexDrawStaysInRange)

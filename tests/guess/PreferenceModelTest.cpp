@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -64,6 +65,15 @@ namespace
             sum += 0.5 * z * z;
         }
         return sum;
+    }
+
+    // The search's objective at other length scales, on a copy: log evidence minus the prior term.
+    double objectiveAt (PreferenceModel model, const std::vector<double>& scales, const std::vector<int>& active)
+    {
+        model.setLengthScales (scales);
+        if (! model.fit())
+            return -infinity;
+        return model.logEvidence - priorTerm (model, active, 0.3, 0.7);
     }
 
     // A random problem over points with real coordinates, so that every kernel matrix is positive
@@ -305,6 +315,17 @@ TEST (PreferenceModel, LengthScaleSearchImprovesTheObjectiveWithinBounds)
             EXPECT_LE (scale, 3.0 * (1 + 1e-12));
         }
         EXPECT_EQ (model.lengthScales[1], 0.3); // inactive: untouched, bit for bit
+
+        // The search ends only after a pass of its finest step, 0.0625 in log scale, found nothing
+        // better: no such step of one active scale may improve the objective.
+        for (int c : active)
+            for (double direction : { 1.0, -1.0 })
+            {
+                auto scales = model.lengthScales;
+                auto& scale = scales[static_cast<std::size_t> (c)];
+                scale = std::exp (std::clamp (std::log (scale) + direction * 0.0625, std::log (0.03), std::log (3.0)));
+                EXPECT_LE (objectiveAt (model, scales, active), after + 1e-7) << "seed " << seed << ", channel " << c << ", " << direction;
+            }
     }
 }
 
