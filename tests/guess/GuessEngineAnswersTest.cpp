@@ -1,6 +1,7 @@
 #include "GuessEngineFixture.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace quorvane::guess
@@ -285,6 +286,26 @@ TEST (GuessEngineAnswers, BestIsTheMostPreferredShownEntryAndNeedsAnswers)
         EXPECT_GE (r, 0.0f);
         EXPECT_LE (r, 1.0f);
     }
+}
+
+TEST (GuessEngineAnswers, RelevanceGrowsAsALengthScaleShrinksBelowTheBase)
+{
+    auto engine = afterModelGuess();
+    engine.rate (Rating::Warmer);
+    engine.updateModel();
+    ASSERT_TRUE (engine.modelFitted);
+
+    // With q = 0.3 / l the relevance is (q^2 - 1) / 3 within 0 ... 1: nothing at the base length
+    // scale or above, everything at half of it or below.
+    const std::pair<double, float> scalesAndRelevance[] = {
+        { 0.3, 0.0f }, { 0.6, 0.0f }, { 3.0, 0.0f }, { 0.25, 0.44f / 3.0f }, { 0.2, 1.25f / 3.0f }, { 0.15, 1.0f }, { 0.03, 1.0f },
+    };
+    for (std::size_t g = 0; g < std::size (scalesAndRelevance); ++g)
+        engine.lengthScales[g] = scalesAndRelevance[g].first; // the model is fitted, so no refit replaces them
+
+    const auto relevance = engine.relevance();
+    for (std::size_t g = 0; g < std::size (scalesAndRelevance); ++g)
+        EXPECT_NEAR (relevance[g], scalesAndRelevance[g].second, 1e-6f) << "length scale " << scalesAndRelevance[g].first;
 }
 
 TEST (GuessEngineAnswers, OnlyChannelsThatSeparateAnsweredEntriesAreTuned)

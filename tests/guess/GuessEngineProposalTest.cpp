@@ -1,6 +1,7 @@
 #include "GuessEngineFixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -321,6 +322,15 @@ TEST (GuessEngineProposal, ConfidenceDependsOnTheHistoryNotOnTheGenerator)
     EXPECT_EQ (first, second);
     EXPECT_GE (first, 0.0f);
     EXPECT_LE (first, 1.0f);
+
+    // 0.65 times the best entry's gain over the start (half the latent difference, at most 1) plus
+    // 0.35 times the share of 200 posterior draws that the best entry wins.
+    const auto& latent = engine.model.latent;
+    const double gain = std::clamp ((latent[static_cast<std::size_t> (bestEntry)] - latent[0]) * 0.5, 0.0, 1.0);
+    const double wins = (first - 0.65 * gain) / 0.35 * 200.0;
+    EXPECT_GE (wins, -1e-3);
+    EXPECT_LE (wins, 200.0 + 1e-3);
+    EXPECT_NEAR (wins, std::round (wins), 1e-3);
 
     // Measured from the start entry itself there is no gain, so only the sampled share counts.
     const float fromStart = engine.estimateConfidence (0, pointers, predictions);

@@ -340,15 +340,17 @@ TEST (GuessEngineQuestions, EveryThirdModelSingleSwitchesASectionWhenOneSurvives
         sources.push_back (engine.guessNext().source);
         engine.rate (k % 3 == 0 ? Rating::Colder : Rating::Warmer);
     }
-    int withoutSwitch = 0;
+    int withoutSwitch = 0, ruleApplied = 0;
     for (int source : sources)
     {
         if (withoutSwitch >= 2)
         {
             EXPECT_EQ (source, GuessSource::SwitchSection);
+            ++ruleApplied;
         }
         withoutSwitch = source == GuessSource::SwitchSection ? 0 : withoutSwitch + 1;
     }
+    EXPECT_GT (ruleApplied, 0) << "the run never had two singles in a row without a switch";
 }
 
 TEST (GuessEngineQuestions, LockedGroupsStayOnEveryPath)
