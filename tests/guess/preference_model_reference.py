@@ -3,7 +3,13 @@
 
 The Laplace fit is solved here in 50-digit arithmetic (mpmath) with a plain Newton iteration on
 the posterior mode, exact normal distribution functions and explicit matrix inverses, so it
-shares no code and no rounding with the model under test. Run: python3 preference_model_reference.py
+shares no code and no rounding with the model under test.
+
+Needs Python 3 and the mpmath package (Debian: python3-mpmath; or pip install mpmath).
+Run: python3 tests/guess/preference_model_reference.py
+It prints the latent values, log evidence, predictions and covariance that the tests
+TwoPointsWithAHotAnswer and ThreePointsWithIntervalsPairsAndASingleBound compare against. Neither
+the build nor the test suite runs it; run it again by hand when those cases change.
 """
 from mpmath import mp, mpf, sqrt, exp, log, erfc, matrix, inf, det
 
