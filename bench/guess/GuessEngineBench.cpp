@@ -13,7 +13,9 @@ namespace
 {
 using namespace quorvane::guess;
 
-/** A search of `entries` sounds, each a nudge or a jump from the one before, every one rated. */
+/** A search of `entries` sounds, each a nudge or a jump from the one before, every one rated. Its
+    model was fitted before the last sound, as the proposal that made that sound left it, so a
+    refit starts warm from the previous latent values and length scales, as it does in use. */
 GuessEngine searchWith (int entries, bool described)
 {
     GuessEngine engine;
@@ -25,6 +27,9 @@ GuessEngine searchWith (int entries, bool described)
     const Rating ratings[] = { Rating::Warmer, Rating::Colder, Rating::Same, Rating::Hot, Rating::Colder, Rating::WayOff };
     for (int k = 1; static_cast<int> (engine.history.size()) < entries; ++k)
     {
+        if (static_cast<int> (engine.history.size()) == entries - 1)
+            engine.updateModel();
+
         const auto& now = engine.history[static_cast<std::size_t> (engine.current)].patch;
         Guess guess;
         guess.patch = k % 5 == 0 ? engine.space.jump (now, engine.locked, g)
@@ -48,9 +53,14 @@ void lineProposal (benchmark::State& state)
 void refit (benchmark::State& state)
 {
     const auto live = searchWith (static_cast<int> (state.range (0)), state.range (1) != 0);
+    // The copy carries the model's distance tables (20 MB at 256 entries): made, and later freed,
+    // outside the timed part.
+    GuessEngine job = live;
     for (auto _ : state)
     {
-        GuessEngine job = live;
+        state.PauseTiming();
+        job = live;
+        state.ResumeTiming();
         job.updateModel();
         benchmark::DoNotOptimize (job.best);
     }

@@ -88,11 +88,13 @@ void fit (benchmark::State& state)
     const auto n = static_cast<int> (state.range (0));
     MersenneTwister64 g (1);
     const Points history (n, g);
-    const auto prototype = historyModel (n, history, g);
+    auto model = historyModel (n, history, g);
 
+    // Copying the model would copy its n x n x 19 distances inside the timed loop (10 MB at 256
+    // points); clearing the latent values is all a cold start needs.
     for (auto _ : state)
     {
-        auto model = prototype; // a cold start, as after a new history entry
+        model.latent.assign (static_cast<std::size_t> (n), 0.0);
         benchmark::DoNotOptimize (model.fit());
     }
 }
@@ -102,12 +104,14 @@ void lengthScaleSearch (benchmark::State& state)
     const auto n = static_cast<int> (state.range (0));
     MersenneTwister64 g (1);
     const Points history (n, g);
-    const auto prototype = historyModel (n, history, g);
+    auto model = historyModel (n, history, g);
+    const auto startingScales = model.lengthScales;
     const auto active = allChannels();
 
     for (auto _ : state)
     {
-        auto model = prototype;
+        model.setLengthScales (startingScales); // every search starts afresh, without a model copy
+        model.latent.assign (static_cast<std::size_t> (n), 0.0);
         model.fitLengthScales (active, 0.3, 0.7, engineBudget (n));
         benchmark::DoNotOptimize (model.fitted);
     }
