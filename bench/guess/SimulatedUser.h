@@ -129,6 +129,8 @@ struct Progress
     int soundsHeard = 0;
     int reachedAt[3] = { -1, -1, -1 };
     double bestAt[4] = { -1.0, -1.0, -1.0, -1.0 }; // best distance after each checkpoint's number of sounds
+    int edits = 0;       // parameters the user turned towards the target
+    int comparisons = 0; // comparisons of the current sound with the best one
 };
 
 } // namespace quorvane::guess::bench

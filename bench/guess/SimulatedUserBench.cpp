@@ -2,11 +2,13 @@
 //
 // For each of N hidden target patches a simulated user (SimulatedUser.h) answers the guess engine's
 // questions, run the way the guess controller runs them: every proposal on a copy of the engine,
-// which is moved back afterwards, with a line or gallery answer committed at the start of the next
-// proposal. The user rates single guesses, keeps each line at its closest point, picks the closest
-// gallery tile (or none), sometimes compares the current sound with the best one and sometimes
-// edits a parameter towards the target. The engine runs with a synthetic describer (a fixed map
-// from the encoded patch to 50 descriptor channels) and without one.
+// which is moved back afterwards. The user rates single guesses, keeps each line at its closest
+// point and picks the closest gallery tile (or none); a line or gallery answer is committed on a copy
+// too, before the user's next move, so that the user then hears the sound they kept. After every
+// answer the user sometimes edits a parameter of the current sound towards the target (the next
+// question is then a single guess) and otherwise sometimes compares it with the best one. The
+// engine runs with a synthetic describer (a fixed map from the encoded patch to 50 descriptor
+// channels) and without one.
 //
 // The same user also drives two baselines: random search (four random patches a question, the
 // closest kept) and a (1+1) evolution strategy around the best sound with the one-fifth success
@@ -30,7 +32,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -62,14 +63,6 @@ std::vector<float> targetPatch (std::uint64_t seed)
 
 // The guess engine ------------------------------------------------------------------------------------
 
-struct PendingAnswer
-{
-    std::optional<GuessEngine::Line> line;
-    double position = 0.0;
-    bool gallery = false;
-    int tile = -1;
-};
-
 /** The line position the user keeps: the closest of 21 evenly spaced positions. */
 double closestPosition (const GuessEngine& engine, const GuessEngine::Line& line, SimulatedUser& user)
 {
@@ -93,16 +86,21 @@ const std::vector<float>& patchAt (const GuessEngine& engine, int index)
     return engine.history[static_cast<std::size_t> (index)].patch;
 }
 
-/** One question: the pending answer and the proposal on a copy, moved back; then the user's answer. */
-void askEngine (GuessEngine& engine, PendingAnswer& pending, SimulatedUser& user, Progress& progress)
+/** Runs `answer` on a copy of the engine and moves the copy back, as the controller runs its jobs. */
+template <typename Answer>
+void onCopy (GuessEngine& engine, Answer&& answer)
 {
     GuessEngine job = engine;
-    if (pending.line)
-        job.commitLine (*pending.line, pending.position);
-    else if (pending.gallery)
-        job.pickFromGallery (pending.tile);
-    pending = {};
+    answer (job);
+    engine = std::move (job);
+}
 
+/** One question, proposed on a copy that is moved back, and the user's answer to it. The controller
+    commits a line or gallery answer at the start of the next proposal; committing it at once gives
+    the same engine, and the user's next edit or comparison then concerns the sound they kept. */
+void askEngine (GuessEngine& engine, SimulatedUser& user, Progress& progress)
+{
+    GuessEngine job = engine;
     switch (job.nextKind())
     {
         case ProposalKind::Gallery:
@@ -115,19 +113,19 @@ void askEngine (GuessEngine& engine, PendingAnswer& pending, SimulatedUser& user
                 patches.push_back (t.patch);
                 progress.heard (user.distance (t.patch));
             }
-            pending.gallery = true;
-            pending.tile = user.pickCloser (patches, patchAt (engine, engine.current));
+            const int tile = user.pickCloser (patches, patchAt (engine, engine.current));
+            onCopy (engine, [tile] (GuessEngine& e) { e.pickFromGallery (tile); });
             break;
         }
         case ProposalKind::Line:
         {
-            auto line = job.proposeLine();
+            const auto line = job.proposeLine();
             engine = std::move (job);
             progress.heard (user.distance (line.farEnd.patch));
-            pending.position = closestPosition (engine, line, user);
-            if (pending.position > 0.03 && pending.position < 0.97)
-                progress.heard (user.distance (engine.lineAt (line, pending.position)));
-            pending.line = std::move (line);
+            const double position = closestPosition (engine, line, user);
+            if (position > 0.03 && position < 0.97)
+                progress.heard (user.distance (engine.lineAt (line, position)));
+            onCopy (engine, [&line, position] (GuessEngine& e) { e.commitLine (line, position); });
             break;
         }
         case ProposalKind::Single:
@@ -149,23 +147,29 @@ Progress runEngine (const std::vector<float>& start, SimulatedUser& user, bool d
     engine.newSearch (start);
 
     Progress progress (user.distance (start));
-    PendingAnswer pending;
     while (! progress.done (budget))
     {
-        askEngine (engine, pending, user, progress);
+        askEngine (engine, user, progress);
 
         const auto& now = patchAt (engine, engine.current);
-        if (! pending.line && ! pending.gallery && user.chance (0.1))
+        if (user.chance (0.1))
         {
             const auto edited = user.editTowardsTarget (now);
-            engine.soundChanged (edited);
-            progress.heard (user.distance (edited));
+            if (edited != now)
+            {
+                engine.soundChanged (edited);
+                progress.heard (user.distance (edited));
+                ++progress.edits;
+            }
         }
-        else if (! pending.line && ! pending.gallery && user.chance (0.2))
+        else if (user.chance (0.2))
         {
             const int best = engine.bestIndex();
             if (best >= 0 && best != engine.current)
+            {
                 engine.compareWithBest (user.distance (now) < user.distance (patchAt (engine, best)) ? Comparison::Warmer : Comparison::Colder);
+                ++progress.comparisons;
+            }
         }
     }
     return progress;
@@ -325,6 +329,19 @@ void printReport (const std::vector<Strategy>& strategies, int targets)
             std::printf (" %8.3f", medianOf (shares));
         }
         std::printf ("\n");
+    }
+
+    std::printf ("\nEdits and comparisons with the best sound the user made, on average per target\n");
+    for (const auto& s : strategies)
+    {
+        double edits = 0.0, comparisons = 0.0;
+        for (const auto& r : s.results)
+        {
+            edits += r.edits;
+            comparisons += r.comparisons;
+        }
+        const auto count = static_cast<double> (std::max<std::size_t> (s.results.size(), 1));
+        std::printf ("%-30s %8.1f %8.1f\n", s.name, edits / count, comparisons / count);
     }
 
     if (strategies.size() < 4)
