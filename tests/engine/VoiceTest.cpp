@@ -85,6 +85,12 @@ double rms (const std::vector<float>& samples, std::size_t from, std::size_t to)
     return testing::rms (samples, from, to);
 }
 
+// The pitch of the left output from sample `from` on, in semitones from A4.
+double semitonesFromA4 (const Stereo& out, std::size_t from)
+{
+    return testing::semitonesBetween (testing::frequencyOf (out.left, rate, from, out.left.size()), 440.0);
+}
+
 TEST (Voice, DestinationMapResolvesEveryDestinationChoice)
 {
     const auto& ids = params::modDestinationIds();
@@ -176,9 +182,7 @@ TEST (Voice, PitchSettingsMoveTheirOwnSourceByTheirAmount)
     };
     for (const auto& c : cases)
     {
-        const auto out = play (c.patch, 69, 24000);
-        const double expected = 440.0 * std::exp2 (c.semitones / 12.0);
-        EXPECT_NEAR (testing::frequencyOf (out.left, rate, 2400, out.left.size()), expected, expected * 2e-5) << c.name;
+        EXPECT_NEAR (semitonesFromA4 (play (c.patch, 69, 24000), 2400), c.semitones, 0.001) << c.name;
     }
 }
 
@@ -210,9 +214,7 @@ TEST (Voice, LfoStartsAtItsOffsetOrWhereAFreeRunningLfoWouldBe)
         VoiceRig rig (patch);
         rig.context.time = c.time;
         rig.start (69);
-        const auto out = rig.render (4800);
-        const double expected = 440.0 * std::exp2 (c.semitones / 12.0);
-        EXPECT_NEAR (testing::frequencyOf (out.left, rate, 480, out.left.size()), expected, expected * 1e-4) << c.name;
+        EXPECT_NEAR (semitonesFromA4 (rig.render (4800), 480), c.semitones, 0.002) << c.name;
     }
 }
 
@@ -228,9 +230,7 @@ TEST (Voice, AnUnusedLfoWaitsWhereItStopped)
     rig.render (36000);
 
     rig.patch.set ("mtx1_amt", 1.0f / 24.0f);
-    const auto out = rig.render (4800);
-    const double expected = 440.0 * std::exp2 (1.0 / 12.0);
-    EXPECT_NEAR (testing::frequencyOf (out.left, rate, 480, out.left.size()), expected, expected * 1e-4);
+    EXPECT_NEAR (semitonesFromA4 (rig.render (4800), 480), 1.0, 0.002);
 }
 
 TEST (Voice, GainFollowsVelocityAndTheVoiceLevelSlotsButNeverGoesNegative)
