@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <numbers>
 
@@ -147,20 +148,33 @@ TEST (Distortion, CrushQuantisesAndHoldsAcrossSubBlocks)
     expectHeldSteps (fine.left, 1, 65536.0);
 }
 
+// The tone control's gain at a frequency, from the transfer function of a
+// one-pole low-pass L(z) = a / (1 - (1 - a) z^-1) at 1200 Hz: tone -1 gives
+// L, 0 passes, +1 gives 2 - L (the part above the corner added once more).
+double toneGain (float tone, double frequencyHz)
+{
+    const double a = 1.0 - std::exp (-2.0 * std::numbers::pi * 1200.0 / rate);
+    const auto z = std::polar (1.0, 2.0 * std::numbers::pi * frequencyHz / rate);
+    const auto lowPass = a / (1.0 - (1.0 - a) / z);
+    return std::abs (tone < 0.0f ? 1.0 + (lowPass - 1.0) * static_cast<double> (-tone)
+                                 : 1.0 + (1.0 - lowPass) * static_cast<double> (tone));
+}
+
 // Tone -1 leaves the signal low-passed at 1200 Hz, 0 flat, +1 adds the part
-// above 1200 Hz once more; bass passes every setting unchanged.
+// above 1200 Hz once more; bass passes nearly unchanged.
 TEST (Distortion, ToneTiltsAroundTwelveHundredHertz)
 {
-    const auto treble = sineSignal (8000.0, 1.0e-3f);
-    const auto bass = sineSignal (150.0, 1.0e-3f);
-    const std::pair<float, double> trebleGains[] = { { -1.0f, 0.155 }, { 0.0f, 1.0 }, { 1.0f, 1.909 } };
-
-    for (const auto& [tone, expected] : trebleGains)
+    for (const double frequency : { 150.0, 1200.0, 8000.0 })
     {
-        auto settings = settingsFor (Distortion::Type::Soft, 0.0f);
-        settings.tone = tone;
-        EXPECT_NEAR (gain (treble, distorted (treble, settings)), expected, 0.03) << "tone " << tone;
-        EXPECT_NEAR (gain (bass, distorted (bass, settings)), 1.0, 0.1) << "tone " << tone;
+        const auto input = sineSignal (frequency, 1.0e-3f);
+        for (const float tone : { -1.0f, -0.5f, 0.0f, 1.0f })
+        {
+            auto settings = settingsFor (Distortion::Type::Soft, 0.0f);
+            settings.tone = tone;
+            const double expected = toneGain (tone, frequency);
+            EXPECT_NEAR (gain (input, distorted (input, settings)), expected, 0.01 * expected)
+                << frequency << " Hz, tone " << tone;
+        }
     }
 }
 

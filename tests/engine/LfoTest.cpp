@@ -116,8 +116,18 @@ TEST (Lfo, SmoothRandomGlidesBetweenValuesWithoutJumps)
     const float from = lfo.previous, to = lfo.current;
     const auto shape = Lfo::Shape::SmoothRandom;
 
-    EXPECT_NEAR (lfo.advance (0.5, 1.0, shape, Lfo::Mode::Retrigger, 0.0f, 0.3f), from + (to - from) * 0.5, 1e-6)
-        << "half way, whatever the phase offset";
+    // The weight of the new value a quarter, a half and three quarters through
+    // the cycle follows 0.5 - 0.5 cos(pi x), not the straight line x, whatever
+    // the phase offset.
+    const struct { double cycle; double weight; } points[] = {
+        { 0.25, 0.5 - 0.5 * std::cos (0.25 * pi) }, { 0.5, 0.5 }, { 0.75, 0.5 - 0.5 * std::cos (0.75 * pi) },
+    };
+    for (const auto& point : points)
+    {
+        EXPECT_NEAR (lfo.advance (0.25, 1.0, shape, Lfo::Mode::Retrigger, 0.0f, 0.3f), from + (to - from) * point.weight,
+                     1e-6)
+            << "at " << point.cycle << " of the cycle";
+    }
 
     float last = lfo.advance (0.0, 1.0, shape, Lfo::Mode::Retrigger, 0.0f, 0.0f);
     float largestStep = 0.0f;

@@ -64,9 +64,11 @@ TEST (SynthEngine, PrepareSetsTheBlockLimitTheMasterRampAndFactorOne)
     EXPECT_EQ (engine.getMaxBlockSize(), 1);
     EXPECT_EQ (engine.getMasterRampLength(), 960);
 
-    // A block rendered one sample at a time still plays.
-    const auto out = renderScript (engine, Patch {}.set ("quality", 2.0f), { noteOn (0, 69) }, 2400, 64);
-    EXPECT_GT (testing::peakOf (out.left, 0, out.left.size()), 0.1f);
+    // Rendered one sample at a time, oversampled, the note still plays in
+    // tune and at its level.
+    const auto out = renderScript (engine, Patch {}.set ("quality", 2.0f), { noteOn (0, 69, 127) }, 9600, 64);
+    EXPECT_NEAR (testing::frequencyOf (out.left, rate, 2400, out.left.size()), 440.0, 0.05);
+    EXPECT_NEAR (testing::peakOf (out.left, 2400, out.left.size()), defaultPatchPeak, 0.003f);
     EXPECT_EQ (engine.getVoiceFactor(), 2);
 
     engine.prepare (24000.0, 256);

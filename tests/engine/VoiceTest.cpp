@@ -1,16 +1,20 @@
-// One voice on its own: the matrix and its destinations, pitch, glide and
-// gain, the sub and noise sources, the route buses and the filter network.
+// One voice on its own: the matrix and its destinations, the LFOs, pitch,
+// glide and gain, the sub and noise sources, the route buses and the filter
+// network.
 
 #include "EngineFixture.h"
 #include "SignalMeasures.h"
 
+#include "engine/NoiseSource.h"
 #include "engine/Voice.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <numbers>
+#include <string>
 
 namespace quorvane::engine
 {
@@ -81,6 +85,12 @@ double rms (const std::vector<float>& samples, std::size_t from, std::size_t to)
     return testing::rms (samples, from, to);
 }
 
+// The pitch of the left output from sample `from` on, in semitones from A4.
+double semitonesFromA4 (const Stereo& out, std::size_t from)
+{
+    return testing::semitonesBetween (testing::frequencyOf (out.left, rate, from, out.left.size()), 440.0);
+}
+
 TEST (Voice, DestinationMapResolvesEveryDestinationChoice)
 {
     const auto& ids = params::modDestinationIds();
@@ -142,6 +152,85 @@ TEST (Voice, AllPitchSlotsMoveEveryOscillatorAndTheSubBy24SemitonesPerUnit)
             EXPECT_NEAR (testing::frequencyOf (out.left, rate, 2400, out.left.size()), expected, expected * 2e-5)
                 << (sub ? "sub " : "oscillator ") << amount;
         }
+}
+
+// Each pitch setting moves the source it belongs to by its own amount: an
+// oscillator's octave, semitones and fine cents, the sub's octave, and the
+// pitch envelope's amount with its sustain at full level.
+TEST (Voice, PitchSettingsMoveTheirOwnSourceByTheirAmount)
+{
+    const auto only = [] (const std::string& letter)
+    { return Patch {}.set ("oscA_on", 0.0f).set ("osc" + letter + "_on", 1.0f); };
+    const auto pitchEnvelope = [] (Patch patch, float amount)
+    { return patch.set ("env3_sustain", 1.0f).set ("env3_amount", amount); };
+
+    struct Case
+    {
+        const char* name;
+        Patch patch;
+        double semitones;
+    };
+    const Case cases[] = {
+        { "oscillator A octave", Patch {}.set ("oscA_oct", 1.0f), 12.0 },
+        { "oscillator A semitones", Patch {}.set ("oscA_semi", -7.0f), -7.0 },
+        { "oscillator A fine", Patch {}.set ("oscA_fine", 50.0f), 0.5 },
+        { "oscillator B", only ("B").set ("oscB_oct", -1.0f).set ("oscB_fine", -25.0f), -12.25 },
+        { "oscillator C", only ("C").set ("oscC_semi", 4.0f), 4.0 },
+        { "sub octave", subAlone().set ("sub_oct", 1.0f), 12.0 },
+        { "pitch envelope", pitchEnvelope (Patch {}, 7.0f), 7.0 },
+        { "pitch envelope on the sub", pitchEnvelope (subAlone(), -5.0f), -5.0 },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_NEAR (semitonesFromA4 (play (c.patch, 69, 24000), 2400), c.semitones, 0.001) << c.name;
+    }
+}
+
+// Where a note's LFO starts: at its phase offset when retriggered or one-shot,
+// and where an LFO running freely at the current rate would be at the engine's
+// running time when free, synced rates included. A square LFO on "allPitch"
+// shows which half of its cycle the note starts in: +1 or -1 semitone.
+TEST (Voice, LfoStartsAtItsOffsetOrWhereAFreeRunningLfoWouldBe)
+{
+    struct Case
+    {
+        const char* name;
+        float mode, sync, phaseDegrees;
+        double time, semitones;
+    };
+    const Case cases[] = {
+        { "retrigger", 0.0f, 0.0f, 0.0f, 0.75, 1.0 },
+        { "retrigger half a cycle on", 0.0f, 0.0f, 180.0f, 0.0, -1.0 },
+        { "one-shot", 2.0f, 0.0f, 0.0f, 0.75, 1.0 },
+        { "free, three quarters through a cycle", 1.0f, 0.0f, 0.0f, 0.75, -1.0 },
+        { "free, a quarter through a cycle", 1.0f, 0.0f, 0.0f, 0.25, 1.0 },
+        { "free, quarter notes at 120 bpm (2 Hz)", 1.0f, 1.0f, 0.0f, 0.375, -1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto patch = Patch {}.set ("lfo1_shape", 4.0f).set ("lfo1_mode", c.mode).set ("lfo1_sync", c.sync)
+                         .set ("lfo1_rateHz", 1.0f).set ("lfo1_rateSync", 9.0f).set ("lfo1_phase", c.phaseDegrees);
+        testing::route (patch, 1, testing::sourceLfo1, "allPitch", 1.0f / 24.0f);
+        VoiceRig rig (patch);
+        rig.context.time = c.time;
+        rig.start (69);
+        EXPECT_NEAR (semitonesFromA4 (rig.render (4800), 480), c.semitones, 0.002) << c.name;
+    }
+}
+
+// An LFO that no slot uses stands still: brought in after three quarters of a
+// second, a 1 Hz square resumes at the start of its cycle (+1 semitone), not
+// where it would have run to (-1).
+TEST (Voice, AnUnusedLfoWaitsWhereItStopped)
+{
+    auto patch = Patch {}.set ("lfo1_shape", 4.0f).set ("lfo1_sync", 0.0f).set ("lfo1_rateHz", 1.0f);
+    testing::route (patch, 1, testing::sourceLfo1, "allPitch", 0.0f);
+    VoiceRig rig (patch);
+    rig.start (69);
+    rig.render (36000);
+
+    rig.patch.set ("mtx1_amt", 1.0f / 24.0f);
+    EXPECT_NEAR (semitonesFromA4 (rig.render (4800), 480), 1.0, 0.002);
 }
 
 TEST (Voice, GainFollowsVelocityAndTheVoiceLevelSlotsButNeverGoesNegative)
@@ -219,6 +308,72 @@ TEST (Voice, NoiseFadesBy60DecibelsInItsDecayTimeOrHoldsAtTheTopOfTheRange)
 
     const auto held = play (noise (5.0f), 60, 24000);
     EXPECT_NEAR (windowLevelDb (held, 0.3) - windowLevelDb (held, 0.05), 0.0, 1.0);
+}
+
+constexpr int noiseSpectrumOrder = 16;
+
+// The spectrum (2^16 points, Hann-windowed) of noise of one colour, always
+// from the same seed.
+std::vector<float> noiseSpectrum (float colour)
+{
+    constexpr std::size_t length = std::size_t { 1 } << noiseSpectrumOrder;
+    NoiseSource noise;
+    noise.prepare (rate);
+    noise.start (12346u);
+    std::vector<float> samples (length);
+    for (std::size_t n = 0; n < length; ++n)
+    {
+        const double hann = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * static_cast<double> (n) / length);
+        samples[n] = noise.next (colour, 1.0f, 1.0f) * static_cast<float> (hann);
+    }
+    return testing::magnitudeSpectrum (samples, noiseSpectrumOrder);
+}
+
+// The colour's power response: with the one-pole low-pass
+// L(z) = a / (1 - (1 - a) z^-1), a blend towards 2.5 L at 500 Hz below 0 and
+// towards 1.6 (1 - L) at 4 kHz above 0.
+double colourResponse (float colour, double frequencyHz)
+{
+    const auto lowPass = [frequencyHz] (double cornerHz)
+    {
+        const double a = 1.0 - std::exp (-2.0 * std::numbers::pi * cornerHz / rate);
+        return a / (1.0 - (1.0 - a) * std::polar (1.0, -2.0 * std::numbers::pi * frequencyHz / rate));
+    };
+    const double c = colour;
+    const auto response = c < 0.0 ? 1.0 - c * (2.5 * lowPass (500.0) - 1.0)
+                                  : 1.0 + c * (1.6 * (1.0 - lowPass (4000.0)) - 1.0);
+    return std::norm (response);
+}
+
+// From one seed the white noise underneath is the same, so each band's power
+// against white is the colour's response averaged over the band.
+TEST (Voice, NoiseColourLeansOnFiveHundredHertzOrFourKilohertz)
+{
+    const auto white = noiseSpectrum (0.0f);
+    const double binHz = rate / static_cast<double> (1 << noiseSpectrumOrder);
+    const std::pair<double, double> bands[] = { { 50.0, 250.0 }, { 1000.0, 2000.0 }, { 8000.0, 16000.0 } };
+
+    for (const float colour : { -1.0f, -0.5f, 0.5f, 1.0f })
+    {
+        const auto tilted = noiseSpectrum (colour);
+        for (const auto& [lowHz, highHz] : bands)
+        {
+            double measured = 0.0, reference = 0.0, expected = 0.0;
+            const auto firstBin = static_cast<std::size_t> (lowHz / binHz);
+            const auto endBin = static_cast<std::size_t> (highHz / binHz);
+            for (auto bin = firstBin; bin < endBin; ++bin)
+            {
+                const double whitePower = static_cast<double> (white[bin]) * white[bin];
+                measured += static_cast<double> (tilted[bin]) * tilted[bin];
+                reference += whitePower;
+                expected += colourResponse (colour, static_cast<double> (bin) * binHz) * whitePower;
+            }
+            // Power ratios in dB, to 0.05 dB.
+            const double measuredDb = 0.5 * testing::decibels (measured / reference);
+            EXPECT_NEAR (measuredDb, 0.5 * testing::decibels (expected / reference), 0.05)
+                << "colour " << colour << ", " << lowHz << " to " << highHz << " Hz";
+        }
+    }
 }
 
 // Harmonic amplitudes of a 110 Hz sub over one second, Hann-windowed.
@@ -301,6 +456,41 @@ TEST (Voice, KeyTrackingMovesTheCutoffWithTheNote)
         const auto tracked = play (Patch { noiseThroughFilter }.set ("flt1_cutoff", 1000.0f).set ("flt1_key", 1.0f), note, 2400);
         const auto fixed = play (Patch { noiseThroughFilter }.set ("flt1_cutoff", cutoff), note, 2400);
         EXPECT_EQ (tracked.left, fixed.left) << note;
+    }
+}
+
+// The mod envelope moves the cutoff by up to eight octaves: held at its full
+// level, an amount of 1/4 sounds as the cutoff two octaves up and -1/8 as one
+// octave down. The first control blocks run before the envelope has risen,
+// so the outputs meet once the filter has forgotten them.
+TEST (Voice, ModEnvelopeMovesTheCutoffByEightOctavesAtFullAmount)
+{
+    const auto noiseThroughFilter = Patch {}.set ("oscA_on", 0.0f).set ("noise_on", 1.0f).set ("flt1_res", 0.5f);
+    for (const auto& [amount, cutoff] : { std::pair { 0.25f, 4000.0f }, std::pair { -0.125f, 500.0f } })
+    {
+        const auto enveloped = play (Patch { noiseThroughFilter }.set ("flt1_cutoff", 1000.0f).set ("flt1_env", amount)
+                                         .set ("env2_sustain", 1.0f), 60, 4800);
+        const auto fixed = play (Patch { noiseThroughFilter }.set ("flt1_cutoff", cutoff), 60, 4800);
+        for (std::size_t n = 2400; n < 4800; ++n)
+            ASSERT_NEAR (enveloped.left[n], fixed.left[n], 1e-6) << "amount " << amount << ", sample " << n;
+    }
+}
+
+// Each filter's mix blends its output with its input; mix 0 is the filter off.
+TEST (Voice, FilterMixBlendsFilteredAndDrySignals)
+{
+    for (const std::string filter : { "flt1_", "flt2_" })
+    {
+        const auto base = Patch {}.set ("oscA_on", 0.0f).set ("noise_on", 1.0f).set ("flt1_on", 0.0f)
+                              .set ("noise_route", filter == "flt1_" ? 0.0f : 1.0f).set (filter + "on", 1.0f)
+                              .set (filter + "cutoff", 500.0f);
+        const auto dry = play (Patch { base }.set (filter + "on", 0.0f), 60, 2400);
+        const auto wet = play (Patch { base }.set (filter + "mix", 1.0f), 60, 2400);
+        EXPECT_EQ (play (Patch { base }.set (filter + "mix", 0.0f), 60, 2400).left, dry.left) << filter;
+
+        const auto blended = play (Patch { base }.set (filter + "mix", 0.3f), 60, 2400);
+        for (std::size_t n = 0; n < dry.left.size(); ++n)
+            ASSERT_NEAR (blended.left[n], dry.left[n] + 0.3f * (wet.left[n] - dry.left[n]), 1e-6) << filter << ", sample " << n;
     }
 }
 

@@ -182,11 +182,56 @@ TEST (WavetableBank, BasicShapesRunsFromSineToSquare)
         ASSERT_NEAR (richest.frame (31)[n], squares[0][n] * 0.9 / loudestPeak, 1e-5) << n;
 }
 
-TEST (WavetableBank, OrganDrawbarsStartsWithThePureFundamental)
+// From the first drawbar alone (a pure fundamental) to all seven at full
+// level: harmonics 1 to 6 and 8 alike, in sine phase, and nothing else.
+TEST (WavetableBank, OrganDrawbarsRunFromTheFundamentalToAllSevenBarsFull)
 {
     const auto& level = tableNamed ("Organ Drawbars").levels[0];
     for (int n = 0; n < level.size; ++n)
         ASSERT_NEAR (level.frame (0)[n], 0.9 * std::sin (2.0 * pi * n / level.size), 1e-6);
+
+    const auto fundamental = harmonic (level, 31, 1);
+    EXPECT_GT (fundamental.real(), 0.1);
+    EXPECT_NEAR (fundamental.imag(), 0.0, 1e-6);
+    for (int k = 2; k <= 24; ++k)
+    {
+        const bool drawbar = k <= 6 || k == 8;
+        EXPECT_LT (std::abs (harmonic (level, 31, k) - (drawbar ? fundamental : 0.0)), 1e-6) << "harmonic " << k;
+    }
+}
+
+// Bells adds two frequency-modulation series through their Bessel
+// coefficients, folding negative partials back with inverted sign: each frame
+// must be the modulated waves themselves, A sin(2 pi c x + beta sin(2 pi r x)),
+// synthesised directly (nothing of them lies above harmonic 300), up to the
+// frame's one gain.
+TEST (WavetableBank, BellsFramesAreTheirTwoFrequencyModulatedWaves)
+{
+    const auto& level = tableNamed ("Bells").levels[0];
+    for (const int frame : { 0, 12, 31 })
+    {
+        const double p = frame / 31.0;
+        const auto modulated = [] (double x, double carrier, double ratio, double index)
+        { return std::sin (2.0 * pi * carrier * x + index * std::sin (2.0 * pi * ratio * x)); };
+
+        std::vector<double> wave (static_cast<std::size_t> (level.size));
+        double product = 0.0, energy = 0.0;
+        for (int n = 0; n < level.size; ++n)
+        {
+            const double x = static_cast<double> (n) / level.size;
+            const auto i = static_cast<std::size_t> (n);
+            wave[i] = (1.0 - 0.6 * p) * modulated (x, 1.0, 3.0, 1.0 + 6.0 * p)
+                      + (0.2 + 0.8 * p) * modulated (x, 2.0, 7.0, 0.5 + 5.0 * p);
+            product += level.frame (frame)[n] * wave[i];
+            energy += wave[i] * wave[i];
+        }
+
+        const double gain = product / energy;
+        EXPECT_GT (gain, 0.0) << "frame " << frame;
+        for (int n = 0; n < level.size; ++n)
+            ASSERT_NEAR (level.frame (frame)[n], gain * wave[static_cast<std::size_t> (n)], 1e-6)
+                << "frame " << frame << " sample " << n;
+    }
 }
 
 // Perc Noises draws a new random spectrum for every frame, frame f from hash

@@ -284,29 +284,39 @@ TEST (WavetableOscillator, PansEachCopyAcrossTheWidth)
     }
 }
 
+// Copies are computed four at a time: counts that fill one group, several, or
+// leave part of the last one idle. The idle copies add nothing and keep still.
 TEST (WavetableOscillator, SumsTheCopiesIntoStereoAndModulationOutputs)
 {
-    WavetableOscillator oscillator;
-    oscillator.setTable (&table (1), 0.6f);
-    oscillator.configureUnison (4.0f, 0.7f, 0.3f, 0.8f, -0.2f, 0.9f);
-    oscillator.start (0.1f, 1.0f, 42u);
-
-    const double increment = incrementFor (800.0);
-    for (int n = 0; n < 32; ++n)
+    for (const int copies : { 2, 4, 7, 16 })
     {
-        float expectedSum = 0.0f, expectedLeft = 0.0f, expectedRight = 0.0f;
-        for (int copy = 0; copy < 4; ++copy)
+        WavetableOscillator oscillator;
+        oscillator.setTable (&table (1), 0.6f);
+        oscillator.configureUnison (static_cast<float> (copies), 0.7f, 0.3f, 0.8f, -0.2f, 0.9f);
+        oscillator.start (0.1f, 1.0f, 42u);
+        std::vector<double> idlePhases;
+        for (int copy = copies; copy < WavetableOscillator::maxCopies; ++copy)
+            idlePhases.push_back (oscillator.getCopyPhase (copy));
+
+        const double increment = incrementFor (800.0);
+        for (int n = 0; n < 32; ++n)
         {
-            const float sample = referenceRead (table (1), 1, 0.6f, oscillator.getCopyPhase (copy));
-            expectedSum += sample;
-            expectedLeft += oscillator.getCopyGainLeft (copy) * sample;
-            expectedRight += oscillator.getCopyGainRight (copy) * sample;
+            float expectedSum = 0.0f, expectedLeft = 0.0f, expectedRight = 0.0f;
+            for (int copy = 0; copy < copies; ++copy)
+            {
+                const float sample = referenceRead (table (1), 1, 0.6f, oscillator.getCopyPhase (copy));
+                expectedSum += sample;
+                expectedLeft += oscillator.getCopyGainLeft (copy) * sample;
+                expectedRight += oscillator.getCopyGainRight (copy) * sample;
+            }
+            float left = 1.0f, right = 1.0f;
+            const float mono = oscillator.process (increment, 0.0f, left, right);
+            ASSERT_NEAR (mono, oscillator.getNorm() * expectedSum, 2e-6) << copies << " copies, sample " << n;
+            ASSERT_NEAR (left, 1.0f + expectedLeft, 2e-6) << copies << " copies, sample " << n;
+            ASSERT_NEAR (right, 1.0f + expectedRight, 2e-6) << copies << " copies, sample " << n;
         }
-        float left = 1.0f, right = 1.0f;
-        const float mono = oscillator.process (increment, 0.0f, left, right);
-        ASSERT_NEAR (mono, oscillator.getNorm() * expectedSum, 1e-6);
-        ASSERT_NEAR (left, 1.0f + expectedLeft, 1e-6);
-        ASSERT_NEAR (right, 1.0f + expectedRight, 1e-6);
+        for (int copy = copies; copy < WavetableOscillator::maxCopies; ++copy)
+            EXPECT_EQ (oscillator.getCopyPhase (copy), idlePhases[static_cast<std::size_t> (copy - copies)]) << copies;
     }
 }
 
