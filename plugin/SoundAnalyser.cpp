@@ -59,7 +59,11 @@ std::vector<float> periodicHann (int size)
 }
 } // namespace
 
-SoundAnalyser::SoundAnalyser()
+SoundAnalyser::SoundAnalyser() : SoundAnalyser (ScopedFloatMode())
+{
+}
+
+SoundAnalyser::SoundAnalyser (const ScopedFloatMode&)
     : buffer (2, renderLength),
       fft (fftOrder),
       window (periodicHann (frameSize)),

@@ -13,6 +13,8 @@
 namespace quorvane
 {
 
+class ScopedFloatMode;
+
 /** What analyse() measures of one rendered sound. */
 struct SoundAnalysis
 {
@@ -97,6 +99,10 @@ public:
     static int contourWindowStart (int index) noexcept;
 
 private:
+    // Builds everything inside one floating-point mode: the window, the mel table, the transform's
+    // twiddles and the engine's coefficients are results too.
+    explicit SoundAnalyser (const ScopedFloatMode&);
+
     void renderTestNote (const float* plainValues);
     SoundAnalysis measureFeatures (const juce::AudioBuffer<float>& sound) const;
 
