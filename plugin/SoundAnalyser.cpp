@@ -11,7 +11,6 @@ namespace quorvane
 {
 namespace
 {
-constexpr int fftOrder = 10;
 constexpr double binSpacingHz = SoundAnalyser::sampleRateHz / SoundAnalyser::frameSize; // 23.4375
 constexpr int lastUsableBin = SoundAnalyser::frameSize / 2;
 
@@ -65,10 +64,10 @@ SoundAnalyser::SoundAnalyser() : SoundAnalyser (ScopedFloatMode())
 
 SoundAnalyser::SoundAnalyser (const ScopedFloatMode&)
     : buffer (2, renderLength),
-      fft (fftOrder),
+      frameSpectrum (frameSize),
       window (periodicHann (frameSize)),
-      fftData (2 * frameSize, 0.0f),
       bands (makeBands()),
+      featureSpectrum (featureFrameSize),
       block (2, blockSize)
 {
     engine.prepare (sampleRateHz, blockSize);

@@ -14,8 +14,7 @@ constexpr int sampleCount = SoundAnalyser::renderLength;
 constexpr int envelopeBlock = 48; // samples: 2 ms
 constexpr double envelopeBlockSeconds = 0.002;
 constexpr int spectrumStart = 720; // 30 ms in: past most attacks
-constexpr int spectrumOrder = 11;
-constexpr int spectrumSize = 1 << spectrumOrder;
+constexpr int spectrumSize = SoundAnalyser::featureFrameSize;
 constexpr double spectrumBinHz = SoundAnalyser::sampleRateHz / spectrumSize; // 11.71875
 
 std::vector<float> monoOf (const juce::AudioBuffer<float>& sound)
@@ -70,22 +69,23 @@ float lengthOf (const std::vector<float>& peaks, float loudest)
     return static_cast<float> (std::min (1.0, static_cast<double> (last) * envelopeBlockSeconds / 0.8));
 }
 
-// Magnitudes of a symmetric-Hann-windowed 2048-point frame from 30 ms in.
-std::vector<float> spectrumMagnitudes (const std::vector<float>& mono)
+// Bin powers of a symmetric-Hann-windowed 2048-point frame from 30 ms in, bins 0..1023.
+std::vector<double> spectrumPowers (const std::vector<float>& mono, RealSpectrum& spectrum)
 {
-    std::vector<float> data (2 * spectrumSize, 0.0f);
+    double* frame = spectrum.input();
+    std::fill (frame, frame + spectrumSize, 0.0);
     const int length = std::min (sampleCount - spectrumStart, spectrumSize);
     for (int i = 0; i < length; ++i)
     {
         const double hann = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (spectrumSize - 1));
-        data[(std::size_t) i] = mono[(std::size_t) (spectrumStart + i)] * static_cast<float> (hann);
+        frame[i] = mono[(std::size_t) (spectrumStart + i)] * static_cast<float> (hann);
     }
-    juce::dsp::FFT (spectrumOrder).performRealOnlyForwardTransform (data.data());
+    spectrum.transform();
 
-    std::vector<float> magnitudes (spectrumSize / 2);
+    std::vector<double> powers (spectrumSize / 2);
     for (int k = 0; k < spectrumSize / 2; ++k)
-        magnitudes[(std::size_t) k] = std::hypot (data[(std::size_t) (2 * k)], data[(std::size_t) (2 * k + 1)]);
-    return magnitudes;
+        powers[(std::size_t) k] = spectrum.power (k);
+    return powers;
 }
 
 struct SpectrumFeatures
@@ -96,13 +96,13 @@ struct SpectrumFeatures
 
 // Brightness from the spectral centroid (100 Hz gives 0, 8 kHz gives 1, log scale between) and
 // noisiness from the spectral flatness of bins 1..1023.
-SpectrumFeatures spectrumFeatures (const std::vector<float>& magnitudes)
+SpectrumFeatures spectrumFeatures (const std::vector<double>& powers)
 {
     constexpr int binCount = spectrumSize / 2 - 1;
     double powerSum = 0.0, weightedHz = 0.0, logSum = 0.0;
     for (int k = 1; k <= binCount; ++k)
     {
-        const double power = static_cast<double> (magnitudes[(std::size_t) k]) * magnitudes[(std::size_t) k] + 1e-12;
+        const double power = powers[(std::size_t) k] + 1e-12;
         powerSum += power;
         weightedHz += k * spectrumBinHz * power;
         logSum += std::log (power);
@@ -141,7 +141,7 @@ float periodicityOf (const std::vector<float>& mono)
 }
 } // namespace
 
-SoundAnalysis SoundAnalyser::measureFeatures (const juce::AudioBuffer<float>& sound) const
+SoundAnalysis SoundAnalyser::measureFeatures (const juce::AudioBuffer<float>& sound)
 {
     SoundAnalysis analysis;
     const auto mono = monoOf (sound);
@@ -154,7 +154,7 @@ SoundAnalysis SoundAnalyser::measureFeatures (const juce::AudioBuffer<float>& so
 
     analysis.features[attack] = attackOf (peaks, loudest);
     analysis.features[length] = lengthOf (peaks, loudest);
-    const auto spectrum = spectrumFeatures (spectrumMagnitudes (mono));
+    const auto spectrum = spectrumFeatures (spectrumPowers (mono, featureSpectrum));
     analysis.features[brightness] = spectrum.brightness;
     analysis.features[noisiness] = spectrum.noisiness;
     analysis.features[periodicity] = periodicityOf (mono);
