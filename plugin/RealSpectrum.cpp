@@ -5,7 +5,6 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 #include <new>
 
@@ -47,8 +46,7 @@ void RealSpectrum::transform() noexcept
 
 double RealSpectrum::power (int bin) const noexcept
 {
-    const double magnitude = std::hypot (bins[2 * bin], bins[2 * bin + 1]);
-    return magnitude * magnitude;
+    return bins[2 * bin] * bins[2 * bin] + bins[2 * bin + 1] * bins[2 * bin + 1];
 }
 
 } // namespace quorvane

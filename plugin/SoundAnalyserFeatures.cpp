@@ -4,6 +4,7 @@
 #include "plugin/SoundAnalyser.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace quorvane
@@ -122,18 +123,27 @@ float periodicityOf (const std::vector<float>& mono)
     constexpr int shortestLag = 24;
     constexpr int longestLag = 480;
     const float* frame = mono.data() + spectrumStart;
+
+    // energyBefore[i]: the frame's energy in samples 0..i-1, so each lag's two energies cost nothing.
+    std::vector<double> energyBefore ((std::size_t) spectrumSize + 1, 0.0);
+    for (int i = 0; i < spectrumSize; ++i)
+        energyBefore[(std::size_t) i + 1] = energyBefore[(std::size_t) i] + static_cast<double> (frame[i]) * frame[i];
+
     double best = 0.0;
     for (int lag = shortestLag; lag <= longestLag; ++lag)
     {
-        double aa = 0.0, bb = 0.0, ab = 0.0;
-        for (int i = 0; i < spectrumSize - lag; ++i)
-        {
-            const double a = frame[i];
-            const double b = frame[i + lag];
-            aa += a * a;
-            bb += b * b;
-            ab += a * b;
-        }
+        const int overlap = spectrumSize - lag;
+        // Four running sums, so that the additions do not wait on one another.
+        std::array<double, 4> lanes {};
+        int i = 0;
+        for (; i + 4 <= overlap; i += 4)
+            for (int lane = 0; lane < 4; ++lane)
+                lanes[(std::size_t) lane] += static_cast<double> (frame[i + lane]) * frame[i + lane + lag];
+        double ab = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+        for (; i < overlap; ++i)
+            ab += static_cast<double> (frame[i]) * frame[i + lag];
+        const double aa = energyBefore[(std::size_t) overlap];
+        const double bb = energyBefore[(std::size_t) spectrumSize] - energyBefore[(std::size_t) lag];
         if (aa > 0.0 && bb > 0.0)
             best = std::max (best, ab / std::sqrt (aa * bb));
     }
