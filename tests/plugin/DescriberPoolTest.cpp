@@ -41,6 +41,28 @@ std::vector<PatchValues> numberedPatches (int count)
     return patches;
 }
 
+// Notes the threads its renders run on; renders that take longer for earlier patches when asked to,
+// so that they finish out of order.
+struct ThreadRecorder
+{
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    bool earlyPatchesSlow = false;
+
+    DescriberPool::RenderFunction render()
+    {
+        return [this] (SoundAnalyser& analyser, const std::vector<float>& patch) {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                threads.insert (std::this_thread::get_id());
+            }
+            if (earlyPatchesSlow)
+                std::this_thread::sleep_for (std::chrono::microseconds (static_cast<int> (2000 - 50 * patch.at (0))));
+            return nameThePatch (analyser, patch);
+        };
+    }
+};
+
 TEST (DescriberPool, WorkerCountLeavesACoreForTheAudioAndMessageThreads)
 {
     const std::vector<std::pair<unsigned, int>> cases { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 2 },
@@ -53,37 +75,24 @@ TEST (DescriberPool, WorkerCountLeavesACoreForTheAudioAndMessageThreads)
 
 TEST (DescriberPool, EmptyListStartsNothingAndOnePatchStaysOnTheCallingThread)
 {
-    std::mutex mutex;
-    std::set<std::thread::id> renderThreads;
-    DescriberPool pool (3, [&] (SoundAnalyser& analyser, const std::vector<float>& patch) {
-        const std::lock_guard<std::mutex> lock (mutex);
-        renderThreads.insert (std::this_thread::get_id());
-        return nameThePatch (analyser, patch);
-    });
+    ThreadRecorder recorder;
+    DescriberPool pool (3, recorder.render());
 
     EXPECT_TRUE (pool.describe ({}).empty());
-    EXPECT_TRUE (renderThreads.empty());
+    EXPECT_TRUE (recorder.threads.empty());
 
     const PatchValues patch (3, 7.0f);
     const auto one = pool.describe ({ &patch });
     ASSERT_EQ (one.size(), 1u);
     EXPECT_EQ (one[0].values.at (0), 7.0f);
-    EXPECT_EQ (renderThreads, (std::set<std::thread::id> { std::this_thread::get_id() }));
+    EXPECT_EQ (recorder.threads, (std::set<std::thread::id> { std::this_thread::get_id() }));
 }
 
 TEST (DescriberPool, BatchesRunOnTheWorkersInInputOrderWhateverOrderTheyFinish)
 {
-    std::mutex mutex;
-    std::set<std::thread::id> renderThreads;
-    DescriberPool pool (3, [&] (SoundAnalyser& analyser, const std::vector<float>& patch) {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            renderThreads.insert (std::this_thread::get_id());
-        }
-        // Early patches take longest, so they finish last.
-        std::this_thread::sleep_for (std::chrono::microseconds (static_cast<int> (2000 - 50 * patch.at (0))));
-        return nameThePatch (analyser, patch);
-    });
+    ThreadRecorder recorder;
+    recorder.earlyPatchesSlow = true;
+    DescriberPool pool (3, recorder.render());
 
     for (int count : { 2, 3, 32 })
     {
@@ -93,8 +102,8 @@ TEST (DescriberPool, BatchesRunOnTheWorkersInInputOrderWhateverOrderTheyFinish)
         for (int i = 0; i < count; ++i)
             EXPECT_EQ (descriptors[(std::size_t) i].values.at (0), static_cast<float> (i)) << count << " patches, slot " << i;
     }
-    EXPECT_EQ (renderThreads.count (std::this_thread::get_id()), 0u);
-    EXPECT_GT (renderThreads.size(), 1u);
+    EXPECT_EQ (recorder.threads.count (std::this_thread::get_id()), 0u);
+    EXPECT_GT (recorder.threads.size(), 1u);
 }
 
 TEST (DescriberPool, BatchOf32IsBitIdenticalToDirectRendersOnOneThread)
