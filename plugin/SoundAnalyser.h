@@ -28,7 +28,7 @@ struct SoundAnalysis
     guess::Descriptor descriptor;
 };
 
-/** Renders one patch offline with its own synth engine - a held C3 (MIDI note 48, velocity 102) for
+/** Renders one patch offline with its own synth engine - MIDI note 48 (130.8 Hz) at velocity 102, held for
     0.5 s and 0.3 s of release at 24 kHz - and measures the result.
 
     The render and the measurement run under one fixed floating-point mode (round to nearest, flush
