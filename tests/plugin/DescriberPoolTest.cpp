@@ -167,7 +167,8 @@ TEST (DescriberPool, PatchesOfTheWrongSizeComeBackUndescribed)
     EXPECT_FALSE (descriptors[2].isComplete());
 }
 
-// Holds every render until opened, so a test can act while a batch is in the middle.
+// Holds every render until opened or until the pool tells its job to stop, so a test can act while a
+// batch is in the middle.
 struct Gate
 {
     std::atomic<bool> open { false };
@@ -177,7 +178,8 @@ struct Gate
     {
         return [this] (SoundAnalyser& analyser, const std::vector<float>& patch) {
             ++entered;
-            while (! open)
+            const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+            while (! open && ! (job != nullptr && job->shouldExit()))
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             return nameThePatch (analyser, patch);
         };
@@ -239,17 +241,14 @@ TEST (DescriberPool, DestroyingThePoolWakesAWaitingCallerWithWhatWasDone)
     });
     gate.waitForRenders (2);
 
-    std::thread destroyer ([&] { pool.reset(); });
-    std::this_thread::sleep_for (std::chrono::milliseconds (20)); // the destructor drops the queued jobs
-    gate.open = true;
-    destroyer.join();
+    pool.reset(); // tells the two running jobs to stop after their current render, and waits for them
     caller.join();
 
     ASSERT_EQ (descriptors.size(), 10u);
     int described = 0;
     for (const auto& descriptor : descriptors)
         described += descriptor.isComplete() ? 1 : 0;
-    EXPECT_EQ (described, 2); // the two renders under way finished; nothing else was started
+    EXPECT_EQ (described, 2); // the two renders under way finished; no other was started
 }
 
 } // namespace
