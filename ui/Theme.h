@@ -28,6 +28,9 @@ public:
         juce::Typeface::Ptr typeface;
         float size = 11.0f;     // em size in canvas units
         bool pixelGrid = false; // a bitmap-like face, sharp only at whole-number scales
+        // JUCE 7 on FreeType sizes a font by ascent minus descent, not by its
+        // em: a font of height size * heightPerEm has an em of size.
+        float heightPerEm = 1.0f;
     };
 
     // The process's theme, built from the embedded tokens on first use.
@@ -40,6 +43,9 @@ public:
     // A copy of the embedded resource whose file name ("spec.json") equals
     // fileName exactly; an empty block when there is none.
     static juce::MemoryBlock asset (const juce::String& fileName);
+
+    // The same resource read as UTF-8 text; empty when there is none.
+    static juce::String assetText (const juce::String& fileName);
 
     // "#RRGGBB" (opaque) or "#RRGGBBAA"; blanks around it and any number of
     // leading '#' are ignored, non-hex characters skipped.
