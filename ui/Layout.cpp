@@ -167,7 +167,8 @@ std::optional<PageSpec> readPage (const juce::var& value)
 std::vector<PageSpec> readLayout (const juce::String& jsonText)
 {
     std::vector<PageSpec> pages;
-    if (auto* list = juce::JSON::parse (jsonText)["pages"].getArray())
+    const auto document = juce::JSON::parse (jsonText);
+    if (auto* list = document["pages"].getArray())
         for (const auto& page : *list)
             if (auto read = readPage (page))
                 pages.push_back (std::move (*read));

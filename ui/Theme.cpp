@@ -176,6 +176,8 @@ float Theme::duration (const juce::String& name) const
 
 float Theme::ease (const juce::String& name, float t) const
 {
+    if (std::isnan (t))
+        return 0.0f;
     const auto found = easings.find (name);
     if (found == easings.end() || ! (t > 0.0f && t < 1.0f))
         return juce::jlimit (0.0f, 1.0f, t);

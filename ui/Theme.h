@@ -62,7 +62,7 @@ public:
 
     // The named cubic-Bezier easing at t (0..1), not clamped, so overshooting
     // curves go above 1. An unknown name, or t outside (0, 1), gives t
-    // clamped to [0, 1].
+    // clamped to [0, 1]; NaN gives 0.
     float ease (const juce::String& name, float t) const;
 
     // The style's font at its em size; JUCE's default font at height 11 for a
