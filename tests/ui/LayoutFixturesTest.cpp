@@ -168,6 +168,7 @@ TEST (LayoutFixtures, TwinsMatchByKindModuleIdDisplayAndCondition)
             {"kind": "knob", "module": "m", "id": "k", "rect": [0, 50, 5, 5], "centre": [2, 52], "showWhen": {"s": "Tempo"}},
             {"kind": "knob", "module": "m", "id": "k", "rect": [0, 60, 5, 5], "showWhen": {"s": "Free"}},
             {"kind": "knob", "module": "m", "id": "k", "rect": [0, 99, 5, 5], "showWhen": {"s": "Free"}},
+            {"kind": "knob", "module": "filter1", "id": "f", "rect": [0, 99, 5, 5], "showWhen": {"envelopeTab": "Mod"}},
             {"kind": "knob", "module": "filter1", "id": "f", "rect": [0, 70, 5, 5], "showWhen": {"envelopeTab": "Amp"}},
             {"kind": "display", "module": "m", "display": "d2", "rect": [0, 0, 9, 99]},
             {"kind": "display", "module": "m", "display": "d", "rect": [0, 0, 9, 40]},

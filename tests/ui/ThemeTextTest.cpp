@@ -34,6 +34,17 @@ std::optional<Ink> inkOf (const juce::Image& image)
     return ink;
 }
 
+// The summed brightness of every pixel: how much ink a drawing laid down.
+double coverageOf (const juce::Image& image)
+{
+    double sum = 0.0;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            sum += pixels.getPixelColour (x, y).getBrightness();
+    return sum;
+}
+
 class TextTest : public ::testing::Test
 {
 protected:
@@ -106,29 +117,37 @@ TEST_F (TextTest, EmptyTextDrawsNothing)
     EXPECT_FALSE (inkOf (draw (big, 10, 60, {}, Align::centre, 50)));
 }
 
-// JUCE 7 caches glyphs by family and style name: fonts that shared a name
-// would draw one another's glyphs. Each of the nine files, drawn at one
-// height through the shared cache, must give a picture of its own.
+// JUCE 7 caches rendered glyphs by family and style name: fonts that shared a
+// name would draw one another's glyphs. Drawn one after another at one height
+// through the shared cache, each font's text must match its own outlines.
 TEST_F (TextTest, EachFontDrawsItsOwnGlyphs)
 {
-    std::vector<std::pair<juce::String, juce::Image>> drawn;
-    for (const char* style : { "label", "tooltip", "title", "heading", "rating", "sure", "guess", "session-meta", "value" })
+    const juce::String sample ("Wag8");
+    for (const char* style : { "label", "session-meta", "tooltip", "rating", "heading", "title", "sure", "guess", "value" })
     {
-        const auto font = theme.font (style).withHeight (30.0f);
-        drawn.emplace_back (style, draw (font, 10, 60, "Quorvane 0123 Hot", Align::left));
-    }
+        const auto font = theme.font (style).withHeight (60.0f);
+        const auto drawn = draw (font, 10, 80, sample, Align::left);
 
-    for (size_t a = 0; a < drawn.size(); ++a)
-        for (size_t b = a + 1; b < drawn.size(); ++b)
+        juce::Image outlined (juce::Image::RGB, 800, 100, true);
         {
-            const juce::Image::BitmapData first (drawn[a].second, juce::Image::BitmapData::readOnly);
-            const juce::Image::BitmapData second (drawn[b].second, juce::Image::BitmapData::readOnly);
-            int differing = 0;
-            for (int y = 0; y < 100; ++y)
-                for (int x = 0; x < 800; ++x)
-                    differing += first.getPixelColour (x, y) != second.getPixelColour (x, y);
-            EXPECT_GT (differing, 200) << drawn[a].first << " and " << drawn[b].first;
+            juce::Graphics g (outlined);
+            g.setColour (juce::Colours::white);
+            juce::GlyphArrangement line;
+            line.addLineOfText (font, sample, 10, 80);
+            for (int i = 0; i < line.getNumGlyphs(); ++i)
+            {
+                juce::Path outline;
+                line.getGlyph (i).createPath (outline);
+                g.fillPath (outline);
+            }
         }
+
+        const auto drawnInk = inkOf (drawn), outlinedInk = inkOf (outlined);
+        ASSERT_TRUE (drawnInk && outlinedInk) << style;
+        EXPECT_NEAR (drawnInk->left, outlinedInk->left, 1) << style;
+        EXPECT_NEAR (drawnInk->right, outlinedInk->right, 1) << style;
+        EXPECT_NEAR (coverageOf (drawn), coverageOf (outlined), 0.06 * coverageOf (outlined)) << style;
+    }
 }
 
 } // namespace
