@@ -69,8 +69,11 @@ def rename(font, family):
     # merge the instances either.
     table.removeNames(nameID=3)
     table.setName("1.113;ETCO;" + postscript, 3, 3, 1, 0x409)
-    # The axis and instance names (256 and up) describe the variable font only.
+    # The axis and instance names (256 and up) and the style attributes that
+    # refer to them describe the variable font only.
     table.names = [record for record in table.names if record.nameID < 256]
+    if "STAT" in font:
+        del font["STAT"]
 
 
 def make_anybody(variable_path):
