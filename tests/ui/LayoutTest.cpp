@@ -178,6 +178,7 @@ TEST_F (EmbeddedLayout, PlaceholderAndNote)
     EXPECT_EQ (placeholder.size, "S");
     EXPECT_EQ (placeholder.radius, 11.0f);
     EXPECT_EQ (placeholder.showValue, "Mod");
+    EXPECT_EQ (placeholder.rectNoKb, juce::Rectangle<float> (967, 638, 109, 48));
 
     const auto& note = pages[1].controls.at (11);
     EXPECT_EQ (note.kind, "note");
