@@ -123,11 +123,13 @@ GuessEngine::Line GuessEngine::proposeLine()
 
 GuessEngine::Patch GuessEngine::patchOnLine (int anchor, const Guess& farEnd, double x) const
 {
+    // The caller holds the line (and may have saved it), so its far end is brought into shape here.
+    const auto farPatch = space.conformed (farEnd.patch);
     if (! isValidIndex (anchor, history.size()))
-        return farEnd.patch;
+        return farPatch;
 
     const double t = std::isnan (x) ? 1.0 : std::clamp (x, 0.0, 1.0); // as a kept position reads it
-    auto patch = space.morph (history[static_cast<std::size_t> (anchor)].patch, farEnd.patch, t);
+    auto patch = space.morph (history[static_cast<std::size_t> (anchor)].patch, farPatch, t);
 
     // The anchor is the best sound, whose locked groups may differ from the sound now heard: the
     // search promises to leave locked groups alone, so along the line they keep the current values.
