@@ -31,6 +31,15 @@ namespace
         return counts;
     }
 
+    /** Past the opening with the given settings, without a describer. */
+    GuessEngine openedEngineWith (EngineSettings settings)
+    {
+        GuessEngine engine (1, settings);
+        engine.proposeGallery (4);
+        engine.pickFromGallery (1);
+        return engine;
+    }
+
     GuessEngine::Scored scoredAt (int candidate, double mean, double variance)
     {
         GuessEngine::Scored s;
@@ -338,6 +347,62 @@ TEST (GuessEngineProposal, ConfidenceDependsOnTheHistoryNotOnTheGenerator)
 
     engine.lastConfidence = 0.42f;
     EXPECT_EQ (engine.estimateConfidence (bestEntry, {}, {}), 0.42f);
+}
+
+TEST (GuessEngineProposal, ThompsonSamplingFollowsTheDrawNotTheMean)
+{
+    // Two distant candidates whose means differ by far less than their spread: a joint posterior draw
+    // picks either, while the higher mean alone would always pick the second.
+    auto engine = openedEngine (false);
+    engine.updateModel(); // the posterior the draw comes from
+    const std::vector<GuessEngine::Scored> close { scoredAt (1, 0.0, 0.5), scoredAt (9, 0.001, 0.5) };
+    std::map<int, int> picks;
+    for (int k = 0; k < 40; ++k)
+        ++picks[engine.choose (close, 0.0)];
+    EXPECT_GT (picks[1], 5);
+    EXPECT_GT (picks[9], 5);
+}
+
+TEST (GuessEngineProposal, ThompsonPoolHoldsTheHighestUpperBoundsUpToItsLimit)
+{
+    // With a pool of two, only the two candidates with the highest mean + 2 sd take part in the
+    // draw, although three others have far higher means.
+    EngineSettings settings;
+    settings.thompsonPool = 2;
+    auto engine = openedEngineWith (settings);
+    engine.updateModel();
+    const std::vector<GuessEngine::Scored> scored {
+        scoredAt (2, 0.0, 0.0), scoredAt (5, -3.0, 4.0), scoredAt (3, 0.0, 0.0), scoredAt (6, -3.0, 4.0), scoredAt (4, 0.0, 0.0),
+    };
+    for (int k = 0; k < 20; ++k)
+    {
+        const int pick = engine.choose (scored, 0.0);
+        EXPECT_TRUE (pick == 5 || pick == 6) << pick;
+    }
+}
+
+TEST (GuessEngineProposal, ConfidenceCountsARivalWithinTheSameMarginAsAWin)
+{
+    // Rivals that are the best sound but for a trace of one parameter: their draws follow the best
+    // entry's within far less than the 0.15 of a "Same", so every draw is a win.
+    auto engine = openedEngine (false);
+    const int bestEntry = engine.bestIndex();
+    ASSERT_GE (bestEntry, 0);
+    std::vector<Encoded> rivals;
+    for (float shift : { 1e-4f, 2e-4f, 3e-4f })
+    {
+        auto patch = engine.history[static_cast<std::size_t> (bestEntry)].patch;
+        value (patch, "oscA_pos") += shift;
+        rivals.push_back (space().encode (patch));
+    }
+    std::vector<const Encoded*> points;
+    for (const auto& e : rivals)
+        points.push_back (&e);
+    const std::vector<PreferenceModel::Prediction> predictions (3, PreferenceModel::Prediction { 0.0, 1.0 });
+
+    const auto& latent = engine.model.latent;
+    const double gain = std::clamp ((latent[static_cast<std::size_t> (bestEntry)] - latent[0]) * 0.5, 0.0, 1.0);
+    EXPECT_NEAR (engine.estimateConfidence (bestEntry, points, predictions), 0.65 * gain + 0.35, 1e-6);
 }
 
 } // namespace quorvane::guess
