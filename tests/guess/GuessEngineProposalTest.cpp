@@ -40,6 +40,24 @@ namespace
         return engine;
     }
 
+    /** Settings under which a proposal of many returns every candidate that survived its filters:
+        the upper confidence bound gives one answer, and the rest are filled in by mean + sd. */
+    EngineSettings everySurvivor()
+    {
+        EngineSettings settings;
+        settings.acquisition = 1;
+        return settings;
+    }
+
+    std::vector<std::vector<float>> sortedPatches (const std::vector<Guess>& guesses)
+    {
+        std::vector<std::vector<float>> patches;
+        for (const auto& g : guesses)
+            patches.push_back (g.patch);
+        std::sort (patches.begin(), patches.end());
+        return patches;
+    }
+
     GuessEngine::Scored scoredAt (int candidate, double mean, double variance)
     {
         GuessEngine::Scored s;
@@ -403,6 +421,112 @@ TEST (GuessEngineProposal, ConfidenceCountsARivalWithinTheSameMarginAsAWin)
     const auto& latent = engine.model.latent;
     const double gain = std::clamp ((latent[static_cast<std::size_t> (bestEntry)] - latent[0]) * 0.5, 0.0, 1.0);
     EXPECT_NEAR (engine.estimateConfidence (bestEntry, points, predictions), 0.65 * gain + 0.35, 1e-6);
+}
+
+TEST (GuessEngineProposal, NoProposalRepeatsAHeardSound)
+{
+    // The best sound A and a liked sound B differ in the filter alone, so a borrowed group copies
+    // either A or B back: every such candidate repeats a heard patch and must be dropped.
+    GuessEngine engine (1, everySurvivor());
+    const auto a = space().archetype (Archetype::Lead);
+    auto b = a;
+    value (b, "flt1_cutoff") = 500.0f;
+    for (const auto& patch : { a, b })
+    {
+        HistoryEntry entry;
+        entry.patch = patch;
+        engine.addEntry (entry);
+    }
+    engine.events = { { 3, 1, 2, 1 }, { 3, 1, 0, 1 }, { 3, 2, 0, 1 } };
+    engine.openingDone = true;
+    ASSERT_EQ (engine.bestIndex(), 1);
+    ASSERT_EQ (engine.current, 0);
+
+    const auto guesses = engine.propose (400);
+    ASSERT_GT (guesses.size(), 100u);
+    for (const auto& g : guesses)
+        for (const auto& heard : engine.history)
+            EXPECT_NE (g.patch, heard.patch) << "source " << g.source;
+}
+
+TEST (GuessEngineProposal, DescribedCandidatesStayWithinTheSoundRadiusOrAreTheNearestBeyondIt)
+{
+    // A first proposal with an unlimited sound radius shows every described candidate that changes
+    // the sound enough; the same state with a smaller radius must show those within it (and every
+    // section switch), topped up to eight with the nearest ones beyond it.
+    auto base = openedEngineWith (everySurvivor());
+    base.setListener (synthetic());
+    base.updateModel();
+    ASSERT_EQ (base.best, base.current);
+    const auto& startSound = base.history[static_cast<std::size_t> (base.current)].sound;
+
+    auto unlimited = base;
+    unlimited.soundRadius = 1e9;
+    const auto all = unlimited.propose (64);
+    struct Shown
+    {
+        std::vector<float> patch;
+        double fromOrigin;
+        bool isSwitch;
+    };
+    std::vector<Shown> shown;
+    std::vector<double> distances;
+    for (const auto& g : all)
+    {
+        const bool isSwitch = g.source == GuessSource::SwitchSection;
+        const double d = g.source == GuessSource::RandomArchetype ? 0.0 : Perception::distance (g.sound, startSound);
+        shown.push_back ({ g.patch, d, isSwitch });
+        if (! isSwitch)
+            distances.push_back (d);
+    }
+    std::sort (distances.begin(), distances.end());
+    ASSERT_GE (distances.size(), 16u);
+
+    for (double radius : { distances[12] + 1e-9, 0.5 * distances[0] })
+    {
+        const bool toppedUp = radius < distances[0]; // only the section switches lie within it
+        SCOPED_TRACE (radius);
+        std::vector<std::vector<float>> expected;
+        std::vector<const Shown*> beyond;
+        for (const auto& s : shown)
+        {
+            if (s.isSwitch || s.fromOrigin <= radius)
+                expected.push_back (s.patch);
+            else
+                beyond.push_back (&s);
+        }
+        ASSERT_EQ (expected.size() < 8, toppedUp) << "a radius that holds fewer than eight";
+        std::sort (beyond.begin(), beyond.end(), [] (const Shown* x, const Shown* y) { return x->fromOrigin < y->fromOrigin; });
+        for (std::size_t k = 0; k < beyond.size() && expected.size() < 8; ++k)
+            expected.push_back (beyond[k]->patch);
+        std::sort (expected.begin(), expected.end());
+
+        auto limited = base;
+        limited.soundRadius = radius;
+        EXPECT_EQ (sortedPatches (limited.propose (64)), expected);
+    }
+}
+
+TEST (GuessEngineProposal, ADescriberLowersTheParameterChangeThresholdTenfold)
+{
+    // With a describer the parameter filter only weeds out what cannot sound different (a tenth of
+    // minChange); how much a candidate changes the sound is then judged from its description.
+    auto settings = everySurvivor();
+    settings.minChange = 0.5;
+    settings.minDescribedChange = 0.0;
+    auto engine = openedEngineWith (settings);
+    engine.setListener (synthetic());
+    engine.soundRadius = 1e9;
+    const auto current = engine.encoded[static_cast<std::size_t> (engine.current)];
+
+    int belowUndescribedThreshold = 0;
+    for (const auto& g : engine.propose (64))
+    {
+        const double change = space().perceptualChange (space().encode (g.patch), current);
+        EXPECT_GE (change, 0.05);
+        belowUndescribedThreshold += change < 0.5;
+    }
+    EXPECT_GT (belowUndescribedThreshold, 0);
 }
 
 } // namespace quorvane::guess
