@@ -159,6 +159,179 @@ TEST (GuessEngineCandidates, ShiftsMoveAlongTheLearnedStepsOnly)
     EXPECT_GT (opening, 0);
 }
 
+namespace
+{
+    /** The first candidate of the main loop, derived from the documented order of draws: after the
+        six section switches, one draw picks the move (past the share of shifts, rescaled to the
+        rest), then the move takes its own draws in order. For a shift only the source is derived. */
+    struct FirstPass
+    {
+        int source = -1;
+        std::vector<float> patch;
+        int donorRank = -1; // for a borrowed group: the donor's place in the top list
+    };
+
+    /** One group of the list by weight relevance + 0.3. */
+    int weightedGroupOf (const std::vector<int>& list, const std::vector<float>& relevance, MersenneTwister64& g)
+    {
+        double total = 0.0;
+        for (int group : list)
+            total += static_cast<double> (relevance[static_cast<std::size_t> (group)]) + 0.3;
+        double c = uniformDraw (g) * total;
+        for (int group : list)
+        {
+            c -= static_cast<double> (relevance[static_cast<std::size_t> (group)]) + 0.3;
+            if (c <= 0.0)
+                return group;
+        }
+        return list.back();
+    }
+
+    std::vector<int> groupsOf (const std::vector<int>& list, const std::vector<float>& relevance, MersenneTwister64& g)
+    {
+        if (list.empty())
+            return {};
+        std::vector<int> groups { weightedGroupOf (list, relevance, g) };
+        if (list.size() >= 2 && uniformDraw (g) < 0.4)
+        {
+            const int second = weightedGroupOf (list, relevance, g);
+            if (second != groups.front())
+                groups.push_back (second);
+        }
+        return groups;
+    }
+
+    /** Expects a start entry with answered entries besides it, so that directions exist. */
+    FirstPass expectedFirstPass (const GuessEngine& engine, int start, MersenneTwister64 g)
+    {
+        const auto& locks = engine.locked;
+        const auto& startPatch = engine.history[static_cast<std::size_t> (start)].patch;
+        const auto& currentPatch = engine.history[static_cast<std::size_t> (engine.current)].patch;
+        const auto relevance = engine.relevance();
+        for (int k = 0; k < 6; ++k)
+            space().switchSection (startPatch, locks, g);
+
+        auto top = engine.observedEntries();
+        std::erase (top, start);
+        std::stable_sort (top.begin(), top.end(), [&engine] (int x, int y)
+                          { return engine.model.latent[static_cast<std::size_t> (x)] > engine.model.latent[static_cast<std::size_t> (y)]; });
+        top.resize (std::min<std::size_t> (top.size(), 3));
+
+        const bool described = static_cast<bool> (engine.listener);
+        const auto& settings = engine.settings;
+        auto scale = [&]
+        {
+            return described ? settings.minRadius * std::pow (settings.maxRadius / settings.minRadius, uniformDraw (g)) : engine.radius;
+        };
+
+        FirstPass pass;
+        double u = uniformDraw (g);
+        if (u < 0.15)
+        {
+            pass.source = GuessSource::Shift;
+            return pass;
+        }
+        u = (u - 0.15) / 0.85;
+
+        const auto movable = space().movableGroups (startPatch, locks);
+        if (u < 0.7 || (start == engine.current && u < 0.8))
+        {
+            if (uniformDraw (g) >= settings.focusProbability)
+            {
+                const auto groups = groupsOf (movable, relevance, g);
+                const double s = scale();
+                pass = { GuessSource::Nudge, space().nudge (startPatch, groups, s, locks, g) };
+            }
+            else
+            {
+                auto groups = groupsOf (movable, relevance, g);
+                if (movable.size() >= 3 && uniformDraw (g) < 0.5)
+                    groups.push_back (movable[static_cast<std::size_t> (indexDraw (g, static_cast<int> (movable.size())))]);
+                const double r = 0.1 + 0.4 * uniformDraw (g);
+                pass = { GuessSource::FocusPerturb, space().perturb (startPatch, groups, r, 0.5, locks, g) };
+            }
+        }
+        else if (u >= 0.8 && u < 0.95)
+        {
+            auto jumped = space().jump (startPatch, locks, g);
+            if (uniformDraw (g) < 0.5)
+                jumped = space().nudge (jumped, groupsOf (space().movableGroups (jumped, locks), relevance, g), 0.5 * engine.radius, locks, g);
+            pass = { GuessSource::Jump, jumped };
+        }
+        else if (u >= 0.975 && ! top.empty())
+        {
+            pass = { GuessSource::BorrowGroup, startPatch };
+            pass.donorRank = indexDraw (g, static_cast<int> (top.size()));
+            const auto& donor = engine.history[static_cast<std::size_t> (top[static_cast<std::size_t> (pass.donorRank)])].patch;
+            const int group = indexDraw (g, static_cast<int> (space().groups.size()));
+            for (int d : space().dims)
+                if (space().groupOf[static_cast<std::size_t> (d)] == group && ! locks[static_cast<std::size_t> (group)])
+                    pass.patch[static_cast<std::size_t> (d)] = donor[static_cast<std::size_t> (d)];
+        }
+        else if (u >= 0.95)
+        {
+            const auto kind = SearchSpace::openingOrder()[static_cast<std::size_t> (indexDraw (g, 6))];
+            const auto archetype = space().archetype (kind);
+            pass = { GuessSource::RandomArchetype, space().perturb (archetype, space().movableGroups (archetype, noLocks()), 0.08, 0.15, noLocks(), g) };
+        }
+        else
+        {
+            const auto groups = groupsOf (space().movableGroups (currentPatch, locks), relevance, g);
+            const double s = scale();
+            pass = { GuessSource::NudgeCurrent, space().nudge (currentPatch, groups, s, locks, g) };
+        }
+        return pass;
+    }
+}
+
+TEST (GuessEngineCandidates, EveryMoveTakesItsDrawsInTheDocumentedOrder)
+{
+    // Five distinct sounds; the bass is best, the others answered, the defaults current. Over many
+    // generator states the first candidate after the section switches must be exactly the derived one.
+    EngineSettings settings;
+    settings.describedCandidates = 1; // three candidates per call: only the first is derived
+    GuessEngine base (1, settings);
+    for (auto kind : { Archetype::Pad, Archetype::Bass, Archetype::Lead, Archetype::Fx })
+    {
+        HistoryEntry entry;
+        entry.patch = space().archetype (kind);
+        base.addEntry (entry);
+    }
+    base.events = { { 3, 2, 1, 1 }, { 3, 2, 3, 1 }, { 3, 2, 4, 1 }, { 3, 2, 0, 1 }, { 0, 3, 1, 4 }, { 0, 4, 3, 2 } };
+    base.setListener (synthetic());
+    base.setLocked (groupIndex ("lfo2"), true);
+    ASSERT_EQ (base.bestIndex(), 2);
+
+    for (int current : { 0, 2 })
+    {
+        SCOPED_TRACE (current);
+        base.current = current;
+        std::map<int, int> checked;
+        std::set<int> donorRanks;
+        for (std::uint64_t seed = 1; seed <= 300 && ! HasFailure(); ++seed)
+        {
+            auto engine = base;
+            engine.rng.seed (seed);
+            const auto expected = expectedFirstPass (engine, 2, engine.rng);
+            const auto candidates = engine.generateCandidates (2);
+            const auto& first = candidates[candidates.size() - 3];
+            ASSERT_EQ (first.source, expected.source) << "seed " << seed;
+            if (expected.source != GuessSource::Shift)
+            {
+                EXPECT_EQ (first.patch, expected.patch) << "seed " << seed << " source " << first.source;
+            }
+            ++checked[expected.source];
+            if (expected.source == GuessSource::BorrowGroup)
+                donorRanks.insert (expected.donorRank);
+        }
+        for (int source : { GuessSource::Shift, GuessSource::Nudge, GuessSource::FocusPerturb, GuessSource::Jump,
+                            GuessSource::BorrowGroup, GuessSource::RandomArchetype })
+            EXPECT_GT (checked[source], 0) << "no case of source " << source;
+        EXPECT_EQ (checked[GuessSource::NudgeCurrent] > 0, current != 2);
+        EXPECT_GT (donorRanks.size(), 1u);
+    }
+}
+
 TEST (GuessEngineCandidates, MovesLeaveLockedGroupsAlone)
 {
     auto engine = openedEngine (false);
