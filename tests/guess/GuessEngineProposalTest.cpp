@@ -68,19 +68,33 @@ namespace
     }
 }
 
-TEST (GuessEngineCandidates, EqualStatesMakeEqualCandidates)
+TEST (GuessEngineCandidates, OnlyTheGeneratorCarriesOverBetweenCalls)
 {
+    // The first call refits the stale model on the way; nothing else may carry over, so a second
+    // call from the same generator state makes the same list, and the list follows the generator.
     auto engine = openedEngine (false);
-    auto copy = engine;
-    const auto a = engine.generateCandidates (engine.current);
-    const auto b = copy.generateCandidates (copy.current);
-    ASSERT_EQ (a.size(), b.size());
-    for (std::size_t k = 0; k < a.size(); ++k)
+    ASSERT_TRUE (engine.dirty);
+    const auto generator = engine.rng;
+    const auto first = engine.generateCandidates (engine.current);
+    ASSERT_FALSE (engine.dirty);
+    const auto after = engine.rng;
+
+    engine.rng = generator;
+    const auto second = engine.generateCandidates (engine.current);
+    ASSERT_EQ (first.size(), second.size());
+    for (std::size_t k = 0; k < first.size(); ++k)
     {
-        EXPECT_EQ (a[k].patch, b[k].patch);
-        EXPECT_EQ (a[k].source, b[k].source);
+        EXPECT_EQ (first[k].patch, second[k].patch) << k;
+        EXPECT_EQ (first[k].source, second[k].source) << k;
+        EXPECT_EQ (first[k].origin, second[k].origin) << k;
     }
-    EXPECT_TRUE (engine.rng == copy.rng);
+    EXPECT_TRUE (engine.rng == after);
+
+    const auto third = engine.generateCandidates (engine.current);
+    std::size_t same = 0;
+    for (std::size_t k = 0; k < std::min (first.size(), third.size()); ++k)
+        same += first[k].patch == third[k].patch;
+    EXPECT_LT (same, first.size() / 4);
 }
 
 TEST (GuessEngineCandidates, CountAndSharesFollowTheDescriber)
