@@ -244,7 +244,9 @@ public:
     /** The patch at position x (clamped to 0 ... 1) of the line; locked groups keep the current sound's values. */
     Patch lineAt (const Line& line, double x) const;
 
-    /** Records the position the user kept on the line. */
+    /** Records the position the user kept on the line. Near its start the anchor counts as kept; when
+        the line played it with other locked groups or globals than its own, the sound as heard is
+        recorded as a new entry instead, so that the history holds what the user listened to. */
     void commitLine (const Line& line, double x);
 
     /** n tiles, described, kept pending until the next pick. */

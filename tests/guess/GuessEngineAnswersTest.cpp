@@ -15,6 +15,17 @@ namespace
 
     std::vector<float> withCutoff (float hz) { return defaultsWith ({ { "flt1_cutoff", hz } }); }
 
+    /** Appends one unanswered entry per cutoff, leaving the current sound where it was. */
+    void addEntriesWithCutoffs (GuessEngine& engine, std::initializer_list<float> cutoffsHz)
+    {
+        for (float hz : cutoffsHz)
+        {
+            HistoryEntry entry;
+            entry.patch = withCutoff (hz);
+            engine.addEntry (entry);
+        }
+    }
+
     /** An engine that has just made `patch` its current guess from a model proposal. */
     GuessEngine afterModelGuess (const std::vector<float>& patch = withCutoff (900.0f))
     {
@@ -278,12 +289,7 @@ TEST (GuessEngineAnswers, RecallAtAFullHistoryNamesTheEntryAskedFor)
     for (const Case c : { Case { 3, 300.0f }, Case { 5, 500.0f }, Case { 1, 999.0f } })
     {
         GuessEngine engine (1, settings);
-        for (float hz : { 100.0f, 200.0f, 300.0f, 400.0f, 500.0f })
-        {
-            HistoryEntry entry;
-            entry.patch = withCutoff (hz);
-            engine.addEntry (entry);
-        }
+        addEntriesWithCutoffs (engine, { 100.0f, 200.0f, 300.0f, 400.0f, 500.0f });
         engine.soundChanged (withCutoff (999.0f));
         engine.recall (c.asked);
 
@@ -321,12 +327,7 @@ TEST (GuessEngineAnswers, OfEquallyLikedEntriesTheLaterIsBest)
     // Answers that carry no information leave every latent value at the prior's 0: all observed
     // entries tie, and the one with the highest index wins.
     GuessEngine engine;
-    for (float hz : { 400.0f, 1600.0f, 6000.0f })
-    {
-        HistoryEntry entry;
-        entry.patch = withCutoff (hz);
-        engine.addEntry (entry);
-    }
+    addEntriesWithCutoffs (engine, { 400.0f, 1600.0f, 6000.0f });
     engine.events = { { 8, 2, 0, 1 }, { 8, 1, 0, 1 } };
     engine.dirty = true;
     ASSERT_EQ (engine.bestIndex(), 2);
