@@ -93,6 +93,7 @@ private:
     };
 
     void takeSnapshot (const float* plainValues) noexcept;
+    void followVoiceMode() noexcept;
     void renderSubBlock (juce::AudioBuffer<float>& output, int offset, int numSamples,
                          juce::MidiBufferIterator& event, const juce::MidiBufferIterator& end) noexcept;
     void renderVoices (float* busLeft, float* busRight, int from, int to) noexcept;
@@ -134,6 +135,7 @@ private:
     float lastNote = 60.0f;                    // latest started note
     bool hasLastNote = false;                  // a note has started since the last reset
     std::array<float, 128> noteVelocities {};  // velocity of each note's latest note-on
+    VoiceMode playedMode = VoiceMode::Poly;    // the voice mode of the previous render call
 
     juce::AudioBuffer<float> voiceBuffer; // two channels: voice mix, effects bus and master input
     std::unique_ptr<juce::dsp::Oversampling<float>> voiceOversampler;

@@ -24,6 +24,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& output, const juce::MidiBuff
     }
 
     takeSnapshot (plainValues);
+    followVoiceMode();
     const int quality = std::clamp (roundHalfAway (values[static_cast<std::size_t> (params.quality)]), 0, 2);
     setVoiceFactor (quality == 2 ? 2 : 1);
 

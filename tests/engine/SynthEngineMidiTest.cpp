@@ -88,6 +88,15 @@ const std::vector<Script> scripts {
       {},
       { noteOn (0, 60), noteOn (100, 64), setParameter (1000, "voice_mode", 1.0f), noteOn (1000, 67) },
       "67 attack v100 #3" },
+    { "a switch from poly to mono releases the voices that mono does not play",
+      {},
+      { noteOn (0, 60), noteOn (100, 64), setParameter (1000, "voice_mode", 1.0f), noteOff (2000, 60),
+        noteOff (3000, 64) },
+      "64 release v100 #3, 64 release v100 #2" },
+    { "a switch from poly to legato releases them too",
+      {},
+      { noteOn (0, 64), noteOn (100, 60), setParameter (1000, "voice_mode", 2.0f) },
+      "64 sustain v100 #1, 60 release v100 #2" },
     { "the pedal holds a released key", {}, { controller (0, 64, 127), noteOn (0, 60), noteOff (1000, 60) },
       "60 sustain v100 #1" },
     { "lifting the pedal releases it",
@@ -135,6 +144,25 @@ TEST (SynthEngineMidi, ScriptsPlayTheVoicesAsExpected)
         testing::renderScript (engine, patch, script.steps, script.steps.back().sample + 200, 64);
         EXPECT_EQ (testing::describeVoices (engine), script.sounding) << script.name;
     }
+}
+
+// Keys held in Poly and released after a switch to Mono or Legato, in
+// either order: two seconds on, nothing sounds.
+TEST (SynthEngineMidi, NoNoteHangsAfterASwitchFromPolyToAMonophonicMode)
+{
+    for (const float mode : { 1.0f, 2.0f })
+        for (const auto& [first, second] : { std::pair { 60, 64 }, std::pair { 64, 60 } })
+        {
+            SynthEngine engine;
+            engine.prepare (rate, 512);
+            const std::vector<Step> steps { noteOn (0, 60), noteOn (100, 64), setParameter (4800, "voice_mode", mode),
+                                            noteOff (9600, first), noteOff (14400, second) };
+            const auto out = testing::renderScript (engine, Patch {}, steps, 14400 + 2 * 48000, 512);
+            EXPECT_GT (testing::peakOf (out.left, 2400, 4800), 0.1f);
+            EXPECT_EQ (testing::peakOf (out.left, 14400 + 48000, out.left.size()), 0.0f)
+                << "mode " << mode << ", " << first << " released first";
+            EXPECT_EQ (testing::describeVoices (engine), "") << "mode " << mode << ", " << first << " released first";
+        }
 }
 
 // Where a note's glide starts, 16 samples (one control block) after it:

@@ -518,5 +518,35 @@ TEST (Voice, OscillatorAHearsOscillatorB)
     }
 }
 
+// A source switched on during a note starts at that note's pitch, whatever
+// the voice played before: after note 108 has rung out, note 36 with the
+// source switched on half way sounds as on a voice that never played. A
+// stale increment would sweep its first control block from four octaves up.
+TEST (Voice, ASourceSwitchedOnMidNoteStartsAtTheNotesPitch)
+{
+    for (const std::string source : { "oscB_on", "oscC_on", "sub_on" })
+    {
+        const auto switchedOnMidNote = [&source] (bool afterAnotherNote)
+        {
+            VoiceRig rig (Patch {}.set (source, 1.0f));
+            if (afterAnotherNote)
+            {
+                rig.start (108);
+                rig.render (2400);
+                rig.voice.release();
+                rig.render (4800);
+            }
+            rig.patch.set (source, 0.0f);
+            rig.start (36);
+            rig.render (1000);
+            rig.patch.set (source, 1.0f);
+            return rig.render (2400);
+        };
+
+        const auto fresh = switchedOnMidNote (false);
+        EXPECT_EQ (switchedOnMidNote (true).left, fresh.left) << source;
+    }
+}
+
 } // namespace
 } // namespace quorvane::engine
