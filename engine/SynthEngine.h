@@ -98,8 +98,9 @@ private:
                          juce::MidiBufferIterator& event, const juce::MidiBufferIterator& end) noexcept;
     void renderVoices (float* busLeft, float* busRight, int from, int to) noexcept;
     const Voice* newestActiveVoice() const noexcept;
-    void runEffects (int numSamples, const Voice* newest) noexcept;
-    float effectValue (int index, const Voice* newest) const noexcept;
+    void holdEffectOffsets() noexcept;
+    void runEffects (int numSamples) noexcept;
+    float effectValue (int index) const noexcept;
     void writeOutput (juce::AudioBuffer<float>& output, int offset, int numSamples) noexcept;
 
     bool handleEvent (const juce::uint8* data, int numBytes) noexcept;
@@ -145,6 +146,12 @@ private:
     Chorus chorus;
     Delay delay;
     Reverb reverb;
+
+    // The matrix offsets of the effect parameters, from the newest sounding
+    // voice. They stay when the last voice ends, until another voice starts:
+    // a tail whose effects changed the moment its note died would click.
+    std::array<int, 8> modulatedEffectParams {};
+    std::vector<float> effectOffsets; // one per catalogue parameter, normalised
 
     juce::LinearSmoothedValue<float> masterGain;
     int masterRampLength = 0; // samples

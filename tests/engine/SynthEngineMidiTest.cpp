@@ -300,28 +300,60 @@ TEST (SynthEngineMidi, PressureAndModWheelReachTheMatrix)
     }
 }
 
-// The delay's mix follows the newest voice's velocity: rendering with that
-// velocity as the plain mix, switched when the newer note arrives, gives the
-// same samples.
-TEST (SynthEngineMidi, EffectsFollowTheNewestVoicesModulation)
+// Each effect setting that the matrix reaches follows the newest voice's
+// offset, and keeps it after the last voice has ended, so that the tail goes
+// on as it sounded: rendering with the value that velocity makes, set plainly
+// and switched when the newer note arrives, gives the same samples.
+TEST (SynthEngineMidi, EffectsFollowTheNewestVoiceAndKeepItsOffsetInTheTail)
 {
-    auto modulated = Patch {}.set ("fxDelay_on", 1.0f).set ("fxDelay_mix", 0.0f).set ("fxDelay_sync", 0.0f)
-                         .set ("fxDelay_timeMs", 30.0f);
-    testing::route (modulated, 1, testing::sourceVelocity, "fxDelay_mix", 1.0f);
-    const std::vector<Step> notes { noteOn (0, 60, 127), noteOn (4096, 67, 50) };
+    struct Case
+    {
+        const char* destination;
+        float base, amount;
+        std::vector<std::pair<const char*, float>> settings;
+    };
+    const std::pair<const char*, float> delayOn[] = { { "fxDelay_on", 1.0f }, { "fxDelay_sync", 0.0f },
+                                                      { "fxDelay_timeMs", 30.0f } };
+    const std::vector<Case> cases {
+        { "fxDist_drive", 0.2f, 0.5f, { { "fxDist_on", 1.0f } } },
+        { "fxDist_mix", 0.2f, 0.6f, { { "fxDist_on", 1.0f }, { "fxDist_drive", 0.8f } } },
+        { "fxChorus_depth", 0.2f, 0.6f, { { "fxChorus_on", 1.0f } } },
+        { "fxChorus_mix", 0.1f, 0.5f, { { "fxChorus_on", 1.0f } } },
+        { "fxDelay_feedback", 0.2f, 0.6f, { delayOn[0], delayOn[1], delayOn[2] } },
+        { "fxDelay_mix", 0.0f, 0.5f, { delayOn[0], delayOn[1], delayOn[2], { "fxDelay_feedback", 0.8f } } },
+        { "fxReverb_decay", 1.0f, 0.3f, { { "fxReverb_on", 1.0f } } },
+        { "fxReverb_mix", 0.1f, 0.5f, { { "fxReverb_on", 1.0f } } },
+    };
+    // The value a velocity's offset makes of the base, as the engine computes it.
+    const auto modulatedValue = [] (const Case& c, int velocity)
+    {
+        const auto& definition = params::all()[static_cast<std::size_t> (Patch::indexOf (c.destination))];
+        const float offset = c.amount * (static_cast<float> (velocity) * (1.0f / 127.0f));
+        return params::fromNormalised (definition, std::clamp (params::toNormalised (definition, c.base) + offset, 0.0f, 1.0f));
+    };
 
-    auto plain = modulated;
-    plain.set ("mtx1_amt", 0.0f).set ("fxDelay_mix", 1.0f);
-    auto steps = notes;
-    steps.push_back (setParameter (4096, "fxDelay_mix", 50.0f * (1.0f / 127.0f)));
+    const std::vector<Step> notes { noteOn (0, 60, 127), noteOn (4096, 67, 50), noteOff (6144, 60), noteOff (6144, 67) };
+    for (const auto& c : cases)
+    {
+        Patch modulated;
+        for (const auto& [id, value] : c.settings)
+            modulated.set (id, value);
+        modulated.set (c.destination, c.base);
+        auto plain = modulated;
+        testing::route (modulated, 1, testing::sourceVelocity, c.destination, c.amount);
+        plain.set (c.destination, modulatedValue (c, 127));
+        auto plainSteps = notes;
+        plainSteps.push_back (setParameter (4096, c.destination, modulatedValue (c, 50)));
 
-    SynthEngine a, b;
-    a.prepare (rate, 256);
-    b.prepare (rate, 256);
-    const auto viaMatrix = testing::renderScript (a, modulated, notes, 9000, 256);
-    const auto viaPlainValue = testing::renderScript (b, plain, steps, 9000, 256);
-    EXPECT_EQ (viaMatrix.left, viaPlainValue.left);
-    EXPECT_EQ (viaMatrix.right, viaPlainValue.right);
+        SynthEngine a, b;
+        a.prepare (rate, 256);
+        b.prepare (rate, 256);
+        const auto viaMatrix = testing::renderScript (a, modulated, notes, 24000, 256);
+        const auto viaPlainValue = testing::renderScript (b, plain, plainSteps, 24000, 256);
+        EXPECT_EQ (testing::describeVoices (a), "") << c.destination;
+        EXPECT_EQ (viaMatrix.left, viaPlainValue.left) << c.destination;
+        EXPECT_EQ (viaMatrix.right, viaPlainValue.right) << c.destination;
+    }
 }
 
 } // namespace
