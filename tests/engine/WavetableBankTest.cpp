@@ -234,34 +234,10 @@ TEST (WavetableBank, BellsFramesAreTheirTwoFrequencyModulatedWaves)
     }
 }
 
-// Perc Noises draws a new random spectrum for every frame, frame f from hash
-// seed f. Level 9 holds harmonics 1 and 2 only, so their amplitude ratio
-// identifies the seed: a frame reading its neighbour's seed fails.
-TEST (WavetableBank, PercNoisesUsesTheFrameNumberAsItsSeed)
-{
-    const auto hash = [] (std::uint32_t x)
-    {
-        x ^= x >> 15;
-        x *= 0x2C1B3C6Du;
-        x ^= x >> 12;
-        x *= 0x297A2D39u;
-        x ^= x >> 15;
-        return x / 4294967295.0;
-    };
-
-    const auto& level = tableNamed ("Perc Noises").levels[9];
-    for (int frame = 0; frame < 32; ++frame)
-    {
-        const std::uint32_t seed = static_cast<std::uint32_t> (frame) * 0x85EBCA77u + 0xC1CF3FC3u;
-        const double tilt = 0.4 * frame / 31.0 - 0.5;
-        const double expected = std::pow (2.0, tilt) * hash (seed ^ (2u * 0x9E3779B1u)) / hash (seed ^ 0x9E3779B1u);
-        EXPECT_NEAR (std::abs (harmonic (level, frame, 2)) / std::abs (harmonic (level, frame, 1)), expected, 1e-4)
-            << "frame " << frame;
-    }
-}
-
 // The generators' spectra, built here from their formulas: harmonic k of a
 // frame at position p as a complex amplitude a e^(i phi).
+namespace
+{
 namespace formulas
 {
 double sawSign (int k) { return k % 2 == 1 ? 1.0 : -1.0; }
@@ -329,6 +305,24 @@ std::complex<double> spectralPads (double p, int k)
     return std::polar (amplitude, 2.0 * pi * unitHash (harmonicKey (k) ^ 0x09BB258Eu));
 }
 } // namespace formulas
+} // namespace
+
+// Perc Noises draws a new random spectrum for every frame, frame f from hash
+// seed f. Level 9 holds harmonics 1 and 2 only, so their amplitude ratio
+// identifies the seed: a frame reading its neighbour's seed fails.
+TEST (WavetableBank, PercNoisesUsesTheFrameNumberAsItsSeed)
+{
+    const auto& level = tableNamed ("Perc Noises").levels[9];
+    for (int frame = 0; frame < 32; ++frame)
+    {
+        const std::uint32_t seed = static_cast<std::uint32_t> (frame) * 0x85EBCA77u + 0xC1CF3FC3u;
+        const double tilt = 0.4 * frame / 31.0 - 0.5;
+        const double expected = std::pow (2.0, tilt) * formulas::unitHash (seed ^ formulas::harmonicKey (2))
+                                / formulas::unitHash (seed ^ formulas::harmonicKey (1));
+        EXPECT_NEAR (std::abs (harmonic (level, frame, 2)) / std::abs (harmonic (level, frame, 1)), expected, 1e-4)
+            << "frame " << frame;
+    }
+}
 
 // Each frame's first 160 harmonics against the formula, up to the frame's one
 // gain (fitted by least squares), across the positions that pick every
