@@ -142,10 +142,11 @@ void Distortion::crush (float* left, float* right, int numSamples, BlockRamp::Va
     {
         if (holdCounter <= 0)
         {
-            const float steps = std::exp2 (16.0f - 13.0f * drive[i]);
+            const float driveNow = drive[i];
+            const float steps = std::exp2 (16.0f - 13.0f * driveNow);
             held[0] = quantise (left[i], steps);
             held[1] = quantise (right[i], steps);
-            holdCounter = static_cast<int> (drive[i] * 15.0f);
+            holdCounter = static_cast<int> (driveNow * 15.0f);
         }
         else
         {
