@@ -26,7 +26,8 @@ void Chorus::reset() noexcept
 void Chorus::process (float* left, float* right, int numSamples, const Settings& settings) noexcept
 {
     const float mixTarget = settings.mix > 0.0f ? settings.mix : 0.0f;
-    if (settings.on < 0.5f || numSamples <= 0 || lines.empty() || (mixTarget == 0.0f && mixRamp.current() == 0.0f))
+    const bool fadedOut = mixTarget == 0.0f && mixRamp.current() == 0.0f;
+    if (settings.on < 0.5f || numSamples <= 0 || lines.empty() || fadedOut)
         return;
 
     const double increment = settings.rateHz / sampleRate;

@@ -44,7 +44,8 @@ float Delay::targetDelaySamples (const Settings& settings) const noexcept
 void Delay::process (float* left, float* right, int numSamples, const Settings& settings) noexcept
 {
     const float mixTarget = settings.mix > 0.0f ? settings.mix : 0.0f;
-    if (settings.on < 0.5f || numSamples <= 0 || lines.empty() || (mixTarget == 0.0f && mixRamp.current() == 0.0f))
+    const bool fadedOut = mixTarget == 0.0f && mixRamp.current() == 0.0f;
+    if (settings.on < 0.5f || numSamples <= 0 || lines.empty() || fadedOut)
         return;
 
     const float target = targetDelaySamples (settings);

@@ -94,8 +94,8 @@ void Distortion::reset() noexcept
 void Distortion::process (float* left, float* right, int numSamples, const Settings& settings) noexcept
 {
     const float mixTarget = settings.mix > 0.0f ? settings.mix : 0.0f;
-    if (settings.on < 0.5f || numSamples <= 0 || oversampler2x == nullptr
-        || (mixTarget == 0.0f && mixRamp.current() == 0.0f))
+    const bool fadedOut = mixTarget == 0.0f && mixRamp.current() == 0.0f;
+    if (settings.on < 0.5f || numSamples <= 0 || oversampler2x == nullptr || fadedOut)
         return;
 
     const auto shape = static_cast<Type> (std::clamp (roundHalfAway (settings.type), 0, 4));

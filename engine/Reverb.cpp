@@ -273,7 +273,8 @@ void Reverb::setEarlyReflectionTaps (float scale, float predelayMs) noexcept
 void Reverb::process (float* left, float* right, int numSamples, const Settings& settings) noexcept
 {
     const float mixTarget = settings.mix > 0.0f ? settings.mix : 0.0f;
-    if (settings.on < 0.5f || numSamples <= 0 || lineStorage.empty() || (mixTarget == 0.0f && mixRamp.current() == 0.0f))
+    const bool fadedOut = mixTarget == 0.0f && mixRamp.current() == 0.0f;
+    if (settings.on < 0.5f || numSamples <= 0 || lineStorage.empty() || fadedOut)
         return;
 
     const float scale = std::clamp (settings.size, 0.0f, 1.0f) * scaleRange + minimumScale;

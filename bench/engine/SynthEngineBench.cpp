@@ -120,8 +120,9 @@ struct OutputLevel
 {
     void add (const juce::AudioBuffer<float>& buffer)
     {
+        const auto length = static_cast<std::size_t> (buffer.getNumSamples());
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (const float sample : std::span (buffer.getReadPointer (channel), static_cast<std::size_t> (buffer.getNumSamples())))
+            for (const float sample : std::span (buffer.getReadPointer (channel), length))
             {
                 peak = std::max (peak, static_cast<double> (std::abs (sample)));
                 sumOfSquares += static_cast<double> (sample) * sample;
@@ -132,7 +133,8 @@ struct OutputLevel
     void report (benchmark::State& state) const
     {
         state.counters["peakDbfs"] = 20.0 * std::log10 (peak);
-        state.counters["rmsDbfs"] = 10.0 * std::log10 (sumOfSquares / static_cast<double> (std::max (count, std::size_t { 1 })));
+        const auto samples = static_cast<double> (std::max (count, std::size_t { 1 }));
+        state.counters["rmsDbfs"] = 10.0 * std::log10 (sumOfSquares / samples);
     }
 
     double peak = 0.0, sumOfSquares = 0.0;
@@ -254,7 +256,8 @@ void analyserFullLoadPatch (benchmark::State& state, int quality) { analyserRend
 // after a second of warm-up too.
 void repeated (benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->Unit (benchmark::kMillisecond)->MinTime (1.0)->MinWarmUpTime (1.0)->Repetitions (5)->DisplayAggregatesOnly (true);
+    benchmark->Unit (benchmark::kMillisecond)->MinTime (1.0)->MinWarmUpTime (1.0);
+    benchmark->Repetitions (5)->DisplayAggregatesOnly (true);
 }
 
 void registerAll()

@@ -134,14 +134,22 @@ TEST (Effects, OffOrFadedOutSkipsWithoutTouchingTheState)
     const auto prepareDistortion = [] (Distortion& effect) { effect.prepare (rate, blockSize); };
     const auto prepareAtRate = [] (auto& effect) { effect.prepare (rate); };
 
-    expectSkipLeavesStateAlone<Distortion> ("distortion off", prepareDistortion, distortionOn(), switchedOff (distortionOn()), false);
-    expectSkipLeavesStateAlone<Distortion> ("distortion mix 0", prepareDistortion, distortionOn(), mixedOut (distortionOn()), true);
-    expectSkipLeavesStateAlone<Chorus> ("chorus off", prepareAtRate, chorusOn(), switchedOff (chorusOn()), false);
-    expectSkipLeavesStateAlone<Chorus> ("chorus mix 0", prepareAtRate, chorusOn(), mixedOut (chorusOn()), true);
-    expectSkipLeavesStateAlone<Delay> ("delay off", prepareAtRate, delayOn(), switchedOff (delayOn()), false);
-    expectSkipLeavesStateAlone<Delay> ("delay mix 0", prepareAtRate, delayOn(), mixedOut (delayOn()), true);
-    expectSkipLeavesStateAlone<Reverb> ("reverb off", prepareAtRate, reverbOn(), switchedOff (reverbOn()), false);
-    expectSkipLeavesStateAlone<Reverb> ("reverb mix 0", prepareAtRate, reverbOn(), mixedOut (reverbOn()), true);
+    expectSkipLeavesStateAlone<Distortion> ("distortion off", prepareDistortion, distortionOn(),
+                                            switchedOff (distortionOn()), false);
+    expectSkipLeavesStateAlone<Distortion> ("distortion mix 0", prepareDistortion, distortionOn(),
+                                            mixedOut (distortionOn()), true);
+    expectSkipLeavesStateAlone<Chorus> ("chorus off", prepareAtRate, chorusOn(),
+                                        switchedOff (chorusOn()), false);
+    expectSkipLeavesStateAlone<Chorus> ("chorus mix 0", prepareAtRate, chorusOn(),
+                                        mixedOut (chorusOn()), true);
+    expectSkipLeavesStateAlone<Delay> ("delay off", prepareAtRate, delayOn(),
+                                       switchedOff (delayOn()), false);
+    expectSkipLeavesStateAlone<Delay> ("delay mix 0", prepareAtRate, delayOn(),
+                                       mixedOut (delayOn()), true);
+    expectSkipLeavesStateAlone<Reverb> ("reverb off", prepareAtRate, reverbOn(),
+                                        switchedOff (reverbOn()), false);
+    expectSkipLeavesStateAlone<Reverb> ("reverb mix 0", prepareAtRate, reverbOn(),
+                                        mixedOut (reverbOn()), true);
 }
 
 TEST (Effects, UnpreparedEffectsPassTheSignal)

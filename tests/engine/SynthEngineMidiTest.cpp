@@ -329,10 +329,12 @@ TEST (SynthEngineMidi, EffectsFollowTheNewestVoiceAndKeepItsOffsetInTheTail)
     {
         const auto& definition = params::all()[static_cast<std::size_t> (Patch::indexOf (c.destination))];
         const float offset = c.amount * (static_cast<float> (velocity) * (1.0f / 127.0f));
-        return params::fromNormalised (definition, std::clamp (params::toNormalised (definition, c.base) + offset, 0.0f, 1.0f));
+        const float normalised = std::clamp (params::toNormalised (definition, c.base) + offset, 0.0f, 1.0f);
+        return params::fromNormalised (definition, normalised);
     };
 
-    const std::vector<Step> notes { noteOn (0, 60, 127), noteOn (4096, 67, 50), noteOff (6144, 60), noteOff (6144, 67) };
+    const std::vector<Step> notes { noteOn (0, 60, 127), noteOn (4096, 67, 50), noteOff (6144, 60),
+                                    noteOff (6144, 67) };
     for (const auto& c : cases)
     {
         Patch modulated;

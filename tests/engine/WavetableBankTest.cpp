@@ -280,7 +280,8 @@ std::complex<double> vocalFormants (double p, int k)
     double peaks[3];
     for (int j = 0; j < 3; ++j)
     {
-        const double formant = std::exp ((1.0 - t) * std::log (vowels[segment][j]) + t * std::log (vowels[segment + 1][j]));
+        const double formant
+            = std::exp ((1.0 - t) * std::log (vowels[segment][j]) + t * std::log (vowels[segment + 1][j]));
         const double z = (std::log2 (k) - std::log2 (formant)) / 0.18;
         peaks[j] = std::exp (-z * z / 2.0);
     }
