@@ -26,6 +26,13 @@ void Chorus::reset() noexcept
 void Chorus::process (float* left, float* right, int numSamples, const Settings& settings) noexcept
 {
     const float mixTarget = settings.mix > 0.0f ? settings.mix : 0.0f;
+    // Nothing moves while the effect is off: switched on again it starts at
+    // its settings, as after a reset.
+    if (settings.on < 0.5f)
+    {
+        depthRamp.reset();
+        mixRamp.reset();
+    }
     const bool fadedOut = mixTarget == 0.0f && mixRamp.current() == 0.0f;
     if (settings.on < 0.5f || numSamples <= 0 || lines.empty() || fadedOut)
         return;

@@ -10,7 +10,7 @@ namespace quorvane::engine
 // side's sine LFO a quarter cycle ahead of the left, with soft-clipped
 // feedback. Depth and mix move linearly across each block from the values of
 // the block before; a mix that falls to 0 fades out over one block before
-// the chorus stops.
+// the chorus stops. Switched on, it starts at its settings.
 class Chorus
 {
 public:

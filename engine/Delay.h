@@ -18,7 +18,8 @@ inline constexpr std::array<double, 12> delaySyncBeats { 0.0625, 0.125, 1.0 / 6.
 // ping-pong mode whose echoes start on the left and alternate sides. The dry
 // signal always passes at full level. Feedback and mix move linearly across
 // each block from the values of the block before; a mix that falls to 0 fades
-// the echoes out over one block before the delay stops.
+// the echoes out over one block before the delay stops. Switched on, it starts
+// at its settings.
 class Delay
 {
 public:

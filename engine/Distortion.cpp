@@ -87,6 +87,11 @@ void Distortion::reset() noexcept
     highpass = {};
     held = {};
     holdCounter = 0;
+    resetRamps();
+}
+
+void Distortion::resetRamps() noexcept
+{
     for (auto* ramp : { &driveRamp, &inputGainRamp, &makeUpGainRamp, &mixRamp })
         ramp->reset();
 }
@@ -94,6 +99,10 @@ void Distortion::reset() noexcept
 void Distortion::process (float* left, float* right, int numSamples, const Settings& settings) noexcept
 {
     const float mixTarget = settings.mix > 0.0f ? settings.mix : 0.0f;
+    // Nothing moves while the effect is off: switched on again it starts at
+    // its settings, as after a reset.
+    if (settings.on < 0.5f)
+        resetRamps();
     const bool fadedOut = mixTarget == 0.0f && mixRamp.current() == 0.0f;
     if (settings.on < 0.5f || numSamples <= 0 || oversampler2x == nullptr || fadedOut)
         return;

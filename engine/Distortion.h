@@ -15,7 +15,8 @@ namespace quorvane::engine
 // oversampled by the quality setting, followed by a DC blocker, a tilt tone
 // control and a dry/wet mix. Drive and mix move linearly across each block
 // from the values of the block before; a mix that falls to 0 fades out over
-// one block before the distortion stops.
+// one block before the distortion stops. Switched on, it starts at its
+// settings.
 class Distortion
 {
 public:
@@ -66,6 +67,7 @@ private:
         }
     };
 
+    void resetRamps() noexcept;
     void processChunk (float* left, float* right, int numSamples, Type shape, int quality, const Ramps&,
                        float tone) noexcept;
     void crush (float* left, float* right, int numSamples, BlockRamp::Values drive) noexcept;

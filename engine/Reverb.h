@@ -17,7 +17,7 @@ namespace quorvane::engine
 // A change of decay, damping or size moves the loop filters linearly across
 // one block, and the mix moves linearly across each block from the value of
 // the block before; a mix that falls to 0 fades out over one block before the
-// reverb stops.
+// reverb stops. Switched on, it starts at its settings.
 class Reverb
 {
 public:

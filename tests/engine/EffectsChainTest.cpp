@@ -152,6 +152,34 @@ TEST (Effects, OffOrFadedOutSkipsWithoutTouchingTheState)
                                         mixedOut (reverbOn()), true);
 }
 
+// An effect switched off and on again starts at its settings instead of
+// gliding from those it had: switched on at mix 0 it stays out of the signal.
+template <typename Effect, typename Settings, typename Prepare>
+void expectSwitchedOnAtMixZeroToPass (const char* name, Prepare prepare, Settings on)
+{
+    Effect effect;
+    prepare (effect);
+    const auto noise = testing::whiteNoise (blockSize, 6);
+    StereoSignal signal (blockSize);
+    signal.left = signal.right = noise;
+    testing::processInBlocks (effect, signal, on);
+    testing::processInBlocks (effect, signal, switchedOff (on));
+
+    signal.left = signal.right = noise;
+    testing::processInBlocks (effect, signal, mixedOut (on));
+    EXPECT_EQ (signal.left, noise) << name;
+}
+
+TEST (Effects, SwitchedOnAtMixZeroStaysOut)
+{
+    const auto prepareDistortion = [] (Distortion& effect) { effect.prepare (rate, blockSize); };
+    expectSwitchedOnAtMixZeroToPass<Distortion> ("distortion", prepareDistortion, distortionOn());
+    const auto prepareAtRate = [] (auto& effect) { effect.prepare (rate); };
+    expectSwitchedOnAtMixZeroToPass<Chorus> ("chorus", prepareAtRate, chorusOn());
+    expectSwitchedOnAtMixZeroToPass<Delay> ("delay", prepareAtRate, delayOn());
+    expectSwitchedOnAtMixZeroToPass<Reverb> ("reverb", prepareAtRate, reverbOn());
+}
+
 TEST (Effects, UnpreparedEffectsPassTheSignal)
 {
     Distortion distortion;
