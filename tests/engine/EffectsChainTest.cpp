@@ -115,6 +115,9 @@ void expectSkipLeavesStateAlone (const char* name, Prepare prepare, Settings on,
     EXPECT_EQ (afterPause.right, next.right) << name;
 }
 
+void prepareDistortion (Distortion& effect) { effect.prepare (rate, blockSize); }
+constexpr auto prepareAtRate = [] (auto& effect) { effect.prepare (rate); };
+
 template <typename Settings>
 Settings switchedOff (Settings settings)
 {
@@ -131,9 +134,6 @@ Settings mixedOut (Settings settings)
 
 TEST (Effects, OffOrFadedOutSkipsWithoutTouchingTheState)
 {
-    const auto prepareDistortion = [] (Distortion& effect) { effect.prepare (rate, blockSize); };
-    const auto prepareAtRate = [] (auto& effect) { effect.prepare (rate); };
-
     expectSkipLeavesStateAlone<Distortion> ("distortion off", prepareDistortion, distortionOn(),
                                             switchedOff (distortionOn()), false);
     expectSkipLeavesStateAlone<Distortion> ("distortion mix 0", prepareDistortion, distortionOn(),
@@ -172,9 +172,7 @@ void expectSwitchedOnAtMixZeroToPass (const char* name, Prepare prepare, Setting
 
 TEST (Effects, SwitchedOnAtMixZeroStaysOut)
 {
-    const auto prepareDistortion = [] (Distortion& effect) { effect.prepare (rate, blockSize); };
     expectSwitchedOnAtMixZeroToPass<Distortion> ("distortion", prepareDistortion, distortionOn());
-    const auto prepareAtRate = [] (auto& effect) { effect.prepare (rate); };
     expectSwitchedOnAtMixZeroToPass<Chorus> ("chorus", prepareAtRate, chorusOn());
     expectSwitchedOnAtMixZeroToPass<Delay> ("delay", prepareAtRate, delayOn());
     expectSwitchedOnAtMixZeroToPass<Reverb> ("reverb", prepareAtRate, reverbOn());
