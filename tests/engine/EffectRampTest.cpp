@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 namespace quorvane::engine
 {
@@ -209,6 +211,9 @@ void expectNoJump (const char* name, Effect& effect, const Settings& before, con
     EXPECT_LT (largestStepAround (output.left, changeBlock * blockSize), limit) << name;
 }
 
+// The largest step near the change stays below 0.01 with the ramps; a
+// stepped feedback jumps by 0.2 (the 2 ms echo meets the sine near its peak)
+// and a stepped loop filter by 0.17.
 TEST (EffectRamps, DelayFeedbackAndReverbDecayChangeWithoutAJump)
 {
     Delay::Settings delay;
