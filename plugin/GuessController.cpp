@@ -81,10 +81,11 @@ guess::EngineSettings GuessController::engineSettings()
 
 // Life cycle ----------------------------------------------------------------------------------------
 
-GuessController::GuessController (juce::AudioProcessorValueTreeState& parameterState, PreviewPlayer& previewPlayer)
+GuessController::GuessController (juce::AudioProcessorValueTreeState& parameterState, PreviewPlayer& previewPlayer,
+                                  int workerCount)
     : parameters (parameterState),
       player (previewPlayer),
-      workers (DescriberPool::defaultWorkerCount()),
+      workers (workerCount),
       engine (1, engineSettings()),
       alive (std::make_shared<std::atomic<bool>> (true))
 {

@@ -73,7 +73,10 @@ public:
         int selected = 0;                         // the auditioned tile; negative for none
     };
 
-    GuessController (juce::AudioProcessorValueTreeState& parameterState, PreviewPlayer& previewPlayer);
+    /** Starts the first search from the current parameter values and the 60 Hz tick. The worker
+        pool's size is the machine's rule unless given (benchmarks compare sizes). */
+    GuessController (juce::AudioProcessorValueTreeState& parameterState, PreviewPlayer& previewPlayer,
+                     int workerCount = DescriberPool::defaultWorkerCount());
     ~GuessController() override;
 
     GuessController (const GuessController&) = delete;
