@@ -1,4 +1,5 @@
 #include "GuessController.h"
+#include "HistoryIndex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +16,6 @@ namespace
     // Edits smaller than this share of a parameter's range are float rounding of the host's
     // normalised round trip (about 6e-5 of the range for a skewed value near 1 kHz), not the user.
     constexpr float editThresholdOfRange = 0.0001f;
-
-    bool isValidIndex (int index, std::size_t size) noexcept
-    {
-        return index >= 0 && static_cast<std::size_t> (index) < size;
-    }
 }
 
 // Rules ---------------------------------------------------------------------------------------------
@@ -187,7 +183,7 @@ std::optional<GuessController::Patch> GuessController::shownCandidate() const
 {
     if (line)
         return rateMode ? line->line.farEnd.patch : engine.lineAt (line->line, line->position);
-    if (gallery && isValidIndex (gallery->selected, gallery->tiles.size()))
+    if (gallery && isIndexInto (gallery->selected, gallery->tiles.size()))
         return gallery->tiles[static_cast<std::size_t> (gallery->selected)].patch;
     return std::nullopt;
 }
@@ -220,7 +216,7 @@ void GuessController::syncTweaks()
         acceptShownCandidate (*candidate);
     }
 
-    if (! isValidIndex (engine.current, engine.history.size()))
+    if (! isIndexInto (engine.current, engine.history.size()))
         return;
     const auto entryPatch = engine.history[static_cast<std::size_t> (engine.current)].patch;
 
