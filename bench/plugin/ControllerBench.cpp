@@ -79,6 +79,7 @@ void guessLatency (benchmark::State& state)
     {
         controller.engine.restore (search);
         controller.searchReplaced (true);
+        controller.applyPatch (controller.engine.history[static_cast<std::size_t> (controller.engine.current)].patch, false);
 
         const double start = juce::Time::getMillisecondCounterHiRes();
         controller.proposeNext (false);
