@@ -28,8 +28,9 @@ namespace
             for (int p = 0; p < n; ++p)
                 for (int q = p + 1; q < n; ++q)
                 {
+                    // Entries already negligible against their diagonal need no rotation.
                     const double apq = at (a, p, q);
-                    if (std::abs (apq) < 1e-300)
+                    if (std::abs (apq) <= 1e-12 * std::sqrt (std::abs (at (a, p, p) * at (a, q, q))) || std::abs (apq) < 1e-300)
                         continue;
                     const double theta = (at (a, q, q) - at (a, p, p)) / (2.0 * apq);
                     const double t = (theta >= 0 ? 1.0 : -1.0) / (std::abs (theta) + std::sqrt (theta * theta + 1.0));
@@ -181,8 +182,8 @@ void CmaEs::tell (const std::vector<std::vector<double>>& points, const std::vec
 
     sigma *= std::exp ((cSigma / dSigma) * (pathSigmaNorm / chiN - 1.0));
 
-    const int gap = std::max (1, static_cast<int> (1.0 / (10.0 * n * (c1 + cMu))));
-    if (generation - decomposedAt >= gap)
+    // The covariance changes by c1 + cMu a generation, so the eigenbasis may lag a few generations.
+    if (generation - decomposedAt > 1.0 / (10.0 * n * (c1 + cMu)))
         decompose();
 }
 

@@ -8,6 +8,7 @@
 // within 10 % of the start distance. See --help.
 
 #include "PerceptualProxy.h"
+#include "RenderedSounds.h"
 #include "StudyMethods.h"
 #include "StudyReport.h"
 #include "StudyTargets.h"
@@ -39,6 +40,7 @@ struct Options
     std::vector<int> editEvery { 0, 25 };
     std::vector<std::string> methods { "engine", "engine-random", "line-search", "cma-es", "one-plus-one" };
     std::string outDirectory;
+    bool renderedJudge = false;
 };
 
 void printHelp()
@@ -49,6 +51,8 @@ void printHelp()
         "Methods (the first one listed is compared with each of the others, run by run):\n"
         "  engine          the guess engine with the controller's settings, no describer\n"
         "  engine-random   the same engine choosing uniformly among its scored candidates\n"
+        "  engine-described  the engine with the program's describer: every candidate it describes\n"
+        "                  is rendered by the synth and measured by the sound analyser (slow)\n"
         "  line-search     a slider through the incumbent along a random direction\n"
         "  cma-es          CMA-ES over every search parameter, ranked with the incumbent replayed\n"
         "  one-plus-one    (1+1) evolution strategy from the archetype the user picks\n"
@@ -63,6 +67,9 @@ void printHelp()
         "  --edits LIST       sounds between the user's own edits, 0 for none (default 0,25)\n"
         "  --methods LIST     methods to run, in this order (default all, engine first)\n"
         "  --threads N        worker threads (default 4)\n"
+        "  --judge KIND       how the user measures distance: proxy (default), or rendered: the\n"
+        "                     Euclidean distance of the sound analyser's descriptors of the\n"
+        "                     rendered sounds (slow; renders are cached per run)\n"
         "  --out DIR          also write DIR/curves.csv, DIR/runs.csv and DIR/table.md\n"
         "  --quick            a smoke run: 3 targets, 1 seed, budget 100, noise 0.03, edits 25\n"
         "  --help             this text\n"
@@ -136,6 +143,12 @@ std::optional<Options> parseOptions (int argc, char** argv)
             o.editEvery = parseList<int> (value);
         else if (name == "--methods")
             o.methods = parseList<std::string> (value);
+        else if (name == "--judge")
+        {
+            if (value != "proxy" && value != "rendered")
+                throw std::invalid_argument ("unknown judge " + value);
+            o.renderedJudge = value == "rendered";
+        }
         else if (name == "--out")
             o.outDirectory = value;
         else
@@ -149,9 +162,11 @@ using Method = std::function<Trace (const Patch&, SimulatedUser&, const RunSetti
 Method methodNamed (const std::string& name)
 {
     if (name == "engine")
-        return [] (const Patch& s, SimulatedUser& u, const RunSettings& r) { return runGuessEngine (s, u, r, true); };
+        return [] (const Patch& s, SimulatedUser& u, const RunSettings& r) { return runGuessEngine (s, u, r, true, {}); };
     if (name == "engine-random")
-        return [] (const Patch& s, SimulatedUser& u, const RunSettings& r) { return runGuessEngine (s, u, r, false); };
+        return [] (const Patch& s, SimulatedUser& u, const RunSettings& r) { return runGuessEngine (s, u, r, false, {}); };
+    if (name == "engine-described")
+        return [] (const Patch& s, SimulatedUser& u, const RunSettings& r) { return runGuessEngine (s, u, r, true, analyserDescriber()); };
     if (name == "line-search")
         return runLineSearch;
     if (name == "cma-es")
@@ -208,7 +223,7 @@ std::vector<Condition> runStudy (const Options& o)
 
     const Patch start = quorvane::guess::SearchSpace().defaults();
     const PerceptualProxy proxy;
-    std::atomic<std::size_t> next { 0 };
+    std::atomic<std::size_t> next { 0 }, finished { 0 };
     auto worker = [&]
     {
         for (std::size_t k = next++; k < jobs.size(); k = next++)
@@ -217,7 +232,9 @@ std::vector<Condition> runStudy (const Options& o)
             const auto& condition = conditions[job.condition];
             const auto target = audibleTarget (job.target, o.targetParameters, start, proxy);
             const auto targetFeatures = proxy.features (target);
-            auto judge = [&proxy, targetFeatures] (const Patch& p) { return proxy.distance (proxy.features (p), targetFeatures); };
+            DistanceToTarget judge = [&proxy, targetFeatures] (const Patch& p) { return proxy.distance (proxy.features (p), targetFeatures); };
+            if (o.renderedJudge)
+                judge = renderedJudge (target);
             // The same user, with the same noise draws, for every method on this target and seed.
             SimulatedUser user (judge, target, start, condition.noise, 7000u + static_cast<std::uint64_t> (job.target * 131 + job.seed));
             RunSettings run = o.run;
@@ -225,6 +242,8 @@ std::vector<Condition> runStudy (const Options& o)
             run.seed = 1u + static_cast<std::uint64_t> (job.seed);
             auto& slot = conditions[job.condition].methods[job.method].runs[static_cast<std::size_t> (job.target * o.seeds + job.seed)];
             slot = methods[job.method] (start, user, run);
+            if (++finished % 100 == 0)
+                std::fprintf (stderr, "%zu of %zu runs\n", finished.load(), jobs.size());
         }
     };
     std::vector<std::thread> pool;
@@ -249,10 +268,10 @@ std::FILE* openOrDie (const std::string& path)
 void report (const Options& o, const std::vector<Condition>& conditions)
 {
     std::printf ("# Simulated-user study\n\n%d targets (each changes %s of 36 parameters from the defaults) x %d method seeds, budget %d sounds, "
-                 "slider of %d positions; distances judged by the perceptual proxy, noise as a share of the start distance; "
-                 "the engine runs without a describer.\n",
+                 "slider of %d positions; distances judged by %s, noise as a share of the start distance. "
+                 "The engine runs without a describer, except engine-described.\n",
                  o.targets, o.targetParameters > 0 ? std::to_string (o.targetParameters).c_str() : "all", o.seeds, o.run.budget,
-                 o.run.sliderPositions);
+                 o.run.sliderPositions, o.renderedJudge ? "the rendered sounds' descriptors" : "the perceptual proxy");
     for (const auto& c : conditions)
         writeTables (stdout, c, o.run.budget);
     if (o.outDirectory.empty())

@@ -121,12 +121,14 @@ namespace
     }
 } // namespace
 
-Trace runGuessEngine (const Patch& start, SimulatedUser& user, const RunSettings& run, bool modelChooses)
+Trace runGuessEngine (const Patch& start, SimulatedUser& user, const RunSettings& run, bool modelChooses, const Describer& describer)
 {
     EngineSettings settings;
     if (! modelChooses)
         settings.acquisition = 3;
     GuessEngine engine (run.seed, settings);
+    if (describer)
+        engine.setListener (describer);
     engine.newSearch (start);
 
     Trace trace (user.distance (start));

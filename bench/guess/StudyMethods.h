@@ -2,6 +2,8 @@
 
 #include "SimulatedUser.h"
 
+#include "guess/Descriptor.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,9 +20,10 @@ struct RunSettings
     std::uint64_t seed = 1;    // the method's own random generator (the guess engine's seed)
 };
 
-/** The guess engine as the controller runs it (its settings, no describer). With `modelChooses`
-    false it draws uniformly among the scored candidates instead of Thompson sampling. */
-Trace runGuessEngine (const Patch& start, SimulatedUser& user, const RunSettings& run, bool modelChooses);
+/** The guess engine with the controller's settings, and with `describer` installed unless it is
+    empty. With `modelChooses` false it draws uniformly among the scored candidates instead of
+    Thompson sampling. */
+Trace runGuessEngine (const Patch& start, SimulatedUser& user, const RunSettings& run, bool modelChooses, const Describer& describer);
 
 /** Random-direction line search: a slider through the incumbent along a random direction of the
     unit box, both ways; the kept position becomes the incumbent; the slider's length doubles when
