@@ -71,7 +71,7 @@ void printHelp()
         "                     Euclidean distance of the sound analyser's descriptors of the\n"
         "                     rendered sounds (slow; renders are cached per run)\n"
         "  --out DIR          also write DIR/curves.csv, DIR/runs.csv and DIR/table.md\n"
-        "  --quick            a smoke run: 3 targets, 1 seed, budget 100, noise 0.03, edits 25\n"
+        "  --quick            a smoke run: 2 targets, 1 seed, budget 80, noise 0.03, edits 25\n"
         "  --help             this text\n"
         "\n"
         "Tables go to standard output as markdown.");
@@ -115,9 +115,9 @@ std::optional<Options> parseOptions (int argc, char** argv)
             return std::nullopt;
         if (name == "--quick")
         {
-            o.targets = 3;
+            o.targets = 2;
             o.seeds = 1;
-            o.run.budget = 100;
+            o.run.budget = 80;
             o.noise = { 0.03 };
             o.editEvery = { 25 };
             continue;
