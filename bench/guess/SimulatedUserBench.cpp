@@ -33,6 +33,7 @@ struct Options
 {
     int targets = 100;
     int seeds = 3;
+    int runsPerTarget = 1;
     int targetParameters = 8;
     int threads = 4;
     RunSettings run;
@@ -59,7 +60,10 @@ void printHelp()
         "\n"
         "Options:\n"
         "  --targets N        hidden targets (default 100)\n"
-        "  --seeds N          method seeds per target; the engine's seed (default 3)\n"
+        "  --seeds N          method seeds (the engine's seed is 1 + the seed's number); target k runs\n"
+        "                     with seeds (k R + r) mod N for r below R (default 3)\n"
+        "  --runs-per-target R  runs of every method on each target (default 1, so the seeds cycle\n"
+        "                     over the targets; R = N runs every seed on every target)\n"
         "  --target-params N  parameters each target changes from the defaults, 0 for all 36 (default 8)\n"
         "  --budget N         sounds per run (default 400)\n"
         "  --slider N         positions judged on a slider, ends included (default 11)\n"
@@ -129,6 +133,8 @@ std::optional<Options> parseOptions (int argc, char** argv)
             o.targets = parseCount (value, 1);
         else if (name == "--seeds")
             o.seeds = parseCount (value, 1);
+        else if (name == "--runs-per-target")
+            o.runsPerTarget = parseCount (value, 1);
         else if (name == "--target-params")
             o.targetParameters = parseCount (value, 0);
         else if (name == "--budget")
@@ -189,11 +195,11 @@ Patch audibleTarget (int k, int changed, const Patch& start, const PerceptualPro
     }
 }
 
-/** One run: a target, a method seed, a condition and a method. */
+/** One run: a condition, a method, a target and the run's place among the runs. */
 struct Job
 {
     std::size_t condition, method;
-    int target, seed;
+    int target, run;
 };
 
 std::vector<Condition> runStudy (const Options& o)
@@ -208,7 +214,7 @@ std::vector<Condition> runStudy (const Options& o)
         {
             Condition c { noise, edits, {} };
             for (const auto& name : o.methods)
-                c.methods.push_back ({ name, std::vector<Trace> (static_cast<std::size_t> (o.targets * o.seeds)) });
+                c.methods.push_back ({ name, std::vector<Trace> (static_cast<std::size_t> (o.targets * o.runsPerTarget)) });
             conditions.push_back (std::move (c));
         }
 
@@ -217,8 +223,8 @@ std::vector<Condition> runStudy (const Options& o)
     for (std::size_t m = 0; m < methods.size(); ++m)
         for (std::size_t c = 0; c < conditions.size(); ++c)
             for (int t = 0; t < o.targets; ++t)
-                for (int s = 0; s < o.seeds; ++s)
-                    jobs.push_back ({ c, m, t, s });
+                for (int r = 0; r < o.runsPerTarget; ++r)
+                    jobs.push_back ({ c, m, t, t * o.runsPerTarget + r });
     std::stable_partition (jobs.begin(), jobs.end(), [&o] (const Job& j) { return o.methods[j.method].rfind ("engine", 0) == 0; });
 
     const Patch start = quorvane::guess::SearchSpace().defaults();
@@ -236,11 +242,12 @@ std::vector<Condition> runStudy (const Options& o)
             if (o.renderedJudge)
                 judge = renderedJudge (target);
             // The same user, with the same noise draws, for every method on this target and seed.
-            SimulatedUser user (judge, target, start, condition.noise, 7000u + static_cast<std::uint64_t> (job.target * 131 + job.seed));
+            const int seed = job.run % o.seeds;
+            SimulatedUser user (judge, target, start, condition.noise, 7000u + static_cast<std::uint64_t> (job.target * 131 + seed));
             RunSettings run = o.run;
             run.editEvery = condition.editEvery;
-            run.seed = 1u + static_cast<std::uint64_t> (job.seed);
-            auto& slot = conditions[job.condition].methods[job.method].runs[static_cast<std::size_t> (job.target * o.seeds + job.seed)];
+            run.seed = 1u + static_cast<std::uint64_t> (seed);
+            auto& slot = conditions[job.condition].methods[job.method].runs[static_cast<std::size_t> (job.run)];
             slot = methods[job.method] (start, user, run);
             if (++finished % 100 == 0)
                 std::fprintf (stderr, "%zu of %zu runs\n", finished.load(), jobs.size());
@@ -267,10 +274,10 @@ std::FILE* openOrDie (const std::string& path)
 
 void report (const Options& o, const std::vector<Condition>& conditions)
 {
-    std::printf ("# Simulated-user study\n\n%d targets (each changes %s of 36 parameters from the defaults) x %d method seeds, budget %d sounds, "
+    std::printf ("# Simulated-user study\n\n%d targets (each changes %s of 36 parameters from the defaults), %d run(s) per target over %d method seeds, budget %d sounds, "
                  "slider of %d positions; distances judged by %s, noise as a share of the start distance. "
                  "The engine runs without a describer, except engine-described.\n",
-                 o.targets, o.targetParameters > 0 ? std::to_string (o.targetParameters).c_str() : "all", o.seeds, o.run.budget,
+                 o.targets, o.targetParameters > 0 ? std::to_string (o.targetParameters).c_str() : "all", o.runsPerTarget, o.seeds, o.run.budget,
                  o.run.sliderPositions, o.renderedJudge ? "the rendered sounds' descriptors" : "the perceptual proxy");
     for (const auto& c : conditions)
         writeTables (stdout, c, o.run.budget);
@@ -283,7 +290,7 @@ void report (const Options& o, const std::vector<Condition>& conditions)
     {
         writeTables (table, conditions[k], o.run.budget);
         writeCurves (curves, conditions[k], o.run.budget, k == 0);
-        writeRuns (runs, conditions[k], o.seeds, k == 0);
+        writeRuns (runs, conditions[k], o.runsPerTarget, o.seeds, k == 0);
     }
     std::fclose (table);
     std::fclose (curves);

@@ -114,7 +114,7 @@ void writeCurves (std::FILE* out, const Condition& c, int budget, bool header)
         }
 }
 
-void writeRuns (std::FILE* out, const Condition& c, int seeds, bool header)
+void writeRuns (std::FILE* out, const Condition& c, int runsPerTarget, int seeds, bool header)
 {
     if (header)
         std::fprintf (out, "noise,edit_every,method,target,seed,start_distance,sounds,questions,edits,"
@@ -124,7 +124,7 @@ void writeRuns (std::FILE* out, const Condition& c, int seeds, bool header)
         for (std::size_t k = 0; k < m.runs.size(); ++k)
         {
             const auto& r = m.runs[k];
-            std::fprintf (out, "%g,%d,%s,%zu,%zu,%.5f,%d,%d,%d", c.noise, c.editEvery, m.name.c_str(), k / static_cast<std::size_t> (seeds),
+            std::fprintf (out, "%g,%d,%s,%zu,%zu,%.5f,%d,%d,%d", c.noise, c.editEvery, m.name.c_str(), k / static_cast<std::size_t> (runsPerTarget),
                           k % static_cast<std::size_t> (seeds), r.start, r.sounds, r.questions, r.edits);
             for (int level = 0; level < 3; ++level)
                 std::fprintf (out, ",%s", field (r.reachedSounds[level]).c_str());

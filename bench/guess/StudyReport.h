@@ -9,8 +9,8 @@
 namespace quorvane::guess::bench
 {
 
-/** Every run of one method under one condition, in the same order of (target, seed) for every
-    method, so that runs can be paired. */
+/** Every run of one method under one condition, in the same order for every method (run k is on
+    target k / runs per target with seed k mod seeds), so that runs can be paired. */
 struct MethodRuns
 {
     std::string name;
@@ -36,6 +36,6 @@ void writeTables (std::FILE* out, const Condition& condition, int budget);
 void writeCurves (std::FILE* out, const Condition& condition, int budget, bool header);
 
 /** CSV rows, one per run, with the sounds and questions to each level (empty when not reached). */
-void writeRuns (std::FILE* out, const Condition& condition, int seeds, bool header);
+void writeRuns (std::FILE* out, const Condition& condition, int runsPerTarget, int seeds, bool header);
 
 } // namespace quorvane::guess::bench
