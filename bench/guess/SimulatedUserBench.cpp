@@ -3,8 +3,9 @@
 //
 // A simulated user (SimulatedUser.h) looks for a hidden target (StudyTargets.h) and answers every
 // method through the same noisy judgement of distance, measured by a perceptual proxy
-// (PerceptualProxy.h) that the engine does not share. Every sound played counts, and so does every
-// answer, separately. Each run stops after the budget of sounds or once the method's incumbent is
+// (PerceptualProxy.h) or by the sound analyser's descriptors of the rendered sounds
+// (RenderedSounds.h), neither of which the engine shares. Every sound played counts, and so does
+// every answer, separately. Each run stops after the budget of sounds or once the method's incumbent is
 // within 10 % of the start distance. See --help.
 
 #include "PerceptualProxy.h"
@@ -18,7 +19,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -241,7 +241,7 @@ std::vector<Condition> runStudy (const Options& o)
             DistanceToTarget judge = [&proxy, targetFeatures] (const Patch& p) { return proxy.distance (proxy.features (p), targetFeatures); };
             if (o.renderedJudge)
                 judge = renderedJudge (target);
-            // The same user, with the same noise draws, for every method on this target and seed.
+            // The user is seeded alike for every method on this target and seed.
             const int seed = job.run % o.seeds;
             SimulatedUser user (judge, target, start, condition.noise, 7000u + static_cast<std::uint64_t> (job.target * 131 + seed));
             RunSettings run = o.run;
