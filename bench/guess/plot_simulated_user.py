@@ -50,7 +50,7 @@ def main():
                 ax.fill_between(curve["sounds"], curve["q25"], curve["q75"], color=colours[method], alpha=0.12, linewidth=0)
             for level in (0.5, 0.25, 0.1):
                 ax.axhline(level, color="grey", linewidth=0.6, linestyle=":")
-            ax.set_ylim(0.0, 1.05)
+            ax.set_ylim(0.0, 1.3)  # a noisy (1+1) strategy can end farther than it began
             ax.set_title(f"noise {noise * 100:g} %, " + (f"an edit every {edit} sounds" if edit > 0 else "no edits"), fontsize=9)
             if r == len(edits) - 1:
                 ax.set_xlabel("sounds heard")
