@@ -130,8 +130,6 @@ public:
         return Rating::WayOff;
     }
 
-    bool chance (double p) { return uniformDraw (decisions) < p; }
-
     /** The user's own edit of the sound they are on: one parameter (any the search may vary) set
         halfway to the target's value in normalised units, a choice to the target's choice, drawn
         among the edits that really bring the sound closer. Unchanged when no such edit exists. The
