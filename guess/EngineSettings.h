@@ -12,7 +12,9 @@ struct EngineSettings
 {
     int candidateCount = 400;          // candidates per proposal when no describer is installed
     int openingGuesses = 6;            // guesses after which the gallery opening ends
-    int acquisition = 2;               // 0 expected improvement, 1 upper confidence bound, 2 Thompson sampling
+    int acquisition = 2;               // 0 expected improvement, 1 upper confidence bound, 2 Thompson sampling,
+                                       // 3 a uniform draw among the scored candidates (the model left out of the
+                                       // choice; only the simulated-user study sets it)
     double ucbBeta = 1.0;              // weight of the standard deviation in the upper confidence bound
     int thompsonPool = 120;            // candidates kept for the joint posterior draw
     double jumpProbability = 0.15;     // share of candidates made by a jump

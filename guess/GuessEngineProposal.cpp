@@ -418,6 +418,9 @@ int GuessEngine::choose (const std::vector<Scored>& scored, double fBest)
     if (scored.empty())
         return -1;
 
+    if (settings.acquisition == 3)
+        return scored[static_cast<std::size_t> (indexDraw (rng, static_cast<int> (scored.size())))].candidate;
+
     if (settings.acquisition == 0 || settings.acquisition == 1)
     {
         // 0: expected improvement over fBest + 0.01; 1: mean + beta sd. The first strictly largest wins.

@@ -2,39 +2,123 @@
 
 #include "guess/Answers.h"
 #include "guess/Draws.h"
-#include "guess/SearchSpace.h"
+#include "params/Catalogue.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
 namespace quorvane::guess::bench
 {
 
-/** A listener who knows the sound they want (a hidden target patch) and judges every sound by how
-    far it is from it: the square root of the search space's weighted parameter change between the
-    two, which counts only what can be heard. The judgements are exact; the user's own generator
-    only decides when to edit or compare and what to edit. The same user answers for the guess
-    engine and for both baselines. */
+using Patch = std::vector<float>;
+
+/** How far a patch sounds from the user's hidden target, in the judge's own units. */
+using DistanceToTarget = std::function<double (const Patch&)>;
+
+/** The effort a user spends on one search and how close it got. Every sound played counts once: a
+    new sound, each slider position judged, each gallery tile auditioned, each replay of a sound
+    heard before. A question is one answer given (a rating, a slider position kept, a tile picked or
+    none, a comparison, a ranking). The search's incumbent is the sound it would hand back now; the
+    levels count as reached when the incumbent first comes within 50, 25 and 10 % of the start
+    sound's distance. */
+struct Trace
+{
+    static constexpr double levels[3] = { 0.5, 0.25, 0.1 };
+
+    explicit Trace (double startDistance = 1.0) : start (std::max (startDistance, 1e-12)) {}
+
+    void heard()
+    {
+        ++sounds;
+        curve.push_back (static_cast<float> (incumbentShare));
+    }
+
+    void asked() { ++questions; }
+
+    /** The incumbent after an answer, by its true distance to the target. */
+    void settle (double incumbentDistance)
+    {
+        incumbentShare = incumbentDistance / start;
+        for (int k = 0; k < 3; ++k)
+            if (reachedSounds[k] < 0 && incumbentShare <= levels[k])
+            {
+                reachedSounds[k] = sounds;
+                reachedQuestions[k] = questions;
+            }
+        if (! curve.empty())
+            curve.back() = static_cast<float> (incumbentShare);
+    }
+
+    bool done (int budget) const { return reachedSounds[2] >= 0 || sounds >= budget; }
+
+    double start;
+    double incumbentShare = 1.0;
+    int sounds = 0;
+    int questions = 0;
+    int edits = 0;
+    int reachedSounds[3] = { -1, -1, -1 };
+    int reachedQuestions[3] = { -1, -1, -1 };
+    std::vector<float> curve; // incumbent distance as a share of the start distance, after each sound
+};
+
+/** A listener who knows the sound they want and answers every method the same way. Judgements
+    follow Thurstone's model: each time a sound is judged, the user perceives its distance to the
+    target plus a fresh normal error whose spread is `noiseShare` times the start sound's distance,
+    and answers from the perceived values. The sound the user is on is held in mind; comparing with
+    any other sound heard earlier needs a replay, which the methods count. */
 class SimulatedUser
 {
 public:
-    SimulatedUser (const SearchSpace& searchSpace, std::vector<float> targetPatch, std::uint64_t seed)
-        : space (&searchSpace), target (std::move (targetPatch)), targetEncoded (searchSpace.encode (target)), decisions (seed)
+    SimulatedUser (DistanceToTarget judge, Patch targetPatch, const Patch& start, double noiseShare, std::uint64_t seed)
+        : distanceOf (std::move (judge)), target (std::move (targetPatch)), decisions (seed),
+          sigma (noiseShare * distanceOf (start))
     {
     }
 
-    double distance (const std::vector<float>& patch) const
+    double distance (const Patch& patch) const { return distanceOf (patch); }
+    double perceived (const Patch& patch) { return distanceOf (patch) + sigma * standardNormal (decisions); }
+
+    /** The index of the choice perceived closest, or -1 when the reference is perceived closer. */
+    int pickClosest (const std::vector<Patch>& choices, const Patch* reference)
     {
-        return std::sqrt (space->perceptualChange (space->encode (patch), targetEncoded));
+        int picked = -1;
+        double closest = reference != nullptr ? perceived (*reference) : std::numeric_limits<double>::infinity();
+        for (std::size_t k = 0; k < choices.size(); ++k)
+        {
+            const double d = perceived (choices[k]);
+            if (d < closest)
+            {
+                closest = d;
+                picked = static_cast<int> (k);
+            }
+        }
+        return picked;
     }
 
-    /** A rating of `heard` against `before` by the relative step towards the target. */
-    Rating rate (const std::vector<float>& heard, const std::vector<float>& before)
+    /** Indices of the choices, closest perceived first. */
+    std::vector<int> rank (const std::vector<Patch>& choices)
     {
-        const double was = distance (before);
-        const double now = distance (heard);
-        const double gain = (was - now) / std::max (was, 1e-9);
+        std::vector<double> d;
+        for (const auto& c : choices)
+            d.push_back (perceived (c));
+        std::vector<int> order (choices.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            order[k] = static_cast<int> (k);
+        std::stable_sort (order.begin(), order.end(), [&d] (int a, int b) { return d[static_cast<std::size_t> (a)] < d[static_cast<std::size_t> (b)]; });
+        return order;
+    }
+
+    bool closer (const Patch& a, const Patch& b) { return perceived (a) < perceived (b); }
+
+    /** A rating of `heard` against `before` by the perceived relative step towards the target. */
+    Rating rate (const Patch& heard, const Patch& before)
+    {
+        const double was = perceived (before);
+        const double now = perceived (heard);
+        const double gain = (was - now) / std::max (std::abs (was), 1e-9);
         if (gain >= 0.2)
             return Rating::Hot;
         if (gain >= 0.02)
@@ -46,91 +130,55 @@ public:
         return Rating::WayOff;
     }
 
-    /** The index of the closest patch, or -1 when none sounds closer than `reference`. */
-    int pickCloser (const std::vector<std::vector<float>>& choices, const std::vector<float>& reference)
+    /** The user's own edit of the sound they are on: one parameter (any the search may vary) set
+        halfway to the target's value in normalised units, a choice to the target's choice, drawn
+        among the edits that really bring the sound closer. Unchanged when no such edit exists. The
+        same rule serves every method. */
+    Patch edited (const Patch& patch)
     {
-        int picked = -1;
-        double closest = distance (reference);
-        for (std::size_t k = 0; k < choices.size(); ++k)
+        const double now = distance (patch);
+        std::vector<Patch> closerEdits;
+        const auto& defs = params::all();
+        for (std::size_t p = 0; p < defs.size(); ++p)
         {
-            const double d = distance (choices[k]);
-            if (d < closest)
-            {
-                closest = d;
-                picked = static_cast<int> (k);
-            }
+            const auto& def = defs[p];
+            if (def.kind == params::Kind::Global)
+                continue;
+            const float here = params::toNormalised (def, patch[p]);
+            const float there = params::toNormalised (def, target[p]);
+            if (std::abs (here - there) <= 0.02f)
+                continue;
+            auto edit = patch;
+            edit[p] = def.kind == params::Kind::Choice ? target[p] : params::fromNormalised (def, 0.5f * (here + there));
+            if (edit[p] != patch[p] && distance (edit) < now)
+                closerEdits.push_back (std::move (edit));
         }
-        return picked;
-    }
-
-    bool chance (double p) { return uniformDraw (decisions) < p; }
-    int index (int count) { return indexDraw (decisions, count); }
-    MersenneTwister64& generator() { return decisions; }
-
-    /** The patch with one heard, differing search parameter set halfway to the target's value (in
-        normalised units; choices take the target's value). Unchanged when nothing differs. */
-    std::vector<float> editTowardsTarget (const std::vector<float>& patch)
-    {
-        const auto active = space->activity (patch);
-        const auto encoded = space->encode (patch);
-        std::vector<int> differing;
-        for (int d : space->dims)
-        {
-            const auto p = static_cast<std::size_t> (d);
-            if (active[p] != 0 && std::abs (encoded.values[p] - targetEncoded.values[p]) > 0.02f)
-                differing.push_back (d);
-        }
-        if (differing.empty())
+        if (closerEdits.empty())
             return patch;
-
-        auto edited = patch;
-        const auto p = static_cast<std::size_t> (differing[static_cast<std::size_t> (index (static_cast<int> (differing.size())))]);
-        const auto& def = params::all()[p];
-        if (space->categorical[p] != 0)
-            edited[p] = target[p];
-        else
-            edited[p] = params::fromNormalised (def, 0.5f * (encoded.values[p] + targetEncoded.values[p]));
-        return edited;
+        return closerEdits[static_cast<std::size_t> (indexDraw (decisions, static_cast<int> (closerEdits.size())))];
     }
 
 private:
-    const SearchSpace* space;
-    std::vector<float> target;
-    Encoded targetEncoded;
+    DistanceToTarget distanceOf;
+    Patch target;
     MersenneTwister64 decisions;
+    double sigma;
 };
 
-/** Sounds heard until the best sound so far comes within 50 %, 25 % and 10 % of the starting
-    distance (-1 for a level not reached), and the best distance after 50, 100, 200 and 300 sounds. */
-struct Progress
+/** When the user edits: after the first answer that ends at least `every` sounds after the last
+    edit (or the start); never when `every` is 0. */
+struct EditRule
 {
-    static constexpr double levels[3] = { 0.5, 0.25, 0.1 };
+    int every = 0;
+    int lastAt = 0;
 
-    explicit Progress (double startingDistance) : start (startingDistance), best (startingDistance) {}
-
-    static constexpr int checkpoints[4] = { 50, 100, 200, 300 };
-
-    void heard (double trueDistance)
+    bool due (const Trace& trace)
     {
-        ++soundsHeard;
-        best = std::min (best, trueDistance);
-        for (int k = 0; k < 3; ++k)
-            if (reachedAt[k] < 0 && best <= levels[k] * start)
-                reachedAt[k] = soundsHeard;
-        for (int k = 0; k < 4; ++k)
-            if (soundsHeard <= checkpoints[k])
-                bestAt[k] = best; // a run that stops early keeps its last best for the later checkpoints
+        if (every <= 0 || trace.sounds - lastAt < every)
+            return false;
+        lastAt = trace.sounds;
+        return true;
     }
-
-    bool done (int budget) const { return reachedAt[2] >= 0 || soundsHeard >= budget; }
-
-    double start;
-    double best; // the start sound has been heard already
-    int soundsHeard = 0;
-    int reachedAt[3] = { -1, -1, -1 };
-    double bestAt[4] = { -1.0, -1.0, -1.0, -1.0 }; // best distance after each checkpoint's number of sounds
-    int edits = 0;       // parameters the user turned towards the target
-    int comparisons = 0; // comparisons of the current sound with the best one
 };
 
 } // namespace quorvane::guess::bench

@@ -1,396 +1,324 @@
-// How many sounds a user hears before the search finds what they are after.
+// How many sounds a user hears before a search finds the sound they are after: the guess engine
+// against the methods preference-based search is usually compared with, all on the same footing.
 //
-// For each of N hidden target patches a simulated user (SimulatedUser.h) answers the guess engine's
-// questions, run the way the guess controller runs them: every proposal on a copy of the engine,
-// which is moved back afterwards. The user rates single guesses, keeps each line at its closest
-// point and picks the closest gallery tile (or none); a line or gallery answer is committed on a copy
-// too, before the user's next move, so that the user then hears the sound they kept. After every
-// answer the user sometimes edits a parameter of the current sound towards the target (the next
-// question is then a single guess) and otherwise sometimes compares it with the best one. The
-// engine runs with a synthetic describer (a fixed map from the encoded patch to 50 descriptor
-// channels) and without one.
-//
-// The same user also drives two baselines: random search (four random patches a question, the
-// closest kept) and a (1+1) evolution strategy around the best sound with the one-fifth success
-// rule. The figure of merit is the number of sounds heard until the best sound so far is within
-// 50 %, 25 % and 10 % of the starting distance; each sound the user is played counts once (a
-// gallery tile, a single guess, a line's far end and the position kept on it when that lies
-// between the ends, an edit).
-//
-// Usage: guess_simulated_user [targets (default 30)] [the engine's budget of sounds (default 300)] [threads (default 4)]
-//                             [only the strategies whose name holds this text]
+// A simulated user (SimulatedUser.h) looks for a hidden target (StudyTargets.h) and answers every
+// method through the same noisy judgement of distance, measured by a perceptual proxy
+// (PerceptualProxy.h) or by the sound analyser's descriptors of the rendered sounds
+// (RenderedSounds.h), neither of which the engine shares. Every sound played counts, and so does
+// every answer, separately. Each run stops after the budget of sounds or once the method's incumbent is
+// within 10 % of the start distance. See --help.
 
-#include "SimulatedUser.h"
-#include "SyntheticDescriber.h"
+#include "PerceptualProxy.h"
+#include "RenderedSounds.h"
+#include "StudyMethods.h"
+#include "StudyReport.h"
+#include "StudyTargets.h"
 
-#include "guess/GuessEngine.h"
+#include "guess/SearchSpace.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <functional>
-#include <limits>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
 namespace
 {
-using namespace quorvane::guess;
-using bench::Progress;
-using bench::SimulatedUser;
+using namespace quorvane::guess::bench;
 
-const SearchSpace& space()
+struct Options
 {
-    static const SearchSpace instance;
-    return instance;
-}
-
-/** A target a search can reach: a varied archetype moved by two jumps and a broad perturbation.
-    Globals stay at their defaults, as no search changes them. */
-std::vector<float> targetPatch (std::uint64_t seed)
-{
-    MersenneTwister64 g (seed * 7919u + 17u);
-    const SearchSpace::LockBits none (space().groups.size(), false);
-    auto patch = space().archetype (static_cast<Archetype> (indexDraw (g, 6)));
-    patch = space().jump (space().jump (patch, none, g), none, g);
-    std::vector<int> all (space().groups.size());
-    for (std::size_t k = 0; k < all.size(); ++k)
-        all[k] = static_cast<int> (k);
-    return space().perturb (patch, all, 0.3, 0.3, none, g);
-}
-
-// The guess engine ------------------------------------------------------------------------------------
-
-/** The line position the user keeps: the closest of 21 evenly spaced positions. */
-double closestPosition (const GuessEngine& engine, const GuessEngine::Line& line, SimulatedUser& user)
-{
-    double bestX = 0.0;
-    double closest = std::numeric_limits<double>::infinity();
-    for (int k = 0; k <= 20; ++k)
-    {
-        const double x = 0.05 * k;
-        const double d = user.distance (engine.lineAt (line, x));
-        if (d < closest)
-        {
-            closest = d;
-            bestX = x;
-        }
-    }
-    return bestX;
-}
-
-const std::vector<float>& patchAt (const GuessEngine& engine, int index)
-{
-    return engine.history[static_cast<std::size_t> (index)].patch;
-}
-
-/** Runs `answer` on a copy of the engine and moves the copy back, as the controller runs its jobs. */
-template <typename Answer>
-void onCopy (GuessEngine& engine, Answer&& answer)
-{
-    GuessEngine job = engine;
-    answer (job);
-    engine = std::move (job);
-}
-
-/** One question, proposed on a copy that is moved back, and the user's answer to it. The controller
-    commits a line or gallery answer at the start of the next proposal; committing it at once gives
-    the same engine, and the user's next edit or comparison then concerns the sound they kept. */
-void askEngine (GuessEngine& engine, SimulatedUser& user, Progress& progress)
-{
-    GuessEngine job = engine;
-    switch (job.nextKind())
-    {
-        case ProposalKind::Gallery:
-        {
-            const auto tiles = job.proposeGallery (4);
-            engine = std::move (job);
-            std::vector<std::vector<float>> patches;
-            for (const auto& t : tiles)
-            {
-                patches.push_back (t.patch);
-                progress.heard (user.distance (t.patch));
-            }
-            const int tile = user.pickCloser (patches, patchAt (engine, engine.current));
-            onCopy (engine, [tile] (GuessEngine& e) { e.pickFromGallery (tile); });
-            break;
-        }
-        case ProposalKind::Line:
-        {
-            const auto line = job.proposeLine();
-            engine = std::move (job);
-            progress.heard (user.distance (line.farEnd.patch));
-            const double position = closestPosition (engine, line, user);
-            if (position > 0.03 && position < 0.97)
-                progress.heard (user.distance (engine.lineAt (line, position)));
-            onCopy (engine, [&line, position] (GuessEngine& e) { e.commitLine (line, position); });
-            break;
-        }
-        case ProposalKind::Single:
-        {
-            const auto g = job.guessNext();
-            engine = std::move (job);
-            progress.heard (user.distance (g.patch));
-            engine.rate (user.rate (g.patch, patchAt (engine, engine.previous)));
-            break;
-        }
-    }
-}
-
-Progress runEngine (const std::vector<float>& start, SimulatedUser& user, bool described, int budget)
-{
-    GuessEngine engine (1, EngineSettings {});
-    if (described)
-        engine.setListener (quorvane::guess::testing::SyntheticDescriber (space()));
-    engine.newSearch (start);
-
-    Progress progress (user.distance (start));
-    while (! progress.done (budget))
-    {
-        askEngine (engine, user, progress);
-
-        const auto& now = patchAt (engine, engine.current);
-        if (user.chance (0.1))
-        {
-            const auto edited = user.editTowardsTarget (now);
-            if (edited != now)
-            {
-                engine.soundChanged (edited);
-                progress.heard (user.distance (edited));
-                ++progress.edits;
-            }
-        }
-        else if (user.chance (0.2))
-        {
-            const int best = engine.bestIndex();
-            if (best >= 0 && best != engine.current)
-            {
-                engine.compareWithBest (user.distance (now) < user.distance (patchAt (engine, best)) ? Comparison::Warmer : Comparison::Colder);
-                ++progress.comparisons;
-            }
-        }
-    }
-    return progress;
-}
-
-// Baselines ----------------------------------------------------------------------------------------------
-
-/** Every search dimension at a uniformly drawn normalised value; globals from the start. */
-std::vector<float> randomPatch (const std::vector<float>& start, MersenneTwister64& g)
-{
-    auto patch = start;
-    for (int d : space().dims)
-    {
-        const auto p = static_cast<std::size_t> (d);
-        patch[p] = quorvane::params::fromNormalised (quorvane::params::all()[p], static_cast<float> (uniformDraw (g)));
-    }
-    return patch;
-}
-
-Progress runRandomSearch (const std::vector<float>& start, SimulatedUser& user, int budget)
-{
-    Progress progress (user.distance (start));
-    while (! progress.done (budget))
-    {
-        std::vector<std::vector<float>> question;
-        for (int k = 0; k < 4; ++k)
-        {
-            question.push_back (randomPatch (start, user.generator()));
-            progress.heard (user.distance (question.back()));
-        }
-        user.pickCloser (question, start); // the user's answer teaches random search nothing
-    }
-    return progress;
-}
-
-/** A Gaussian step of size sigma (normalised units) on every continuous search dimension; each
-    choice takes a random value with chance 1 / (number of choices). */
-std::vector<float> mutated (const std::vector<float>& parent, double sigma, MersenneTwister64& g)
-{
-    auto child = parent;
-    int choices = 0;
-    for (int d : space().dims)
-        choices += space().categorical[static_cast<std::size_t> (d)];
-    for (int d : space().dims)
-    {
-        const auto p = static_cast<std::size_t> (d);
-        const auto& def = quorvane::params::all()[p];
-        if (space().categorical[p] != 0)
-        {
-            if (uniformDraw (g) < 1.0 / choices)
-                child[p] = static_cast<float> (indexDraw (g, static_cast<int> (def.choices.size())));
-            continue;
-        }
-        const double n = quorvane::params::toNormalised (def, parent[p]) + sigma * standardNormal (g);
-        child[p] = quorvane::params::fromNormalised (def, static_cast<float> (std::clamp (n, 0.0, 1.0)));
-    }
-    return child;
-}
-
-Progress runEvolutionStrategy (const std::vector<float>& start, SimulatedUser& user, int budget)
-{
-    Progress progress (user.distance (start));
-    auto parent = start;
-    double sigma = 0.05;
-    while (! progress.done (budget))
-    {
-        auto child = mutated (parent, sigma, user.generator());
-        progress.heard (user.distance (child));
-        // One-fifth success rule: the step grows by 1.5 on a success and shrinks by 1.5^(-1/4) otherwise.
-        if (user.distance (child) < user.distance (parent))
-        {
-            parent = std::move (child);
-            sigma = std::min (sigma * 1.5, 0.5);
-        }
-        else
-            sigma = std::max (sigma * std::pow (1.5, -0.25), 0.002);
-    }
-    return progress;
-}
-
-// Report -----------------------------------------------------------------------------------------------
-
-struct Strategy
-{
-    const char* name;
-    std::function<Progress (const std::vector<float>&, SimulatedUser&, int)> run;
-    int budget;
-    std::vector<Progress> results;
+    int targets = 100;
+    int seeds = 3;
+    int runsPerTarget = 1;
+    int targetParameters = 8;
+    int threads = 4;
+    RunSettings run;
+    std::vector<double> noise { 0.0, 0.03, 0.1 };
+    std::vector<int> editEvery { 0, 25 };
+    std::vector<std::string> methods { "engine", "engine-random", "line-search", "cma-es", "one-plus-one" };
+    std::string outDirectory;
+    bool renderedJudge = false;
 };
 
-double medianOf (std::vector<double> values)
+void printHelp()
 {
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+    std::puts (
+        "guess_simulated_user: sounds a simulated user hears until a search finds their target\n"
+        "\n"
+        "Methods (the first one listed is compared with each of the others, run by run):\n"
+        "  engine          the guess engine with the controller's settings, no describer\n"
+        "  engine-random   the same engine choosing uniformly among its scored candidates\n"
+        "  engine-described  the engine with the program's describer: every candidate it describes\n"
+        "                  is rendered by the synth and measured by the sound analyser (slow)\n"
+        "  line-search     a slider through the incumbent along a random direction\n"
+        "  cma-es          CMA-ES over every search parameter, ranked with the incumbent replayed\n"
+        "  one-plus-one    (1+1) evolution strategy from the archetype the user picks\n"
+        "\n"
+        "Options:\n"
+        "  --targets N        hidden targets (default 100)\n"
+        "  --seeds N          method seeds (the engine's seed is 1 + the seed's number); target k runs\n"
+        "                     with seeds (k R + r) mod N for r below R (default 3)\n"
+        "  --runs-per-target R  runs of every method on each target (default 1, so the seeds cycle\n"
+        "                     over the targets; R = N runs every seed on every target)\n"
+        "  --target-params N  parameters each target changes from the defaults, 0 for all 36 (default 8)\n"
+        "  --budget N         sounds per run (default 400)\n"
+        "  --slider N         positions judged on a slider, ends included (default 11)\n"
+        "  --noise LIST       judgement noise as shares of the start distance (default 0,0.03,0.1)\n"
+        "  --edits LIST       sounds between the user's own edits, 0 for none (default 0,25)\n"
+        "  --methods LIST     methods to run, in this order (default all, engine first)\n"
+        "  --threads N        worker threads (default 4)\n"
+        "  --judge KIND       how the user measures distance: proxy (default), or rendered: the\n"
+        "                     Euclidean distance of the sound analyser's descriptors of the\n"
+        "                     rendered sounds (slow; renders are cached per run)\n"
+        "  --out DIR          also write DIR/curves.csv, DIR/runs.csv and DIR/table.md\n"
+        "  --quick            a smoke run: 2 targets, 1 seed, budget 80, noise 0.03, edits 25\n"
+        "  --help             this text\n"
+        "\n"
+        "Tables go to standard output as markdown.");
 }
 
-/** The median number of sounds heard to reach a level; a target that never reached it within the
-    budget counts as infinitely many. */
-double medianSounds (const Strategy& s, int level)
+template <typename T>
+std::vector<T> parseList (const std::string& text)
 {
-    std::vector<double> counts;
-    for (const auto& r : s.results)
-        counts.push_back (r.reachedAt[level] >= 0 ? r.reachedAt[level] : std::numeric_limits<double>::infinity());
-    return medianOf (counts);
-}
-
-std::string soundsCell (const Strategy& s, int level)
-{
-    int reached = 0;
-    for (const auto& r : s.results)
-        reached += r.reachedAt[level] >= 0;
-    const double m = medianSounds (s, level);
-    char text[64];
-    if (std::isinf (m))
-        std::snprintf (text, sizeof (text), ">%d (%d/%zu)", s.budget, reached, s.results.size());
-    else
-        std::snprintf (text, sizeof (text), "%.1f (%d/%zu)", m, reached, s.results.size());
-    return text;
-}
-
-/** "k.kx", or a bound when one side did not get there within its budget. */
-std::string ratio (const Strategy& baseline, const Strategy& engine, int level)
-{
-    const double b = medianSounds (baseline, level);
-    const double e = medianSounds (engine, level);
-    char text[64];
-    if (std::isinf (e) && std::isinf (b))
-        std::snprintf (text, sizeof (text), "neither got there");
-    else if (std::isinf (e))
-        std::snprintf (text, sizeof (text), "at most %.2fx", b / engine.budget);
-    else if (std::isinf (b))
-        std::snprintf (text, sizeof (text), "more than %.1fx", baseline.budget / e);
-    else
-        std::snprintf (text, sizeof (text), "%.2fx", b / e);
-    return text;
-}
-
-void printReport (const std::vector<Strategy>& strategies, int targets)
-{
-    std::printf ("Sounds heard until the best sound is within 50 / 25 / 10 %% of the starting distance\n");
-    std::printf ("(median over %d targets; in brackets the targets that got there within the budget)\n\n", targets);
-    std::printf ("%-30s %7s  %-18s %-18s %-18s\n", "strategy", "budget", "50 %", "25 %", "10 %");
-    for (const auto& s : strategies)
-        std::printf ("%-30s %7d  %-18s %-18s %-18s\n", s.name, s.budget, soundsCell (s, 0).c_str(), soundsCell (s, 1).c_str(), soundsCell (s, 2).c_str());
-
-    std::printf ("\nMedian best distance, as a share of the starting distance, after\n");
-    std::printf ("%-30s %8s %8s %8s %8s\n", "strategy", "50", "100", "200", "300 sounds");
-    for (const auto& s : strategies)
+    std::vector<T> values;
+    std::stringstream in (text);
+    std::string item;
+    while (std::getline (in, item, ','))
     {
-        std::printf ("%-30s", s.name);
-        for (int k = 0; k < 4; ++k)
-        {
-            std::vector<double> shares;
-            for (const auto& r : s.results)
-                shares.push_back (r.bestAt[k] / r.start);
-            std::printf (" %8.3f", medianOf (shares));
-        }
-        std::printf ("\n");
+        std::stringstream one (item);
+        T value {};
+        if (! (one >> value))
+            throw std::invalid_argument ("cannot read list item '" + item + "'");
+        values.push_back (value);
     }
+    if (values.empty())
+        throw std::invalid_argument ("empty list");
+    return values;
+}
 
-    std::printf ("\nEdits and comparisons with the best sound the user made, on average per target\n");
-    for (const auto& s : strategies)
+int parseCount (const std::string& text, int smallest)
+{
+    const int value = std::stoi (text);
+    if (value < smallest)
+        throw std::invalid_argument (text + " is below " + std::to_string (smallest));
+    return value;
+}
+
+/** The options, or nothing after --help. Throws std::invalid_argument on a bad option. */
+std::optional<Options> parseOptions (int argc, char** argv)
+{
+    Options o;
+    for (int k = 1; k < argc; ++k)
     {
-        double edits = 0.0, comparisons = 0.0;
-        for (const auto& r : s.results)
+        const std::string name = argv[k];
+        if (name == "--help" || name == "-h")
+            return std::nullopt;
+        if (name == "--quick")
         {
-            edits += r.edits;
-            comparisons += r.comparisons;
+            o.targets = 2;
+            o.seeds = 1;
+            o.run.budget = 80;
+            o.noise = { 0.03 };
+            o.editEvery = { 25 };
+            continue;
         }
-        const auto count = static_cast<double> (std::max<std::size_t> (s.results.size(), 1));
-        std::printf ("%-30s %8.1f %8.1f\n", s.name, edits / count, comparisons / count);
+        if (k + 1 >= argc)
+            throw std::invalid_argument (name + " needs a value");
+        const std::string value = argv[++k];
+        if (name == "--targets")
+            o.targets = parseCount (value, 1);
+        else if (name == "--seeds")
+            o.seeds = parseCount (value, 1);
+        else if (name == "--runs-per-target")
+            o.runsPerTarget = parseCount (value, 1);
+        else if (name == "--target-params")
+            o.targetParameters = parseCount (value, 0);
+        else if (name == "--budget")
+            o.run.budget = parseCount (value, 10);
+        else if (name == "--slider")
+            o.run.sliderPositions = parseCount (value, 3);
+        else if (name == "--threads")
+            o.threads = parseCount (value, 1);
+        else if (name == "--noise")
+            o.noise = parseList<double> (value);
+        else if (name == "--edits")
+            o.editEvery = parseList<int> (value);
+        else if (name == "--methods")
+            o.methods = parseList<std::string> (value);
+        else if (name == "--judge")
+        {
+            if (value != "proxy" && value != "rendered")
+                throw std::invalid_argument ("unknown judge " + value);
+            o.renderedJudge = value == "rendered";
+        }
+        else if (name == "--out")
+            o.outDirectory = value;
+        else
+            throw std::invalid_argument ("unknown option " + name);
     }
+    return o;
+}
 
-    if (strategies.size() < 4)
+using Method = std::function<Trace (const Patch&, SimulatedUser&, const RunSettings&)>;
+
+Method methodNamed (const std::string& name)
+{
+    if (name == "engine")
+        return [] (const Patch& s, SimulatedUser& u, const RunSettings& r) { return runGuessEngine (s, u, r, true, {}); };
+    if (name == "engine-random")
+        return [] (const Patch& s, SimulatedUser& u, const RunSettings& r) { return runGuessEngine (s, u, r, false, {}); };
+    if (name == "engine-described")
+        return [] (const Patch& s, SimulatedUser& u, const RunSettings& r) { return runGuessEngine (s, u, r, true, analyserDescriber()); };
+    if (name == "line-search")
+        return runLineSearch;
+    if (name == "cma-es")
+        return runCmaEs;
+    if (name == "one-plus-one")
+        return runOnePlusOne;
+    throw std::invalid_argument ("unknown method " + name);
+}
+
+/** Target number k: the first target drawn from seeds k, k + 100000, ... that sounds clearly
+    different from the start (changes to silent parameters alone would make no search). */
+Patch audibleTarget (int k, int changed, const Patch& start, const PerceptualProxy& proxy)
+{
+    const auto startFeatures = proxy.features (start);
+    for (std::uint64_t seed = static_cast<std::uint64_t> (k);; seed += 100000u)
+    {
+        auto target = studyTarget (seed, changed);
+        if (proxy.distance (proxy.features (target), startFeatures) >= 0.25)
+            return target;
+    }
+}
+
+/** One run: a condition, a method, a target and the run's place among the runs. */
+struct Job
+{
+    std::size_t condition, method;
+    int target, run;
+};
+
+std::vector<Condition> runStudy (const Options& o)
+{
+    std::vector<Method> methods;
+    for (const auto& name : o.methods)
+        methods.push_back (methodNamed (name));
+
+    std::vector<Condition> conditions;
+    for (int edits : o.editEvery)
+        for (double noise : o.noise)
+        {
+            Condition c { noise, edits, {} };
+            for (const auto& name : o.methods)
+                c.methods.push_back ({ name, std::vector<Trace> (static_cast<std::size_t> (o.targets * o.runsPerTarget)) });
+            conditions.push_back (std::move (c));
+        }
+
+    // The engine's runs take far longer than the others': queued first, they spread over the threads.
+    std::vector<Job> jobs;
+    for (std::size_t m = 0; m < methods.size(); ++m)
+        for (std::size_t c = 0; c < conditions.size(); ++c)
+            for (int t = 0; t < o.targets; ++t)
+                for (int r = 0; r < o.runsPerTarget; ++r)
+                    jobs.push_back ({ c, m, t, t * o.runsPerTarget + r });
+    std::stable_partition (jobs.begin(), jobs.end(), [&o] (const Job& j) { return o.methods[j.method].rfind ("engine", 0) == 0; });
+
+    const Patch start = quorvane::guess::SearchSpace().defaults();
+    const PerceptualProxy proxy;
+    std::atomic<std::size_t> next { 0 }, finished { 0 };
+    auto worker = [&]
+    {
+        for (std::size_t k = next++; k < jobs.size(); k = next++)
+        {
+            const auto& job = jobs[k];
+            const auto& condition = conditions[job.condition];
+            const auto target = audibleTarget (job.target, o.targetParameters, start, proxy);
+            const auto targetFeatures = proxy.features (target);
+            DistanceToTarget judge = [&proxy, targetFeatures] (const Patch& p) { return proxy.distance (proxy.features (p), targetFeatures); };
+            if (o.renderedJudge)
+                judge = renderedJudge (target);
+            // The user is seeded alike for every method on this target and seed.
+            const int seed = job.run % o.seeds;
+            SimulatedUser user (judge, target, start, condition.noise, 7000u + static_cast<std::uint64_t> (job.target * 131 + seed));
+            RunSettings run = o.run;
+            run.editEvery = condition.editEvery;
+            run.seed = 1u + static_cast<std::uint64_t> (seed);
+            auto& slot = conditions[job.condition].methods[job.method].runs[static_cast<std::size_t> (job.run)];
+            slot = methods[job.method] (start, user, run);
+            if (++finished % 100 == 0)
+                std::fprintf (stderr, "%zu of %zu runs\n", finished.load(), jobs.size());
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < o.threads; ++t)
+        pool.emplace_back (worker);
+    for (auto& t : pool)
+        t.join();
+    return conditions;
+}
+
+std::FILE* openOrDie (const std::string& path)
+{
+    std::FILE* f = std::fopen (path.c_str(), "w");
+    if (f == nullptr)
+    {
+        std::fprintf (stderr, "cannot write %s\n", path.c_str());
+        std::exit (1);
+    }
+    return f;
+}
+
+void report (const Options& o, const std::vector<Condition>& conditions)
+{
+    std::printf ("# Simulated-user study\n\n%d targets (each changes %s of 36 parameters from the defaults), %d run(s) per target over %d method seeds, budget %d sounds, "
+                 "slider of %d positions; distances judged by %s, noise as a share of the start distance. "
+                 "The engine runs without a describer, except engine-described.\n",
+                 o.targets, o.targetParameters > 0 ? std::to_string (o.targetParameters).c_str() : "all", o.runsPerTarget, o.seeds, o.run.budget,
+                 o.run.sliderPositions, o.renderedJudge ? "the rendered sounds' descriptors" : "the perceptual proxy");
+    for (const auto& c : conditions)
+        writeTables (stdout, c, o.run.budget);
+    if (o.outDirectory.empty())
         return;
-    std::printf ("\nSounds a baseline needs to reach 25 %% against the engine (goal: 3x for random search, 1.5x for the evolution strategy)\n");
-    for (std::size_t e = 0; e < 2; ++e)
-        std::printf ("%-30s random search %-20s evolution strategy %s\n", strategies[e].name,
-                     ratio (strategies[2], strategies[e], 1).c_str(), ratio (strategies[3], strategies[e], 1).c_str());
+    auto* table = openOrDie (o.outDirectory + "/table.md");
+    auto* curves = openOrDie (o.outDirectory + "/curves.csv");
+    auto* runs = openOrDie (o.outDirectory + "/runs.csv");
+    for (std::size_t k = 0; k < conditions.size(); ++k)
+    {
+        writeTables (table, conditions[k], o.run.budget);
+        writeCurves (curves, conditions[k], o.run.budget, k == 0);
+        writeRuns (runs, conditions[k], o.runsPerTarget, o.seeds, k == 0);
+    }
+    std::fclose (table);
+    std::fclose (curves);
+    std::fclose (runs);
 }
 
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const int targets = argc > 1 ? std::max (1, std::atoi (argv[1])) : 30;
-    const int budget = argc > 2 ? std::max (10, std::atoi (argv[2])) : 300;
-    const int threads = argc > 3 ? std::max (1, std::atoi (argv[3])) : 4;
-    const auto start = space().defaults();
-
-    // The baselines cost next to nothing per sound, so they get ten times the engine's budget.
-    std::vector<Strategy> strategies {
-        { "engine, synthetic describer", [] (const auto& s, auto& u, int b) { return runEngine (s, u, true, b); }, budget, {} },
-        { "engine, no describer", [] (const auto& s, auto& u, int b) { return runEngine (s, u, false, b); }, budget, {} },
-        { "random search, 4 a question", runRandomSearch, 10 * budget, {} },
-        { "(1+1) evolution strategy", runEvolutionStrategy, 10 * budget, {} },
-    };
-    if (argc > 4)
-        std::erase_if (strategies, [argv] (const Strategy& s) { return std::string (s.name).find (argv[4]) == std::string::npos; });
-    for (auto& s : strategies)
-        s.results.assign (static_cast<std::size_t> (targets), Progress (0.0));
-
-    std::atomic<int> nextJob { 0 };
-    const int jobs = targets * static_cast<int> (strategies.size());
-    auto worker = [&]
+    std::optional<Options> options;
+    try
     {
-        for (int job = nextJob++; job < jobs; job = nextJob++)
-        {
-            const int target = job / static_cast<int> (strategies.size());
-            auto& strategy = strategies[static_cast<std::size_t> (job % static_cast<int> (strategies.size()))];
-            SimulatedUser user (space(), targetPatch (static_cast<std::uint64_t> (target)), 1000u + static_cast<std::uint64_t> (target));
-            strategy.results[static_cast<std::size_t> (target)] = strategy.run (start, user, strategy.budget);
-        }
-    };
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back (worker);
-    for (auto& t : pool)
-        t.join();
-
-    printReport (strategies, targets);
+        options = parseOptions (argc, argv);
+        if (options)
+            for (const auto& name : options->methods)
+                methodNamed (name);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "guess_simulated_user: %s (see --help)\n", e.what());
+        return 2;
+    }
+    if (! options)
+    {
+        printHelp();
+        return 0;
+    }
+    report (*options, runStudy (*options));
     return 0;
 }
