@@ -129,8 +129,9 @@ void QuorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 // (every block after the first one with the same buffer). Otherwise its
 // events are copied into the reserved spare, which processBlock then swaps
 // into the caller's buffer, so that the caller holds the reserved storage
-// from then on. Only a caller that hands over a new buffer every block can
-// make the copy grow a buffer.
+// from then on, and the spare holds the caller's former storage. A caller
+// that switches between buffers can make that copy grow the spare, until
+// every buffer it uses has grown large enough.
 juce::MidiBuffer& QuorvaneProcessor::blockMidi (juce::MidiBuffer& callerMidi) noexcept
 {
     if (callerMidi.data.getRawDataPointer() == reservedMidiStorage)
