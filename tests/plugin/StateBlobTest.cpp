@@ -1,6 +1,7 @@
 #include "params/Catalogue.h"
 #include "plugin/QuorvaneProcessor.h"
 #include "plugin/StateBlob.h"
+#include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ namespace quorvane
 
 namespace
 {
+    using namespace testing;
     juce::MemoryBlock stateOf (QuorvaneProcessor& p)
     {
         juce::MemoryBlock blob;
@@ -25,18 +27,6 @@ namespace
     void restore (QuorvaneProcessor& p, const juce::MemoryBlock& blob)
     {
         p.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-    }
-
-    float plainValue (QuorvaneProcessor& p, const char* id)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        return parameter->convertFrom0to1 (parameter->getValue());
-    }
-
-    void setPlainValue (QuorvaneProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
     juce::uint32 storedLength (const juce::MemoryBlock& blob)
