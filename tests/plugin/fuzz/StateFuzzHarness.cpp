@@ -5,6 +5,7 @@
 
 #include "plugin/StateBlob.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
