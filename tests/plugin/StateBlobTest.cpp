@@ -153,6 +153,11 @@ TEST_F (StateBlobTest, MalformedBlobsChangeNothing)
     auto deepNesting = [] (int depth) {
         return blobWithText (juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth), 7 * depth);
     };
+    auto withByteAt = [&good] (int textIndex, char byte) {
+        auto blob = good;
+        blob[static_cast<std::size_t> (8 + textIndex)] = byte;
+        return blob;
+    };
     auto cutInsideACharacter = [] {
         juce::MemoryBlock blob;
         blob.append ("VC2!", 4);
@@ -178,6 +183,9 @@ TEST_F (StateBlobTest, MalformedBlobsChangeNothing)
         { "not XML", blobWithText ("Quorvane state", 14) },
         { "nested deeper than any state", deepNesting (200000) },
         { "multi-byte character cut at the end", cutInsideACharacter() },
+        { "invalid UTF-8 start byte", withByteAt (goodText.indexOf ("macroName2") + 2, '\x9a') },
+        { "invalid UTF-8 continuation", withByteAt (goodText.indexOf ("Grit"), '\xde') },
+        { "zero byte inside the text", withByteAt (goodText.length() / 2, '\0') },
     };
 
     QuorvaneProcessor processor;

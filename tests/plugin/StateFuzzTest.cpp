@@ -117,6 +117,26 @@ namespace
     };
 }
 
+TEST_F (StateFuzzTest, InputsThatOnceFoundFaultsAreHandled)
+{
+    // What the libFuzzer target found, kept as the bytes it found (fuzz/regressions). JUCE is not
+    // instrumented in this build, so the over-reads they caused there show only in the fuzz build;
+    // here they must be rejected cleanly.
+    const juce::File folder (QUORVANE_STATE_REGRESSIONS);
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.state");
+    ASSERT_FALSE (files.isEmpty());
+
+    testing::StateFuzzHarness harness;
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock input;
+        ASSERT_TRUE (file.loadFileAsData (input));
+        const auto outcome = harness.run (static_cast<const std::uint8_t*> (input.getData()), input.getSize());
+        EXPECT_EQ (outcome.fault, "") << file.getFileName();
+        EXPECT_FALSE (outcome.accepted) << file.getFileName();
+    }
+}
+
 TEST_F (StateFuzzTest, MutatedSavedStatesNeverCrashHalfApplyOrMakeNaN)
 {
     // Fewer inputs from the longer searches: each accepted one refits a larger model.
