@@ -123,8 +123,11 @@ void QuorvaneProcessor::replaceParameters (const juce::ValueTree& parameterTree)
 {
     if (! parameterTree.isValid())
         return;
-    parameters.replaceState (parameterTree.createCopy());
-    parameters.state.setProperty (stateVersionId, stateVersion, nullptr);
+    // The version goes on the copy before it is handed over, so that nothing writes to the
+    // parameter state's tree outside its lock when a host thread restores.
+    auto copy = parameterTree.createCopy();
+    copy.setProperty (stateVersionId, stateVersion, nullptr);
+    parameters.replaceState (copy);
 }
 
 } // namespace quorvane

@@ -4,7 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quorvane
 {
@@ -74,17 +76,21 @@ juce::ValueTree treeFromStateBlob (const void* data, int sizeInBytes)
     if (storedLength <= 0)
         return {};
 
-    // A copy with zero bytes after it: JUCE's UTF-8 reader finishes a multi-byte character cut at
-    // the end by reading on, and must find zeros there rather than whatever follows the blob.
+    // A copy with zero bytes after it: JUCE's UTF-8 check decodes a multi-byte character cut at the
+    // end by reading on, and must find zeros there rather than whatever follows the blob.
     const auto textBytes = static_cast<std::size_t> (std::min (storedLength, sizeInBytes - headerBytes));
     juce::MemoryBlock text (textBytes + 4, true);
     text.copyFrom (bytes + headerBytes, 0, textBytes);
     const auto* textData = static_cast<const char*> (text.getData());
 
-    if (! nestsNoDeeperThan (textData, textBytes, maxNestingDepth))
+    // The text ends at its first zero byte. JUCE's string and XML readers assume valid UTF-8 and read
+    // past the end of the text on some invalid sequences, so anything else is refused.
+    const auto textLength = static_cast<int> (std::find (textData, textData + textBytes, '\0') - textData);
+    if (! juce::CharPointer_UTF8::isValidString (textData, textLength)
+        || ! nestsNoDeeperThan (textData, static_cast<std::size_t> (textLength), maxNestingDepth))
         return {};
 
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (textData, static_cast<int> (textBytes)));
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (textData, textLength));
     if (xml == nullptr)
         return {};
     return juce::ValueTree::fromXml (*xml);

@@ -14,9 +14,10 @@ juce::MemoryBlock stateBlobFromTree (const juce::ValueTree& root);
     fewer, another magic, a stored length of 0 or less (read as signed), or text that is not XML.
     A length beyond the data reads only the bytes present, a shorter one cuts the text.
 
-    A blob is outside input. Besides what JUCE's own reader checks, the text is read without
-    running past the data when a multi-byte character is cut, and a document nested deeper than
-    `maxNestingDepth` elements is refused before JUCE's recursive parser could exhaust the stack. */
+    A blob is outside input. Besides what JUCE's own reader checks, the text (up to its first zero
+    byte) must be valid UTF-8, which JUCE's string and XML readers assume and read past the end of
+    the text without, and a document nested deeper than `maxNestingDepth` elements is refused before
+    JUCE's recursive parser could exhaust the stack. */
 juce::ValueTree treeFromStateBlob (const void* data, int sizeInBytes);
 
 /** Far deeper than any state the program writes ("Quorvane", "Session", "Engine", "Entry"), and far

@@ -1,4 +1,5 @@
 #include "SearchFixture.h"
+#include "StateTestSupport.h"
 
 #include "plugin/EngineTree.h"
 #include "plugin/MemoryBlockText.h"
@@ -13,8 +14,8 @@ namespace quorvane
 
 namespace
 {
+    using namespace testing;
     using Snapshot = guess::GuessEngine::Snapshot;
-    using testing::space;
 
     constexpr int parameterCount = 182;
     const EngineTreeLimits limits { parameterCount, 256 };
@@ -23,19 +24,6 @@ namespace
     {
         static const Snapshot s = testing::searchedEngine().snapshot();
         return s;
-    }
-
-    juce::ValueTree throughXml (const juce::ValueTree& tree)
-    {
-        return juce::ValueTree::fromXml (tree.toXmlString());
-    }
-
-    juce::StringArray propertyNames (const juce::ValueTree& tree)
-    {
-        juce::StringArray names;
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-            names.add (tree.getPropertyName (i).toString());
-        return names;
     }
 
     juce::ValueTree savedSearch() { return engineTreeFromSnapshot (searchedSnapshot(), parameterCount); }

@@ -1,6 +1,7 @@
-#include "ControllerHarness.h"
-
+#include "params/Catalogue.h"
 #include "plugin/MemoryBlockText.h"
+#include "plugin/QuorvaneProcessor.h"
+#include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,7 @@ namespace quorvane
 
 namespace
 {
-    using testing::ControllerHarness;
-
-    juce::StringArray propertyNames (const juce::ValueTree& tree)
-    {
-        juce::StringArray names;
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-            names.add (tree.getPropertyName (i).toString());
-        return names;
-    }
-
-    juce::ValueTree throughXml (const juce::ValueTree& tree) { return juce::ValueTree::fromXml (tree.toXmlString()); }
-
+    using namespace testing;
     /** A few answers given straight to the controller's engine, so the saved search has a history. */
     void answerSome (GuessController& c)
     {
@@ -37,7 +27,7 @@ namespace
     struct SessionTreeTest : ::testing::Test
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        ControllerHarness host;
+        QuorvaneProcessor host;
         GuessController& controller = *host.controller;
     };
 }
@@ -75,7 +65,7 @@ TEST_F (SessionTreeTest, RestoredSearchProposesExactlyWhatTheSavedOneWould)
     controller.hint = guess::Archetype::Lead;
     const auto saved = throughXml (controller.toState());
 
-    ControllerHarness other;
+    QuorvaneProcessor other;
     other.controller->fromState (saved);
     EXPECT_EQ (other.controller->engine.snapshot(), controller.engine.snapshot());
     EXPECT_EQ (other.controller->search, 4);
@@ -117,7 +107,7 @@ TEST_F (SessionTreeTest, SessionSettingsFollowTheReaderRules)
         SCOPED_TRACE (juce::String (c.property) + " = " + c.stored.toString());
         auto session = controller.toState();
         session.setProperty (c.property, c.stored, nullptr);
-        ControllerHarness other;
+        QuorvaneProcessor other;
         other.controller->fromState (throughXml (session));
         c.check (*other.controller);
     }
@@ -142,7 +132,7 @@ TEST_F (SessionTreeTest, UnusableSavedSearchStartsANewOneFromTheCurrentSound)
 {
     answerSome (controller);
     const auto saved = controller.toState();
-    host.setPlainValue ("flt1_cutoff", 777.0f);
+    setPlainValue (host, "flt1_cutoff", 777.0f);
     const auto current = controller.currentParameters();
 
     struct Case
@@ -212,10 +202,10 @@ TEST_F (SessionTreeTest, RestoreEndsRunningGlidesWithoutSettingTheirTargets)
     controller.applyPatch (target, true);
     ASSERT_FALSE (controller.glides.empty());
 
-    host.setPlainValue ("flt1_cutoff", 300.0f); // what a restore of the parameters would have set
+    setPlainValue (host, "flt1_cutoff", 300.0f); // what a restore of the parameters would have set
     controller.fromState (saved);
     EXPECT_TRUE (controller.glides.empty());
-    EXPECT_NEAR (host.plainValue ("flt1_cutoff"), 300.0f, 0.5f);
+    EXPECT_NEAR (plainValue (host, "flt1_cutoff"), 300.0f, 0.5f);
 }
 
 TEST_F (SessionTreeTest, TreeOfAnotherTypeChangesNothing)

@@ -1,6 +1,7 @@
 #include "params/Catalogue.h"
 #include "plugin/QuorvaneProcessor.h"
 #include "plugin/StateBlob.h"
+#include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ namespace quorvane
 
 namespace
 {
+    using namespace testing;
     juce::MemoryBlock stateOf (QuorvaneProcessor& p)
     {
         juce::MemoryBlock blob;
@@ -25,18 +27,6 @@ namespace
     void restore (QuorvaneProcessor& p, const juce::MemoryBlock& blob)
     {
         p.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-    }
-
-    float plainValue (QuorvaneProcessor& p, const char* id)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        return parameter->convertFrom0to1 (parameter->getValue());
-    }
-
-    void setPlainValue (QuorvaneProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
     juce::uint32 storedLength (const juce::MemoryBlock& blob)
@@ -163,6 +153,11 @@ TEST_F (StateBlobTest, MalformedBlobsChangeNothing)
     auto deepNesting = [] (int depth) {
         return blobWithText (juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth), 7 * depth);
     };
+    auto withByteAt = [&good] (int textIndex, char byte) {
+        auto blob = good;
+        blob[static_cast<std::size_t> (8 + textIndex)] = byte;
+        return blob;
+    };
     auto cutInsideACharacter = [] {
         juce::MemoryBlock blob;
         blob.append ("VC2!", 4);
@@ -188,6 +183,9 @@ TEST_F (StateBlobTest, MalformedBlobsChangeNothing)
         { "not XML", blobWithText ("Quorvane state", 14) },
         { "nested deeper than any state", deepNesting (200000) },
         { "multi-byte character cut at the end", cutInsideACharacter() },
+        { "invalid UTF-8 start byte", withByteAt (goodText.indexOf ("macroName2") + 2, '\x9a') },
+        { "invalid UTF-8 continuation", withByteAt (goodText.indexOf ("Grit"), '\xde') },
+        { "zero byte inside the text", withByteAt (goodText.length() / 2, '\0') },
     };
 
     QuorvaneProcessor processor;
