@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BlockRamp.h"
 #include "engine/RingBuffer.h"
 
 namespace quorvane::engine
@@ -7,7 +8,9 @@ namespace quorvane::engine
 
 // A stereo chorus: one modulated delay per side between 7 and 15 ms, the right
 // side's sine LFO a quarter cycle ahead of the left, with soft-clipped
-// feedback.
+// feedback. Depth and mix move linearly across each block from the values of
+// the block before; a mix that falls to 0 fades out over one block before
+// the chorus stops. Switched on, it starts at its settings.
 class Chorus
 {
 public:
@@ -25,13 +28,15 @@ public:
     void prepare (double sampleRate);
     void reset() noexcept;
 
-    // Skipped, state untouched, when off, when mix <= 0 or before prepare.
+    // Skipped, state untouched, when off, when mix <= 0 and the block before
+    // ended at 0 (or there was none since the reset), or before prepare.
     void process (float* left, float* right, int numSamples, const Settings& settings) noexcept;
 
 private:
     double sampleRate = 48000.0;
     StereoDelayLines lines;
     double phase = 0.0; // LFO phase in cycles, 0..1
+    BlockRamp depthRamp, mixRamp;
 };
 
 } // namespace quorvane::engine

@@ -22,6 +22,8 @@ void Delay::reset() noexcept
     lines.clear();
     smoothedDelay = -1.0f;
     toneState = {};
+    feedbackRamp.reset();
+    mixRamp.reset();
 }
 
 // The delay in samples, kept between 1 and the line's length less the
@@ -41,7 +43,16 @@ float Delay::targetDelaySamples (const Settings& settings) const noexcept
 
 void Delay::process (float* left, float* right, int numSamples, const Settings& settings) noexcept
 {
-    if (settings.on < 0.5f || ! (settings.mix > 0.0f) || lines.empty())
+    const float mixTarget = settings.mix > 0.0f ? settings.mix : 0.0f;
+    // Nothing moves while the effect is off: switched on again it starts at
+    // its settings, as after a reset.
+    if (settings.on < 0.5f)
+    {
+        feedbackRamp.reset();
+        mixRamp.reset();
+    }
+    const bool fadedOut = mixTarget == 0.0f && mixRamp.current() == 0.0f;
+    if (settings.on < 0.5f || numSamples <= 0 || lines.empty() || fadedOut)
         return;
 
     const float target = targetDelaySamples (settings);
@@ -52,10 +63,12 @@ void Delay::process (float* left, float* right, int numSamples, const Settings& 
     const double toneHz = 800.0 + 17000.0 * settings.tone * settings.tone;
     const auto toneCoeff = static_cast<float> (1.0 - std::exp (-2.0 * std::numbers::pi * toneHz / sampleRate));
     const bool pingPong = settings.pingPong >= 0.5f;
-    const float feedback = settings.feedback;
+    const auto feedbacks = feedbackRamp.next (settings.feedback, numSamples);
+    const auto mixes = mixRamp.next (mixTarget, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {
+        const float feedback = feedbacks[i];
         smoothedDelay += glide * (target - smoothedDelay);
         toneState[0] += toneCoeff * (lines.readLeft (smoothedDelay) - toneState[0]);
         toneState[1] += toneCoeff * (lines.readRight (smoothedDelay) - toneState[1]);
@@ -69,8 +82,8 @@ void Delay::process (float* left, float* right, int numSamples, const Settings& 
         else
             lines.write (left[i] + feedback * softClip (wetLeft), right[i] + feedback * softClip (wetRight));
 
-        left[i] += settings.mix * wetLeft;
-        right[i] += settings.mix * wetRight;
+        left[i] += mixes[i] * wetLeft;
+        right[i] += mixes[i] * wetRight;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BlockRamp.h"
 #include "engine/RingBuffer.h"
 
 #include <array>
@@ -15,7 +16,10 @@ inline constexpr std::array<double, 12> delaySyncBeats { 0.0625, 0.125, 1.0 / 6.
 // A stereo feedback delay of up to 4 s, free or synced to the tempo, with a
 // low-pass in the feedback path, a 50 ms glide when the time changes, and a
 // ping-pong mode whose echoes start on the left and alternate sides. The dry
-// signal always passes at full level.
+// signal always passes at full level. Feedback and mix move linearly across
+// each block from the values of the block before; a mix that falls to 0 fades
+// the echoes out over one block before the delay stops. Switched on, it starts
+// at its settings.
 class Delay
 {
 public:
@@ -37,7 +41,8 @@ public:
     void prepare (double sampleRate);
     void reset() noexcept;
 
-    // Skipped, state untouched, when off, when mix <= 0 or before prepare.
+    // Skipped, state untouched, when off, when mix <= 0 and the block before
+    // ended at 0 (or there was none since the reset), or before prepare.
     void process (float* left, float* right, int numSamples, const Settings& settings) noexcept;
 
 private:
@@ -47,6 +52,7 @@ private:
     StereoDelayLines lines;
     float smoothedDelay = -1.0f;     // samples; negative until the first sub-block after a reset
     std::array<float, 2> toneState {}; // the feedback low-pass outputs, which are also the echoes heard
+    BlockRamp feedbackRamp, mixRamp;
 };
 
 } // namespace quorvane::engine

@@ -12,15 +12,15 @@ namespace quorvane::engine
 namespace
 {
 template <typename Shape>
-void shapeInPlace (float* samples, std::size_t numSamples, float inputGain, Shape shape) noexcept
+void shapeInPlace (float* samples, int numSamples, BlockRamp::Values inputGain, Shape shape) noexcept
 {
-    for (std::size_t i = 0; i < numSamples; ++i)
-        samples[i] = shape (samples[i] * inputGain);
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = shape (samples[i] * inputGain[i]);
 }
 
 // The shape loops are branch-free per sample (the type is chosen outside), so
 // the compiler can run them several samples at a time.
-void shapeBlock (float* samples, std::size_t numSamples, Distortion::Type shape, float inputGain) noexcept
+void shapeBlock (float* samples, int numSamples, Distortion::Type shape, BlockRamp::Values inputGain) noexcept
 {
     switch (shape)
     {
@@ -87,57 +87,75 @@ void Distortion::reset() noexcept
     highpass = {};
     held = {};
     holdCounter = 0;
+    resetRamps();
+}
+
+void Distortion::resetRamps() noexcept
+{
+    for (auto* ramp : { &driveRamp, &inputGainRamp, &makeUpGainRamp, &mixRamp })
+        ramp->reset();
 }
 
 void Distortion::process (float* left, float* right, int numSamples, const Settings& settings) noexcept
 {
-    if (settings.on < 0.5f || ! (settings.mix > 0.0f) || numSamples <= 0 || oversampler2x == nullptr)
+    const float mixTarget = settings.mix > 0.0f ? settings.mix : 0.0f;
+    // Nothing moves while the effect is off: switched on again it starts at
+    // its settings, as after a reset.
+    if (settings.on < 0.5f)
+        resetRamps();
+    const bool fadedOut = mixTarget == 0.0f && mixRamp.current() == 0.0f;
+    if (settings.on < 0.5f || numSamples <= 0 || oversampler2x == nullptr || fadedOut)
         return;
 
     const auto shape = static_cast<Type> (std::clamp (roundHalfAway (settings.type), 0, 4));
     const int quality = std::clamp (roundHalfAway (settings.quality), 0, 2);
 
+    // 0 to 36 dB in, and 0.4 of it taken back out so that more drive sounds
+    // denser rather than only louder.
+    const float inputGain = std::pow (10.0f, settings.drive * 36.0f / 20.0f);
+    const Ramps ramps { driveRamp.next (settings.drive, numSamples), inputGainRamp.next (inputGain, numSamples),
+                        makeUpGainRamp.next (std::pow (inputGain, -0.4f), numSamples),
+                        mixRamp.next (mixTarget, numSamples) };
+
     // The oversamplers and the dry copy hold one prepared block; longer
     // blocks run in chunks of that size.
     const int chunkSize = dry.getNumSamples();
     for (int start = 0; start < numSamples; start += chunkSize)
-        processChunk (left + start, right + start, std::min (chunkSize, numSamples - start), shape, quality, settings);
+        processChunk (left + start, right + start, std::min (chunkSize, numSamples - start), shape, quality,
+                      ramps.from (start), settings.tone);
 }
 
 void Distortion::processChunk (float* left, float* right, int numSamples, Type shape, int quality,
-                               const Settings& settings) noexcept
+                               const Ramps& ramps, float tone) noexcept
 {
     dry.copyFrom (0, 0, left, numSamples);
     dry.copyFrom (1, 0, right, numSamples);
 
     if (shape == Type::Crush)
     {
-        crush (left, right, numSamples, settings.drive);
-        toneAndMix (left, right, numSamples, 1.0f, settings);
+        crush (left, right, numSamples, ramps.drive);
+        toneAndMix (left, right, numSamples, BlockRamp::Values { 1.0f, 0.0f }, ramps.mix, tone);
         return;
     }
 
-    // 0 to 36 dB in, and 0.4 of it taken back out so that more drive sounds
-    // denser rather than only louder.
-    const float inputGain = std::pow (10.0f, settings.drive * 36.0f / 20.0f);
-    shapeOversampled (left, right, numSamples, shape, inputGain, quality);
-    toneAndMix (left, right, numSamples, std::pow (inputGain, -0.4f), settings);
+    shapeOversampled (left, right, numSamples, shape, ramps.inputGain, quality);
+    toneAndMix (left, right, numSamples, ramps.makeUpGain, ramps.mix, tone);
 }
 
 // Q = 2^(16 - 13 drive) steps per unit, each value held for int(15 drive) + 1
-// samples at the engine rate; the hold carries over between sub-blocks.
-void Distortion::crush (float* left, float* right, int numSamples, float drive) noexcept
+// samples at the engine rate; the hold carries over between sub-blocks. Both
+// follow the drive where a new value is taken.
+void Distortion::crush (float* left, float* right, int numSamples, BlockRamp::Values drive) noexcept
 {
-    const float steps = std::exp2 (16.0f - 13.0f * drive);
-    const int holdSamples = static_cast<int> (drive * 15.0f) + 1;
-
     for (int i = 0; i < numSamples; ++i)
     {
         if (holdCounter <= 0)
         {
+            const float driveNow = drive[i];
+            const float steps = std::exp2 (16.0f - 13.0f * driveNow);
             held[0] = quantise (left[i], steps);
             held[1] = quantise (right[i], steps);
-            holdCounter = holdSamples - 1;
+            holdCounter = static_cast<int> (driveNow * 15.0f);
         }
         else
         {
@@ -148,31 +166,30 @@ void Distortion::crush (float* left, float* right, int numSamples, float drive) 
     }
 }
 
-void Distortion::shapeOversampled (float* left, float* right, int numSamples, Type shape, float inputGain,
-                                   int quality) noexcept
+void Distortion::shapeOversampled (float* left, float* right, int numSamples, Type shape,
+                                   BlockRamp::Values inputGain, int quality) noexcept
 {
-    const auto length = static_cast<std::size_t> (numSamples);
     if (quality == 0)
     {
-        shapeBlock (left, length, shape, inputGain);
-        shapeBlock (right, length, shape, inputGain);
+        shapeBlock (left, numSamples, shape, inputGain);
+        shapeBlock (right, numSamples, shape, inputGain);
         return;
     }
 
     auto& oversampler = quality == 1 ? *oversampler2x : *oversampler4x;
     float* channelPointers[] = { left, right };
-    juce::dsp::AudioBlock<float> block (channelPointers, 2, length);
+    juce::dsp::AudioBlock<float> block (channelPointers, 2, static_cast<std::size_t> (numSamples));
     auto oversampled = oversampler.processSamplesUp (block);
+    const auto oversampledLength = static_cast<int> (oversampled.getNumSamples());
+    const auto oversampledGain = inputGain.stretched (oversampledLength / numSamples);
     for (std::size_t channel = 0; channel < 2; ++channel)
-        shapeBlock (oversampled.getChannelPointer (channel), oversampled.getNumSamples(), shape, inputGain);
+        shapeBlock (oversampled.getChannelPointer (channel), oversampledLength, shape, oversampledGain);
     oversampler.processSamplesDown (block);
 }
 
-void Distortion::toneAndMix (float* left, float* right, int numSamples, float makeUpGain,
-                             const Settings& settings) noexcept
+void Distortion::toneAndMix (float* left, float* right, int numSamples, BlockRamp::Values makeUpGain,
+                             BlockRamp::Values mix, float tone) noexcept
 {
-    const float tone = settings.tone;
-    const float mix = settings.mix;
     float* const outputs[] = { left, right };
 
     for (std::size_t channel = 0; channel < 2; ++channel)
@@ -185,12 +202,12 @@ void Distortion::toneAndMix (float* left, float* right, int numSamples, float ma
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const float v = samples[i] * makeUpGain;
+            const float v = samples[i] * makeUpGain[i];
             high = v - lastInput + dcCoeff * high; // 10 Hz DC blocker
             lastInput = v;
             low += lowpassCoeff * (high - low);    // one-pole low-pass at 1200 Hz
             const float toned = tone < 0.0f ? high + (low - high) * -tone : high + (high - low) * tone;
-            samples[i] = drySamples[i] + mix * (toned - drySamples[i]);
+            samples[i] = drySamples[i] + mix[i] * (toned - drySamples[i]);
         }
 
         lowpass[channel] = low;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/BlockRamp.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -11,7 +13,10 @@ namespace quorvane::engine
 
 // The first effect of the chain: a waveshaper with five characters, run
 // oversampled by the quality setting, followed by a DC blocker, a tilt tone
-// control and a dry/wet mix.
+// control and a dry/wet mix. Drive and mix move linearly across each block
+// from the values of the block before; a mix that falls to 0 fades out over
+// one block before the distortion stops. Switched on, it starts at its
+// settings.
 class Distortion
 {
 public:
@@ -46,14 +51,30 @@ public:
     void reset() noexcept;
 
     // Processes numSamples samples of both channels in place. Skipped, state
-    // untouched, when off, when mix <= 0 or before prepare.
+    // untouched, when off, when mix <= 0 and the block before ended at 0 (or
+    // there was none since the reset), or before prepare.
     void process (float* left, float* right, int numSamples, const Settings& settings) noexcept;
 
 private:
-    void processChunk (float* left, float* right, int numSamples, Type shape, int quality, const Settings&) noexcept;
-    void crush (float* left, float* right, int numSamples, float drive) noexcept;
-    void shapeOversampled (float* left, float* right, int numSamples, Type shape, float inputGain, int quality) noexcept;
-    void toneAndMix (float* left, float* right, int numSamples, float makeUpGain, const Settings&) noexcept;
+    // The per-sample values of one block's ramped settings.
+    struct Ramps
+    {
+        BlockRamp::Values drive, inputGain, makeUpGain, mix;
+
+        Ramps from (int offset) const noexcept
+        {
+            return { drive.from (offset), inputGain.from (offset), makeUpGain.from (offset), mix.from (offset) };
+        }
+    };
+
+    void resetRamps() noexcept;
+    void processChunk (float* left, float* right, int numSamples, Type shape, int quality, const Ramps&,
+                       float tone) noexcept;
+    void crush (float* left, float* right, int numSamples, BlockRamp::Values drive) noexcept;
+    void shapeOversampled (float* left, float* right, int numSamples, Type shape, BlockRamp::Values inputGain,
+                           int quality) noexcept;
+    void toneAndMix (float* left, float* right, int numSamples, BlockRamp::Values makeUpGain, BlockRamp::Values mix,
+                     float tone) noexcept;
 
     double sampleRate = 48000.0;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler2x, oversampler4x;
@@ -68,6 +89,10 @@ private:
 
     float lowpassCoeff = 0.1f; // 1 - e^(-2 pi 1200 / sr)
     float dcCoeff = 0.999f;    // e^(-2 pi 10 / sr)
+
+    // The crusher reads the drive itself; the shapers read the input gain it
+    // makes and the gain that takes part of it back out.
+    BlockRamp driveRamp, inputGainRamp, makeUpGainRamp, mixRamp;
 };
 
 } // namespace quorvane::engine

@@ -157,6 +157,8 @@ void Reverb::reset() noexcept
         }
     writePos = 0;
     lastSize = -1.0f;
+    filtersJump = true;
+    mixRamp.reset();
 }
 
 void Reverb::setTargetLengths (float scale) noexcept
@@ -174,8 +176,10 @@ void Reverb::setTargetLengths (float scale) noexcept
 // over decaySeconds at low frequencies and over the damped time at
 // fc = min(0.4 sr, 6 kHz): the pole is solved so that the filter's gain at
 // fc, relative to DC, is the ratio of the two per-pass attenuations
-// gHigh / gLow (r is its square).
-void Reverb::updateLoopFilters (float decaySeconds, float damping) noexcept
+// gHigh / gLow (r is its square). The lines move from their old coefficients
+// to these linearly over the next numSamples samples, unless a reset asked
+// for a jump.
+void Reverb::updateLoopFilters (float decaySeconds, float damping, int numSamples) noexcept
 {
     // The settings are floats: their floors are float values too, so that a
     // decay below the floor acts exactly as the floor.
@@ -200,8 +204,13 @@ void Reverb::updateLoopFilters (float decaySeconds, float damping) noexcept
             const double b = 1.0 - r * c;
             pole = (b - std::sqrt (std::max (b * b - a * a, 0.0))) / a;
         }
-        line.pole = static_cast<float> (pole);
-        line.gain = static_cast<float> (gainLow * (1.0 - pole));
+        const auto newPole = static_cast<float> (pole);
+        const auto newGain = static_cast<float> (gainLow * (1.0 - pole));
+        const float from = filtersJump ? 0.0f : 1.0f;
+        line.poleStep = from * (newPole - line.pole) / static_cast<float> (numSamples);
+        line.gainStep = from * (newGain - line.gain) / static_cast<float> (numSamples);
+        line.pole = newPole;
+        line.gain = newGain;
     }
 }
 
@@ -263,7 +272,16 @@ void Reverb::setEarlyReflectionTaps (float scale, float predelayMs) noexcept
 
 void Reverb::process (float* left, float* right, int numSamples, const Settings& settings) noexcept
 {
-    if (settings.on < 0.5f || ! (settings.mix > 0.0f) || numSamples <= 0 || lineStorage.empty())
+    const float mixTarget = settings.mix > 0.0f ? settings.mix : 0.0f;
+    // Nothing moves while the effect is off: switched on again it starts at
+    // its settings, as after a reset.
+    if (settings.on < 0.5f)
+    {
+        mixRamp.reset();
+        filtersJump = true;
+    }
+    const bool fadedOut = mixTarget == 0.0f && mixRamp.current() == 0.0f;
+    if (settings.on < 0.5f || numSamples <= 0 || lineStorage.empty() || fadedOut)
         return;
 
     const float scale = std::clamp (settings.size, 0.0f, 1.0f) * scaleRange + minimumScale;
@@ -272,34 +290,38 @@ void Reverb::process (float* left, float* right, int numSamples, const Settings&
 
     if (settings.decaySeconds != filterDecay || settings.damping != filterDamping || scale != filterScale)
     {
-        updateLoopFilters (settings.decaySeconds, settings.damping);
+        updateLoopFilters (settings.decaySeconds, settings.damping, numSamples);
         filterDecay = settings.decaySeconds;
         filterDamping = settings.damping;
         filterScale = scale;
     }
+    filtersJump = false;
 
     planLineReads (numSamples);
     setEarlyReflectionTaps (scale, settings.predelayMs);
 
-    runNetwork (left, right, numSamples, settings.mix, settings.width);
+    runNetwork (left, right, numSamples, mixRamp.next (mixTarget, numSamples), settings.width);
 }
 
-void Reverb::runNetwork (float* left, float* right, int numSamples, float mix, float width) noexcept
+void Reverb::runNetwork (float* left, float* right, int numSamples, BlockRamp::Values mix, float width) noexcept
 {
     // The loop filters' coefficients and states, copied out of the lines: as
     // locals they cannot alias the line buffers, so the sample loop keeps them
     // in registers instead of reloading them after every buffer write.
+    // A filter moving to new coefficients starts from its old ones.
     std::array<float*, numLines> buffers;
-    std::array<float, numLines> gains, poles, states;
+    std::array<float, numLines> gains, poles, gainSteps, poleSteps, states;
     for (std::size_t k = 0; k < lines.size(); ++k)
     {
-        buffers[k] = lineStorage.data() + lines[k].bufferOffset;
-        gains[k] = lines[k].gain;
-        poles[k] = lines[k].pole;
-        states[k] = lines[k].state;
+        const auto& line = lines[k];
+        buffers[k] = lineStorage.data() + line.bufferOffset;
+        gainSteps[k] = line.gainStep;
+        poleSteps[k] = line.poleStep;
+        gains[k] = line.gain - gainSteps[k] * static_cast<float> (numSamples);
+        poles[k] = line.pole - poleSteps[k] * static_cast<float> (numSamples);
+        states[k] = line.state;
     }
     const auto lineReads = reads;
-    const float dryGain = 1.0f - 0.5f * mix * mix;
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -329,6 +351,8 @@ void Reverb::runNetwork (float* left, float* right, int numSamples, float mix, f
                                       ? readHermite (buffers[k], lineMask, writePos,
                                                      read.startDelay + static_cast<float> (j) * read.delayStep)
                                       : buffers[k][(writePos - read.fixedDelay) & lineMask];
+            gains[k] += gainSteps[k];
+            poles[k] += poleSteps[k];
             states[k] = gains[k] * delayed + poles[k] * states[k];
         }
 
@@ -354,15 +378,21 @@ void Reverb::runNetwork (float* left, float* right, int numSamples, float mix, f
         const float mid = 0.5f * (wetLeft + wetRight);
         const float side = 0.5f * (wetLeft - wetRight) * width;
 
-        left[j] = left[j] * dryGain + mix * (mid + side);
-        right[j] = right[j] * dryGain + mix * (mid - side);
+        const float wet = mix[j];
+        const float dryGain = 1.0f - 0.5f * wet * wet;
+        left[j] = left[j] * dryGain + wet * (mid + side);
+        right[j] = right[j] * dryGain + wet * (mid - side);
 
         writePos = (writePos + 1) & lineMask;
         preWritePos = (preWritePos + 1) & preMask;
     }
 
     for (std::size_t k = 0; k < lines.size(); ++k)
+    {
         lines[k].state = states[k];
+        lines[k].gainStep = 0.0f;
+        lines[k].poleStep = 0.0f;
+    }
 }
 
 } // namespace quorvane::engine

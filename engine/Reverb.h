@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/BlockRamp.h"
+
 #include <array>
 #include <vector>
 
@@ -12,6 +14,10 @@ namespace quorvane::engine
 // by a normalised Walsh-Hadamard matrix, each with a one-pole loop filter that
 // sets the decay time at low frequencies and a shorter one at high frequencies
 // (damping). Four lines are slowly modulated to break up metallic ringing.
+// A change of decay, damping or size moves the loop filters linearly across
+// one block, and the mix moves linearly across each block from the value of
+// the block before; a mix that falls to 0 fades out over one block before the
+// reverb stops. Switched on, it starts at its settings.
 class Reverb
 {
 public:
@@ -36,8 +42,9 @@ public:
     // what follows a reset does not depend on anything before it.
     void reset() noexcept;
 
-    // Skipped, state untouched, when off, when mix <= 0, for an empty block,
-    // or before prepare.
+    // Skipped, state untouched, when off, when mix <= 0 and the block before
+    // ended at 0 (or there was none since the reset), for an empty block, or
+    // before prepare.
     void process (float* left, float* right, int numSamples, const Settings& settings) noexcept;
 
     static constexpr int numLines = 16;
@@ -53,6 +60,8 @@ private:
         float targetLength = 0.0f; // samples
         float gain = 0.0f;         // loop filter y <- gain x + pole y
         float pole = 0.0f;
+        float gainStep = 0.0f;     // per sample, while the filter moves to new coefficients
+        float poleStep = 0.0f;
         float state = 0.0f;
         double lfoPhase = 0.0;     // cycles
         double lfoIncrement = 0.0; // cycles per sample
@@ -77,10 +86,10 @@ private:
     };
 
     void setTargetLengths (float scale) noexcept;
-    void updateLoopFilters (float decaySeconds, float damping) noexcept;
+    void updateLoopFilters (float decaySeconds, float damping, int numSamples) noexcept;
     void planLineReads (int numSamples) noexcept;
     void setEarlyReflectionTaps (float scale, float predelayMs) noexcept;
-    void runNetwork (float* left, float* right, int numSamples, float mix, float width) noexcept;
+    void runNetwork (float* left, float* right, int numSamples, BlockRamp::Values mix, float width) noexcept;
 
     double sampleRate = 48000.0;
     std::array<Line, numLines> lines;
@@ -104,6 +113,9 @@ private:
     // The inputs the loop filters were last computed from: they are
     // recomputed only when one of these changes.
     float filterDecay = -1.0f, filterDamping = -1.0f, filterScale = -1.0f;
+    bool filtersJump = true; // set by a reset: the next coefficients apply at once
+
+    BlockRamp mixRamp;
 
     // Derived per sub-block.
     std::array<LineRead, numLines> reads;

@@ -14,6 +14,9 @@ SynthEngine::SynthEngine()
 {
     values.resize (definitions.size());
     normalised.assign (definitions.size(), 0.0f);
+    effectOffsets.assign (definitions.size(), 0.0f);
+    modulatedEffectParams = { params.fxDist.drive,    params.fxDist.mix,    params.fxChorus.depth, params.fxChorus.mix,
+                              params.fxDelay.feedback, params.fxDelay.mix, params.fxReverb.decay, params.fxReverb.mix };
     for (std::size_t i = 0; i < definitions.size(); ++i)
         values[i] = definitions[i].defaultValue;
 
@@ -86,6 +89,7 @@ void SynthEngine::reset() noexcept
     chorus.reset();
     delay.reset();
     reverb.reset();
+    std::fill (effectOffsets.begin(), effectOffsets.end(), 0.0f);
 
     context.bend = 0.0f;
     context.modWheel = 0.0f;

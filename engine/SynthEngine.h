@@ -93,12 +93,14 @@ private:
     };
 
     void takeSnapshot (const float* plainValues) noexcept;
+    void followVoiceMode() noexcept;
     void renderSubBlock (juce::AudioBuffer<float>& output, int offset, int numSamples,
                          juce::MidiBufferIterator& event, const juce::MidiBufferIterator& end) noexcept;
     void renderVoices (float* busLeft, float* busRight, int from, int to) noexcept;
     const Voice* newestActiveVoice() const noexcept;
-    void runEffects (int numSamples, const Voice* newest) noexcept;
-    float effectValue (int index, const Voice* newest) const noexcept;
+    void holdEffectOffsets() noexcept;
+    void runEffects (int numSamples) noexcept;
+    float effectValue (int index) const noexcept;
     void writeOutput (juce::AudioBuffer<float>& output, int offset, int numSamples) noexcept;
 
     bool handleEvent (const juce::uint8* data, int numBytes) noexcept;
@@ -134,6 +136,7 @@ private:
     float lastNote = 60.0f;                    // latest started note
     bool hasLastNote = false;                  // a note has started since the last reset
     std::array<float, 128> noteVelocities {};  // velocity of each note's latest note-on
+    VoiceMode playedMode = VoiceMode::Poly;    // the voice mode of the previous render call
 
     juce::AudioBuffer<float> voiceBuffer; // two channels: voice mix, effects bus and master input
     std::unique_ptr<juce::dsp::Oversampling<float>> voiceOversampler;
@@ -143,6 +146,12 @@ private:
     Chorus chorus;
     Delay delay;
     Reverb reverb;
+
+    // The matrix offsets of the effect parameters, from the newest sounding
+    // voice. They stay when the last voice ends, until another voice starts:
+    // a tail whose effects changed the moment its note died would click.
+    std::array<int, 8> modulatedEffectParams {};
+    std::vector<float> effectOffsets; // one per catalogue parameter, normalised
 
     juce::LinearSmoothedValue<float> masterGain;
     int masterRampLength = 0; // samples

@@ -103,6 +103,19 @@ SynthEngine::VoiceMode SynthEngine::voiceMode() const noexcept
     return static_cast<VoiceMode> (std::clamp (roundHalfAway (values[static_cast<std::size_t> (params.voiceMode)]), 0, 2));
 }
 
+// Mono and Legato play voice 0 alone and their note-offs look at nothing
+// else, so the other voices that Poly left sounding would hang: a switch to
+// either releases them.
+void SynthEngine::followVoiceMode() noexcept
+{
+    const auto mode = voiceMode();
+    if (mode != VoiceMode::Poly && playedMode == VoiceMode::Poly)
+        for (std::size_t i = 1; i < voices.size(); ++i)
+            if (voices[i].active)
+                voices[i].release();
+    playedMode = mode;
+}
+
 bool SynthEngine::gliding() const noexcept
 {
     return values[static_cast<std::size_t> (params.voiceGlide)] > 0.001f;

@@ -24,6 +24,7 @@ void SynthEngine::render (juce::AudioBuffer<float>& output, const juce::MidiBuff
     }
 
     takeSnapshot (plainValues);
+    followVoiceMode();
     const int quality = std::clamp (roundHalfAway (values[static_cast<std::size_t> (params.quality)]), 0, 2);
     setVoiceFactor (quality == 2 ? 2 : 1);
 
@@ -98,7 +99,8 @@ void SynthEngine::renderSubBlock (juce::AudioBuffer<float>& output, int offset, 
     if (voiceFactor == 2)
         voiceOversampler->processSamplesDown (mix);
 
-    runEffects (numSamples, newestActiveVoice());
+    holdEffectOffsets();
+    runEffects (numSamples);
     writeOutput (output, offset, numSamples);
     context.time += (numSamples - timeOrigin) / sampleRate;
 }
@@ -122,17 +124,27 @@ const Voice* SynthEngine::newestActiveVoice() const noexcept
     return newest;
 }
 
-// An effect parameter that the matrix can reach takes the newest voice's
-// offset, the others their plain value.
-float SynthEngine::effectValue (int index, const Voice* newest) const noexcept
+void SynthEngine::holdEffectOffsets() noexcept
 {
-    const auto i = static_cast<std::size_t> (index);
-    if (newest == nullptr || newest->modOffsets[i] == 0.0f)
-        return values[i];
-    return quorvane::params::fromNormalised (definitions[i], std::clamp (normalised[i] + newest->modOffsets[i], 0.0f, 1.0f));
+    if (const Voice* newest = newestActiveVoice())
+        for (const int index : modulatedEffectParams)
+            effectOffsets[static_cast<std::size_t> (index)] = newest->modOffsets[static_cast<std::size_t> (index)];
 }
 
-void SynthEngine::runEffects (int numSamples, const Voice* newest) noexcept
+// An effect parameter that the matrix can reach takes the held offset, the
+// others their plain value.
+float SynthEngine::effectValue (int index) const noexcept
+{
+    const auto i = static_cast<std::size_t> (index);
+    const float offset = effectOffsets[i];
+    if (offset == 0.0f)
+        return values[i];
+    return quorvane::params::fromNormalised (definitions[i], std::clamp (normalised[i] + offset, 0.0f, 1.0f));
+}
+
+// The effects ramp their modulatable settings across each sub-block, so the
+// once-per-sub-block values never step.
+void SynthEngine::runEffects (int numSamples) noexcept
 {
     const auto value = [this] (int index) { return values[static_cast<std::size_t> (index)]; };
     float* left = voiceBuffer.getWritePointer (0);
@@ -141,18 +153,18 @@ void SynthEngine::runEffects (int numSamples, const Voice* newest) noexcept
     Distortion::Settings distortionSettings;
     distortionSettings.on = value (params.fxDist.on);
     distortionSettings.type = value (params.fxDist.type);
-    distortionSettings.drive = effectValue (params.fxDist.drive, newest);
+    distortionSettings.drive = effectValue (params.fxDist.drive);
     distortionSettings.tone = value (params.fxDist.tone);
-    distortionSettings.mix = effectValue (params.fxDist.mix, newest);
+    distortionSettings.mix = effectValue (params.fxDist.mix);
     distortionSettings.quality = value (params.quality);
     distortion.process (left, right, numSamples, distortionSettings);
 
     Chorus::Settings chorusSettings;
     chorusSettings.on = value (params.fxChorus.on);
     chorusSettings.rateHz = value (params.fxChorus.rate);
-    chorusSettings.depth = effectValue (params.fxChorus.depth, newest);
+    chorusSettings.depth = effectValue (params.fxChorus.depth);
     chorusSettings.feedback = value (params.fxChorus.feedback);
-    chorusSettings.mix = effectValue (params.fxChorus.mix, newest);
+    chorusSettings.mix = effectValue (params.fxChorus.mix);
     chorus.process (left, right, numSamples, chorusSettings);
 
     Delay::Settings delaySettings;
@@ -160,21 +172,21 @@ void SynthEngine::runEffects (int numSamples, const Voice* newest) noexcept
     delaySettings.sync = value (params.fxDelay.sync);
     delaySettings.timeMs = value (params.fxDelay.timeMs);
     delaySettings.timeSync = value (params.fxDelay.timeSync);
-    delaySettings.feedback = effectValue (params.fxDelay.feedback, newest);
+    delaySettings.feedback = effectValue (params.fxDelay.feedback);
     delaySettings.pingPong = value (params.fxDelay.pingPong);
     delaySettings.tone = value (params.fxDelay.tone);
-    delaySettings.mix = effectValue (params.fxDelay.mix, newest);
+    delaySettings.mix = effectValue (params.fxDelay.mix);
     delaySettings.bpm = context.bpm;
     delay.process (left, right, numSamples, delaySettings);
 
     Reverb::Settings reverbSettings;
     reverbSettings.on = value (params.fxReverb.on);
     reverbSettings.size = value (params.fxReverb.size);
-    reverbSettings.decaySeconds = effectValue (params.fxReverb.decay, newest);
+    reverbSettings.decaySeconds = effectValue (params.fxReverb.decay);
     reverbSettings.predelayMs = value (params.fxReverb.predelay);
     reverbSettings.damping = value (params.fxReverb.damping);
     reverbSettings.width = value (params.fxReverb.width);
-    reverbSettings.mix = effectValue (params.fxReverb.mix, newest);
+    reverbSettings.mix = effectValue (params.fxReverb.mix);
     reverb.process (left, right, numSamples, reverbSettings);
 }
 

@@ -347,6 +347,7 @@ void Voice::configureOscillator (const BlockContext& context, int index, double 
     const auto i = static_cast<std::size_t> (index);
     const auto& indices = params.osc[i];
     const float* values = context.values;
+    const bool wasOn = oscOn[i];
     oscOn[i] = isOn (values[indices.on]);
     if (! oscOn[i])
         return;
@@ -365,8 +366,11 @@ void Voice::configureOscillator (const BlockContext& context, int index, double 
     const double pitch = static_cast<double> (modulated (context, indices.fine) / 100.0f + values[indices.semi]
                                               + values[indices.oct] * 12.0f)
                          + basePitch;
+    // An oscillator switched on mid-note starts at its own increment: the
+    // end of the block before belongs to whatever it last played, perhaps
+    // another note far away, and sweeping from there clicks.
     const double increment = incrementFor (index, pitch);
-    incStart[i] = firstBlock ? increment : incEnd[i];
+    incStart[i] = firstBlock || ! wasOn ? increment : incEnd[i];
     incEnd[i] = increment;
 }
 
@@ -374,6 +378,7 @@ void Voice::configureSub (const BlockContext& context, double basePitch) noexcep
 {
     const auto& indices = params.sub;
     const float* values = context.values;
+    const bool wasOn = subOn;
     subOn = isOn (values[indices.on]);
     if (! subOn)
         return;
@@ -384,7 +389,7 @@ void Voice::configureSub (const BlockContext& context, double basePitch) noexcep
     subRoute = choice (values[indices.route], 0, numRoutes - 1);
 
     const double increment = incrementFor (numOscillators, values[indices.oct] * 12.0 + basePitch);
-    sub.setIncrements (firstBlock ? increment : sub.getIncrementEnd(), increment);
+    sub.setIncrements (firstBlock || ! wasOn ? increment : sub.getIncrementEnd(), increment);
 }
 
 void Voice::configureNoise (const BlockContext& context) noexcept

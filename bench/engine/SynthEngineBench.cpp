@@ -1,6 +1,11 @@
 // What the whole engine costs, as CPU seconds per second of audio rendered
 // (the counter cpuPerAudioSecond): live playing at 44.1 kHz in blocks of 64
-// under full and light load, and one offline analyser render.
+// with 32 notes held, under full and light load, and offline analyser
+// renders, each at every quality (Eco, Standard, High). Run with repetitions
+// and read the median: every repetition builds a fresh engine and warms it up
+// untimed first. The warm-up also measures the output (peakDbfs, rmsDbfs),
+// which stays below the master clipper's knee at 0.8 (-1.9 dBFS), so that the
+// figures are those of the engine and not of a limiter.
 
 #include "engine/SynthEngine.h"
 #include "params/Catalogue.h"
@@ -9,8 +14,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 using quorvane::engine::SynthEngine;
@@ -36,10 +44,14 @@ float destinationOf (const std::string& id)
     return static_cast<float> (std::find (ids.begin(), ids.end(), id) - ids.begin());
 }
 
+constexpr const char* qualityNames[] = { "Eco", "Standard", "High" };
+
 // Three oscillators of 16 unison copies each, a driven diode ladder into a
 // driven transistor ladder, every matrix slot driven by an LFO, and the four
-// effects, at Standard quality.
-std::vector<float> fullLoadPatch()
+// effects, at unity master level. The filters' drive adds about 13 dB, so the
+// oscillators sit at -54 dB: the 32 voices then mix to a peak near -9 dBFS
+// (RMS -22 dBFS) before the effects and about -6.5 dBFS after them.
+std::vector<float> fullLoadPatch (int quality)
 {
     auto values = defaults();
     const std::array<const char*, 3> oscillators { "oscA_", "oscB_", "oscC_" };
@@ -50,7 +62,7 @@ std::vector<float> fullLoadPatch()
         set (values, p + "table", static_cast<float> (1 + 2 * i));
         set (values, p + "uniVoices", 16.0f);
         set (values, p + "pos", 0.3f);
-        set (values, p + "level", 0.5f);
+        set (values, p + "level", 0.002f);
     }
 
     set (values, "flt1_type", 2.0f); // Diode
@@ -80,21 +92,54 @@ std::vector<float> fullLoadPatch()
 
     for (const char* effect : { "fxDist_on", "fxChorus_on", "fxDelay_on", "fxReverb_on" })
         set (values, effect, 1.0f);
+    set (values, "master_level", 1.0f);
     set (values, "voice_poly", 32.0f);
-    set (values, "quality", 1.0f);
+    set (values, "quality", static_cast<float> (quality));
     return values;
 }
 
-// Three single-copy oscillators per voice; filters and effects off.
-std::vector<float> lightLoadPatch()
+// Three single-copy oscillators per voice at -38 dB, filters and effects off,
+// unity master level: the 32 voices peak near -7 dBFS.
+std::vector<float> lightLoadPatch (int quality)
 {
     auto values = defaults();
-    for (const char* on : { "oscA_on", "oscB_on", "oscC_on" })
-        set (values, on, 1.0f);
+    for (const char* oscillator : { "oscA_", "oscB_", "oscC_" })
+    {
+        set (values, std::string (oscillator) + "on", 1.0f);
+        set (values, std::string (oscillator) + "level", 0.0125f);
+    }
     set (values, "flt1_on", 0.0f);
+    set (values, "master_level", 1.0f);
     set (values, "voice_poly", 32.0f);
+    set (values, "quality", static_cast<float> (quality));
     return values;
 }
+
+// The peak and RMS of what the engine put out, in dB relative to full scale.
+struct OutputLevel
+{
+    void add (const juce::AudioBuffer<float>& buffer)
+    {
+        const auto length = static_cast<std::size_t> (buffer.getNumSamples());
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (const float sample : std::span (buffer.getReadPointer (channel), length))
+            {
+                peak = std::max (peak, static_cast<double> (std::abs (sample)));
+                sumOfSquares += static_cast<double> (sample) * sample;
+                ++count;
+            }
+    }
+
+    void report (benchmark::State& state) const
+    {
+        state.counters["peakDbfs"] = 20.0 * std::log10 (peak);
+        const auto samples = static_cast<double> (std::max (count, std::size_t { 1 }));
+        state.counters["rmsDbfs"] = 10.0 * std::log10 (sumOfSquares / samples);
+    }
+
+    double peak = 0.0, sumOfSquares = 0.0;
+    std::size_t count = 0;
+};
 
 void reportAudioTime (benchmark::State& state, double audioSecondsPerIteration)
 {
@@ -102,7 +147,10 @@ void reportAudioTime (benchmark::State& state, double audioSecondsPerIteration)
         audioSecondsPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// 32 notes held, rendered one second at a time in blocks of 64 at 44.1 kHz.
+// 32 notes held, rendered one second at a time in blocks of 64 at 44.1 kHz,
+// after two untimed seconds: past the attack, with warm caches, and long
+// enough for the delay and reverb tails to build up before the level is
+// measured over the second one.
 void heldVoices (benchmark::State& state, const std::vector<float>& patch)
 {
     constexpr double rate = 44100.0;
@@ -118,8 +166,13 @@ void heldVoices (benchmark::State& state, const std::vector<float>& patch)
         notes.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), note - 36);
     engine->render (buffer, notes, patch.data(), {});
     const juce::MidiBuffer none;
-    for (int block = 0; block < blocksPerIteration / 2; ++block) // past the attack
+    OutputLevel level;
+    for (int block = 0; block < 2 * blocksPerIteration; ++block)
+    {
         engine->render (buffer, none, patch.data(), {});
+        if (block >= blocksPerIteration)
+            level.add (buffer);
+    }
 
     for (auto _ : state)
         for (int block = 0; block < blocksPerIteration; ++block)
@@ -128,30 +181,24 @@ void heldVoices (benchmark::State& state, const std::vector<float>& patch)
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
     reportAudioTime (state, blocksPerIteration * blockSize / rate);
+    level.report (state);
 }
-
-void fullLoad (benchmark::State& state) { heldVoices (state, fullLoadPatch()); }
-BENCHMARK (fullLoad)->Unit (benchmark::kMillisecond)->MinTime (3.0);
-
-void lightLoad (benchmark::State& state) { heldVoices (state, lightLoadPatch()); }
-BENCHMARK (lightLoad)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 
 // One offline sound as the analyser renders it: reset, then 0.8 s at 24 kHz in
 // blocks of 256, note 48 held for 0.5 s.
-void analyserRender (benchmark::State& state, const std::vector<float>& patch)
+class AnalyserRender
 {
-    constexpr int blockSize = 256;
-    constexpr int length = 19200;
-    constexpr int noteOffAt = 12000;
+public:
+    explicit AnalyserRender (const std::vector<float>& newPatch) : patch (newPatch)
+    {
+        engine->prepare (24000.0, blockSize);
+        noteOn.addEvent (juce::MidiMessage::noteOn (1, 48, static_cast<juce::uint8> (102)), 0);
+        noteOff.addEvent (juce::MidiMessage::noteOff (1, 48), noteOffAt % blockSize);
+    }
 
-    auto engine = std::make_unique<SynthEngine>();
-    engine->prepare (24000.0, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer noteOn, noteOff, none;
-    noteOn.addEvent (juce::MidiMessage::noteOn (1, 48, static_cast<juce::uint8> (102)), 0);
-    noteOff.addEvent (juce::MidiMessage::noteOff (1, 48), noteOffAt % blockSize);
+    static constexpr double seconds = 0.8;
 
-    for (auto _ : state)
+    void render (OutputLevel* level = nullptr)
     {
         engine->reset();
         for (int offset = 0; offset < length; offset += blockSize)
@@ -160,16 +207,82 @@ void analyserRender (benchmark::State& state, const std::vector<float>& patch)
             buffer.setSize (2, std::min (blockSize, length - offset), false, false, true);
             engine->render (buffer, midi, patch.data(), {});
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            if (level != nullptr)
+                level->add (buffer);
         }
     }
-    reportAudioTime (state, length / 24000.0);
+
+private:
+    static constexpr int blockSize = 256;
+    static constexpr int length = 19200;
+    static constexpr int noteOffAt = 12000;
+
+    std::vector<float> patch;
+    std::unique_ptr<SynthEngine> engine = std::make_unique<SynthEngine>();
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer noteOn, noteOff, none;
+};
+
+// Ten untimed sounds first; the level is that of one sound.
+void analyserRender (benchmark::State& state, const std::vector<float>& patch)
+{
+    AnalyserRender sound (patch);
+    OutputLevel level;
+    sound.render (&level);
+    for (int warmUp = 0; warmUp < 10; ++warmUp)
+        sound.render();
+
+    for (auto _ : state)
+        sound.render();
+    reportAudioTime (state, AnalyserRender::seconds);
+    level.report (state);
 }
 
-void analyserDefaultPatch (benchmark::State& state) { analyserRender (state, defaults()); }
-BENCHMARK (analyserDefaultPatch)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+void fullLoad (benchmark::State& state, int quality) { heldVoices (state, fullLoadPatch (quality)); }
+void lightLoad (benchmark::State& state, int quality) { heldVoices (state, lightLoadPatch (quality)); }
 
-void analyserFullLoadPatch (benchmark::State& state) { analyserRender (state, fullLoadPatch()); }
-BENCHMARK (analyserFullLoadPatch)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+// The default patch: one oscillator through the clean filter.
+void analyserDefaultPatch (benchmark::State& state, int quality)
+{
+    auto patch = defaults();
+    set (patch, "quality", static_cast<float> (quality));
+    analyserRender (state, patch);
+}
+
+void analyserFullLoadPatch (benchmark::State& state, int quality) { analyserRender (state, fullLoadPatch (quality)); }
+
+// Five repetitions, shown as their mean, median, deviation and coefficient
+// of variation (each repetition goes to --benchmark_out); the first runs
+// after a second of warm-up too.
+void repeated (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit (benchmark::kMillisecond)->MinTime (1.0)->MinWarmUpTime (1.0);
+    benchmark->Repetitions (5)->DisplayAggregatesOnly (true);
+}
+
+void registerAll()
+{
+    using Function = void (*) (benchmark::State&, int);
+    const std::pair<const char*, Function> benchmarks[] = { { "fullLoad", fullLoad },
+                                                            { "lightLoad", lightLoad },
+                                                            { "analyserDefaultPatch", analyserDefaultPatch },
+                                                            { "analyserFullLoadPatch", analyserFullLoadPatch } };
+    for (const auto& [name, function] : benchmarks)
+        for (int quality = 0; quality < 3; ++quality)
+        {
+            const std::string fullName = std::string (name) + "/" + qualityNames[quality];
+            repeated (benchmark::RegisterBenchmark (fullName.c_str(), function, quality));
+        }
+}
 } // namespace
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    registerAll();
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -72,13 +72,14 @@ Reverb::Settings reverbOn()
     return settings;
 }
 
-// Runs one effect on three blocks, the middle one with the given settings,
-// and checks that it behaves as if the middle block had never been there
-// whenever those settings skip it.
+// Runs one effect on its blocks, one of them with the given settings, and
+// checks that it behaves as if that block had never been there whenever those
+// settings skip it. A mix brought to 0 fades the effect out over one block
+// first: both runs go through that block before the pause.
 template <typename Effect, typename Settings, typename Prepare>
-void expectSkipLeavesStateAlone (const char* name, Prepare prepare, Settings on, Settings skipped)
+void expectSkipLeavesStateAlone (const char* name, Prepare prepare, Settings on, Settings skipped, bool fadesOutFirst)
 {
-    const auto noise = testing::whiteNoise (3 * blockSize, 4);
+    const auto noise = testing::whiteNoise (4 * blockSize, 4);
     const auto block = [&] (int index)
     {
         StereoSignal signal (blockSize);
@@ -86,27 +87,36 @@ void expectSkipLeavesStateAlone (const char* name, Prepare prepare, Settings on,
         std::copy_n (noise.rbegin() + index * blockSize, blockSize, signal.right.begin());
         return signal;
     };
+    const auto runBoth = [&] (Effect& a, Effect& b, int index, const Settings& settings)
+    {
+        auto first = block (index);
+        testing::processInBlocks (a, first, settings);
+        auto second = block (index);
+        testing::processInBlocks (b, second, settings);
+        return std::pair { first, second };
+    };
 
     Effect withPause, without;
     prepare (withPause);
     prepare (without);
+    runBoth (withPause, without, 0, on);
+    if (fadesOutFirst)
+    {
+        const auto [faded, alsoFaded] = runBoth (withPause, without, 1, skipped);
+        EXPECT_NE (faded.left, block (1).left) << name << ": the fade-out block still runs";
+    }
 
-    auto first = block (0);
-    testing::processInBlocks (withPause, first, on);
-    auto firstAgain = block (0);
-    testing::processInBlocks (without, firstAgain, on);
-
-    auto paused = block (1);
+    auto paused = block (2);
     testing::processInBlocks (withPause, paused, skipped);
-    EXPECT_EQ (paused.left, block (1).left) << name << ": a skipped block passes unchanged";
+    EXPECT_EQ (paused.left, block (2).left) << name << ": a skipped block passes unchanged";
 
-    auto afterPause = block (2);
-    testing::processInBlocks (withPause, afterPause, on);
-    auto next = block (2);
-    testing::processInBlocks (without, next, on);
+    const auto [afterPause, next] = runBoth (withPause, without, 3, on);
     EXPECT_EQ (afterPause.left, next.left) << name;
     EXPECT_EQ (afterPause.right, next.right) << name;
 }
+
+void prepareDistortion (Distortion& effect) { effect.prepare (rate, blockSize); }
+constexpr auto prepareAtRate = [] (auto& effect) { effect.prepare (rate); };
 
 template <typename Settings>
 Settings switchedOff (Settings settings)
@@ -122,19 +132,50 @@ Settings mixedOut (Settings settings)
     return settings;
 }
 
-TEST (Effects, OffOrZeroMixSkipsWithoutTouchingTheState)
+TEST (Effects, OffOrFadedOutSkipsWithoutTouchingTheState)
 {
-    const auto prepareDistortion = [] (Distortion& effect) { effect.prepare (rate, blockSize); };
-    const auto prepareAtRate = [] (auto& effect) { effect.prepare (rate); };
+    expectSkipLeavesStateAlone<Distortion> ("distortion off", prepareDistortion, distortionOn(),
+                                            switchedOff (distortionOn()), false);
+    expectSkipLeavesStateAlone<Distortion> ("distortion mix 0", prepareDistortion, distortionOn(),
+                                            mixedOut (distortionOn()), true);
+    expectSkipLeavesStateAlone<Chorus> ("chorus off", prepareAtRate, chorusOn(),
+                                        switchedOff (chorusOn()), false);
+    expectSkipLeavesStateAlone<Chorus> ("chorus mix 0", prepareAtRate, chorusOn(),
+                                        mixedOut (chorusOn()), true);
+    expectSkipLeavesStateAlone<Delay> ("delay off", prepareAtRate, delayOn(),
+                                       switchedOff (delayOn()), false);
+    expectSkipLeavesStateAlone<Delay> ("delay mix 0", prepareAtRate, delayOn(),
+                                       mixedOut (delayOn()), true);
+    expectSkipLeavesStateAlone<Reverb> ("reverb off", prepareAtRate, reverbOn(),
+                                        switchedOff (reverbOn()), false);
+    expectSkipLeavesStateAlone<Reverb> ("reverb mix 0", prepareAtRate, reverbOn(),
+                                        mixedOut (reverbOn()), true);
+}
 
-    expectSkipLeavesStateAlone<Distortion> ("distortion off", prepareDistortion, distortionOn(), switchedOff (distortionOn()));
-    expectSkipLeavesStateAlone<Distortion> ("distortion mix 0", prepareDistortion, distortionOn(), mixedOut (distortionOn()));
-    expectSkipLeavesStateAlone<Chorus> ("chorus off", prepareAtRate, chorusOn(), switchedOff (chorusOn()));
-    expectSkipLeavesStateAlone<Chorus> ("chorus mix 0", prepareAtRate, chorusOn(), mixedOut (chorusOn()));
-    expectSkipLeavesStateAlone<Delay> ("delay off", prepareAtRate, delayOn(), switchedOff (delayOn()));
-    expectSkipLeavesStateAlone<Delay> ("delay mix 0", prepareAtRate, delayOn(), mixedOut (delayOn()));
-    expectSkipLeavesStateAlone<Reverb> ("reverb off", prepareAtRate, reverbOn(), switchedOff (reverbOn()));
-    expectSkipLeavesStateAlone<Reverb> ("reverb mix 0", prepareAtRate, reverbOn(), mixedOut (reverbOn()));
+// An effect switched off and on again starts at its settings instead of
+// gliding from those it had: switched on at mix 0 it stays out of the signal.
+template <typename Effect, typename Settings, typename Prepare>
+void expectSwitchedOnAtMixZeroToPass (const char* name, Prepare prepare, Settings on)
+{
+    Effect effect;
+    prepare (effect);
+    const auto noise = testing::whiteNoise (blockSize, 6);
+    StereoSignal signal (blockSize);
+    signal.left = signal.right = noise;
+    testing::processInBlocks (effect, signal, on);
+    testing::processInBlocks (effect, signal, switchedOff (on));
+
+    signal.left = signal.right = noise;
+    testing::processInBlocks (effect, signal, mixedOut (on));
+    EXPECT_EQ (signal.left, noise) << name;
+}
+
+TEST (Effects, SwitchedOnAtMixZeroStaysOut)
+{
+    expectSwitchedOnAtMixZeroToPass<Distortion> ("distortion", prepareDistortion, distortionOn());
+    expectSwitchedOnAtMixZeroToPass<Chorus> ("chorus", prepareAtRate, chorusOn());
+    expectSwitchedOnAtMixZeroToPass<Delay> ("delay", prepareAtRate, delayOn());
+    expectSwitchedOnAtMixZeroToPass<Reverb> ("reverb", prepareAtRate, reverbOn());
 }
 
 TEST (Effects, UnpreparedEffectsPassTheSignal)

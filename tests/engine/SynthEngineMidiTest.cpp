@@ -88,6 +88,15 @@ const std::vector<Script> scripts {
       {},
       { noteOn (0, 60), noteOn (100, 64), setParameter (1000, "voice_mode", 1.0f), noteOn (1000, 67) },
       "67 attack v100 #3" },
+    { "a switch from poly to mono releases the voices that mono does not play",
+      {},
+      { noteOn (0, 60), noteOn (100, 64), setParameter (1000, "voice_mode", 1.0f), noteOff (2000, 60),
+        noteOff (3000, 64) },
+      "64 release v100 #3, 64 release v100 #2" },
+    { "a switch from poly to legato releases them too",
+      {},
+      { noteOn (0, 64), noteOn (100, 60), setParameter (1000, "voice_mode", 2.0f) },
+      "64 sustain v100 #1, 60 release v100 #2" },
     { "the pedal holds a released key", {}, { controller (0, 64, 127), noteOn (0, 60), noteOff (1000, 60) },
       "60 sustain v100 #1" },
     { "lifting the pedal releases it",
@@ -135,6 +144,25 @@ TEST (SynthEngineMidi, ScriptsPlayTheVoicesAsExpected)
         testing::renderScript (engine, patch, script.steps, script.steps.back().sample + 200, 64);
         EXPECT_EQ (testing::describeVoices (engine), script.sounding) << script.name;
     }
+}
+
+// Keys held in Poly and released after a switch to Mono or Legato, in
+// either order: two seconds on, nothing sounds.
+TEST (SynthEngineMidi, NoNoteHangsAfterASwitchFromPolyToAMonophonicMode)
+{
+    for (const float mode : { 1.0f, 2.0f })
+        for (const auto& [first, second] : { std::pair { 60, 64 }, std::pair { 64, 60 } })
+        {
+            SynthEngine engine;
+            engine.prepare (rate, 512);
+            const std::vector<Step> steps { noteOn (0, 60), noteOn (100, 64), setParameter (4800, "voice_mode", mode),
+                                            noteOff (9600, first), noteOff (14400, second) };
+            const auto out = testing::renderScript (engine, Patch {}, steps, 14400 + 2 * 48000, 512);
+            EXPECT_GT (testing::peakOf (out.left, 2400, 4800), 0.1f);
+            EXPECT_EQ (testing::peakOf (out.left, 14400 + 48000, out.left.size()), 0.0f)
+                << "mode " << mode << ", " << first << " released first";
+            EXPECT_EQ (testing::describeVoices (engine), "") << "mode " << mode << ", " << first << " released first";
+        }
 }
 
 // Where a note's glide starts, 16 samples (one control block) after it:
@@ -272,28 +300,62 @@ TEST (SynthEngineMidi, PressureAndModWheelReachTheMatrix)
     }
 }
 
-// The delay's mix follows the newest voice's velocity: rendering with that
-// velocity as the plain mix, switched when the newer note arrives, gives the
-// same samples.
-TEST (SynthEngineMidi, EffectsFollowTheNewestVoicesModulation)
+// Each effect setting that the matrix reaches follows the newest voice's
+// offset, and keeps it after the last voice has ended, so that the tail goes
+// on as it sounded: rendering with the value that velocity makes, set plainly
+// and switched when the newer note arrives, gives the same samples.
+TEST (SynthEngineMidi, EffectsFollowTheNewestVoiceAndKeepItsOffsetInTheTail)
 {
-    auto modulated = Patch {}.set ("fxDelay_on", 1.0f).set ("fxDelay_mix", 0.0f).set ("fxDelay_sync", 0.0f)
-                         .set ("fxDelay_timeMs", 30.0f);
-    testing::route (modulated, 1, testing::sourceVelocity, "fxDelay_mix", 1.0f);
-    const std::vector<Step> notes { noteOn (0, 60, 127), noteOn (4096, 67, 50) };
+    struct Case
+    {
+        const char* destination;
+        float base, amount;
+        std::vector<std::pair<const char*, float>> settings;
+    };
+    const std::pair<const char*, float> delayOn[] = { { "fxDelay_on", 1.0f }, { "fxDelay_sync", 0.0f },
+                                                      { "fxDelay_timeMs", 30.0f } };
+    const std::vector<Case> cases {
+        { "fxDist_drive", 0.2f, 0.5f, { { "fxDist_on", 1.0f } } },
+        { "fxDist_mix", 0.2f, 0.6f, { { "fxDist_on", 1.0f }, { "fxDist_drive", 0.8f } } },
+        { "fxChorus_depth", 0.2f, 0.6f, { { "fxChorus_on", 1.0f } } },
+        { "fxChorus_mix", 0.1f, 0.5f, { { "fxChorus_on", 1.0f } } },
+        { "fxDelay_feedback", 0.2f, 0.6f, { delayOn[0], delayOn[1], delayOn[2] } },
+        { "fxDelay_mix", 0.0f, 0.5f, { delayOn[0], delayOn[1], delayOn[2], { "fxDelay_feedback", 0.8f } } },
+        { "fxReverb_decay", 1.0f, 0.3f, { { "fxReverb_on", 1.0f } } },
+        { "fxReverb_mix", 0.1f, 0.5f, { { "fxReverb_on", 1.0f } } },
+    };
+    // The value a velocity's offset makes of the base, as the engine computes it.
+    const auto modulatedValue = [] (const Case& c, int velocity)
+    {
+        const auto& definition = params::all()[static_cast<std::size_t> (Patch::indexOf (c.destination))];
+        const float offset = c.amount * (static_cast<float> (velocity) * (1.0f / 127.0f));
+        const float normalised = std::clamp (params::toNormalised (definition, c.base) + offset, 0.0f, 1.0f);
+        return params::fromNormalised (definition, normalised);
+    };
 
-    auto plain = modulated;
-    plain.set ("mtx1_amt", 0.0f).set ("fxDelay_mix", 1.0f);
-    auto steps = notes;
-    steps.push_back (setParameter (4096, "fxDelay_mix", 50.0f * (1.0f / 127.0f)));
+    const std::vector<Step> notes { noteOn (0, 60, 127), noteOn (4096, 67, 50), noteOff (6144, 60),
+                                    noteOff (6144, 67) };
+    for (const auto& c : cases)
+    {
+        Patch modulated;
+        for (const auto& [id, value] : c.settings)
+            modulated.set (id, value);
+        modulated.set (c.destination, c.base);
+        auto plain = modulated;
+        testing::route (modulated, 1, testing::sourceVelocity, c.destination, c.amount);
+        plain.set (c.destination, modulatedValue (c, 127));
+        auto plainSteps = notes;
+        plainSteps.push_back (setParameter (4096, c.destination, modulatedValue (c, 50)));
 
-    SynthEngine a, b;
-    a.prepare (rate, 256);
-    b.prepare (rate, 256);
-    const auto viaMatrix = testing::renderScript (a, modulated, notes, 9000, 256);
-    const auto viaPlainValue = testing::renderScript (b, plain, steps, 9000, 256);
-    EXPECT_EQ (viaMatrix.left, viaPlainValue.left);
-    EXPECT_EQ (viaMatrix.right, viaPlainValue.right);
+        SynthEngine a, b;
+        a.prepare (rate, 256);
+        b.prepare (rate, 256);
+        const auto viaMatrix = testing::renderScript (a, modulated, notes, 24000, 256);
+        const auto viaPlainValue = testing::renderScript (b, plain, plainSteps, 24000, 256);
+        EXPECT_EQ (testing::describeVoices (a), "") << c.destination;
+        EXPECT_EQ (viaMatrix.left, viaPlainValue.left) << c.destination;
+        EXPECT_EQ (viaMatrix.right, viaPlainValue.right) << c.destination;
+    }
 }
 
 } // namespace

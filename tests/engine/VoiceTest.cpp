@@ -518,5 +518,116 @@ TEST (Voice, OscillatorAHearsOscillatorB)
     }
 }
 
+// A source switched on during a note starts at that note's pitch, whatever
+// the voice played before: after note 108 has rung out, note 36 with the
+// source switched on half way sounds as on a voice that never played. A
+// stale increment would sweep its first control block from four octaves up.
+TEST (Voice, ASourceSwitchedOnMidNoteStartsAtTheNotesPitch)
+{
+    for (const std::string source : { "oscB_on", "oscC_on", "sub_on" })
+    {
+        const auto switchedOnMidNote = [&source] (bool afterAnotherNote)
+        {
+            VoiceRig rig (Patch {}.set (source, 1.0f));
+            if (afterAnotherNote)
+            {
+                rig.start (108);
+                rig.render (2400);
+                rig.voice.release();
+                rig.render (4800);
+            }
+            rig.patch.set (source, 0.0f);
+            rig.start (36);
+            rig.render (1000);
+            rig.patch.set (source, 1.0f);
+            return rig.render (2400);
+        };
+
+        const auto fresh = switchedOnMidNote (false);
+        EXPECT_EQ (switchedOnMidNote (true).left, fresh.left) << source;
+    }
+}
+
+// Each matrix source drives a slot on "allPitch" at 1/24, so the note sounds
+// the source's value in semitones sharp: the envelopes at their sustain
+// levels, the note's distance from 60 in units of 48 (clamped to -1..1), and
+// the per-note random value drawn from the note seed.
+TEST (Voice, MatrixSourcesGiveTheEnvelopesTheNoteAndTheNotesRandomValue)
+{
+    enum Source
+    {
+        ampEnv = 1,
+        modEnv = 2,
+        pitchEnv = 3,
+        noteSource = 7,
+        randomSource = 10
+    };
+    const auto sustaining = [] (const char* envelope, float level)
+    {
+        const std::string prefix = envelope;
+        return Patch {}.set (prefix + "attack", 0.001f).set (prefix + "decay", 0.01f).set (prefix + "sustain", level);
+    };
+    // The bipolar value of x = seed 93762557 + 1015568748 (mod 2^32) for the rig's seed 12346.
+    const std::uint32_t randomState = 12346u * 93762557u + 1015568748u;
+    const double randomValue = static_cast<double> (randomState >> 8) / 8388607.5 - 1.0;
+
+    struct Case
+    {
+        const char* name;
+        int source;
+        Patch patch;
+        int note;
+        double semitonesSharp;
+    };
+    const Case cases[] = {
+        { "Env 1 (amp) at its sustain", ampEnv, sustaining ("env1_", 0.7f), 69, 0.7 },
+        { "Env 2 (mod) at its sustain", modEnv, sustaining ("env2_", 0.45f), 69, 0.45 },
+        { "Env 3 (pitch) at its sustain", pitchEnv, sustaining ("env3_", 0.3f), 69, 0.3 },
+        { "note 93", noteSource, Patch {}, 93, 33.0 / 48.0 },
+        { "note 36", noteSource, Patch {}, 36, -0.5 },
+        { "note 6, clamped", noteSource, Patch {}, 6, -1.0 },
+        { "random", randomSource, Patch {}, 69, randomValue },
+    };
+    for (const auto& c : cases)
+    {
+        auto patch = c.patch;
+        testing::route (patch, 2, c.source, "allPitch", 1.0f / 24.0f);
+        const auto out = play (patch, c.note, 48000);
+        EXPECT_NEAR (semitonesFromA4 (out, 4800) - (c.note - 69), c.semitonesSharp, 0.002) << c.name;
+    }
+}
+
+// A voice's filters keep their state from one note to the next while it
+// sounds, and start clean when an idle voice starts. With every envelope
+// fallen to a silent sustain, a retriggered note starts from the same levels
+// as on a fresh voice, so only a carried filter state tells them apart.
+TEST (Voice, FiltersCarryTheirStateToTheNextNoteUnlessTheVoiceWasIdle)
+{
+    auto patch = Patch {}.set ("flt1_cutoff", 300.0f).set ("flt1_res", 0.9f);
+    for (const std::string envelope : { "env1_", "env2_", "env3_" })
+        patch.set (envelope + "decay", 0.005f).set (envelope + "sustain", 0.0f);
+
+    VoiceRig fresh (patch);
+    fresh.start (48);
+    const auto clean = fresh.render (2400);
+
+    VoiceRig retriggered (patch);
+    retriggered.start (60);
+    retriggered.render (2400);
+    ASSERT_TRUE (retriggered.voice.active);
+    ASSERT_EQ (retriggered.voice.ampEnv.level, 0.0f);
+    retriggered.start (48);
+    EXPECT_NE (retriggered.render (2400).left, clean.left);
+
+    VoiceRig restarted (patch);
+    restarted.start (60);
+    restarted.render (2400);
+    restarted.voice.release();
+    restarted.render (2400);
+    ASSERT_FALSE (restarted.voice.active);
+    restarted.start (48);
+    EXPECT_EQ (restarted.render (2400).left, clean.left);
+}
+
 } // namespace
 } // namespace quorvane::engine

@@ -234,29 +234,137 @@ TEST (WavetableBank, BellsFramesAreTheirTwoFrequencyModulatedWaves)
     }
 }
 
+// The generators' spectra, built here from their formulas: harmonic k of a
+// frame at position p as a complex amplitude a e^(i phi).
+namespace
+{
+namespace formulas
+{
+double sawSign (int k) { return k % 2 == 1 ? 1.0 : -1.0; }
+
+std::uint32_t hash (std::uint32_t x)
+{
+    x ^= x >> 15;
+    x *= 0x2C1B3C6Du;
+    x ^= x >> 12;
+    x *= 0x297A2D39u;
+    x ^= x >> 15;
+    return x;
+}
+
+double unitHash (std::uint32_t x) { return hash (x) / 4294967295.0; }
+
+std::uint32_t harmonicKey (int k) { return static_cast<std::uint32_t> (k) * 0x9E3779B1u; }
+
+// A saw through a low-pass closing from harmonic 604 to 4, its resonance
+// rising as it closes.
+std::complex<double> analogSaws (double p, int k)
+{
+    const double corner = 4.0 + 600.0 * std::pow (1.0 - p, 3.0);
+    const double width = 1.0 + 0.15 * corner;
+    const double resonance = p * 0.6 * 1.5;
+    const double ratio = k / corner;
+    const double peak = (k - corner) / width;
+    return sawSign (k) / k / std::sqrt (1.0 + std::pow (ratio, 4.0)) * (1.0 + resonance * std::exp (-peak * peak));
+}
+
+// Three formants gliding geometrically through five vowels, 0.18 octave wide.
+std::complex<double> vocalFormants (double p, int k)
+{
+    constexpr double vowels[5][3] = {
+        { 6.1, 9.1, 20.3 }, { 4.4, 15.3, 20.7 }, { 2.25, 19.1, 25.1 }, { 4.75, 7.0, 20.1 }, { 2.5, 7.25, 18.7 }
+    };
+    const double x = 4.0 * p;
+    const int segment = std::min (static_cast<int> (x), 3);
+    const double t = x - segment;
+    double peaks[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        const double formant
+            = std::exp ((1.0 - t) * std::log (vowels[segment][j]) + t * std::log (vowels[segment + 1][j]));
+        const double z = (std::log2 (k) - std::log2 (formant)) / 0.18;
+        peaks[j] = std::exp (-z * z / 2.0);
+    }
+    return sawSign (k) * (peaks[0] + 0.02 + 0.6 * peaks[1] + 0.35 * peaks[2]) / std::pow (k, 0.3);
+}
+
+// One of eight hashed spectra, every third harmonic raised, the tilt flattening.
+std::complex<double> digitalGrit (double p, int k)
+{
+    const std::uint32_t seed = static_cast<std::uint32_t> (7.999 * p) * 0x85EBCA77u + 0xC1CF3FC3u;
+    const double amplitude = (0.3 + 0.7 * unitHash (seed ^ harmonicKey (k))) * (k % 3 == 0 ? 1.6 : 1.0)
+                             / std::pow (k, 1.0 - 0.7 * p);
+    return std::polar (amplitude, 2.0 * pi * unitHash (seed ^ (harmonicKey (k) + 0x52417D13u)));
+}
+
+// A rippled, tilted spectrum whose scattered phases are the same in every frame.
+std::complex<double> spectralPads (double p, int k)
+{
+    const double corner = 60.0 + 260.0 * p;
+    const double amplitude = std::pow (k, 0.5 * p - 1.1) * (0.55 + 0.45 * std::sin (0.9 * k + 8.0 * p))
+                             / (1.0 + std::pow (k / corner, 3.0));
+    return std::polar (amplitude, 2.0 * pi * unitHash (harmonicKey (k) ^ 0x09BB258Eu));
+}
+} // namespace formulas
+} // namespace
+
 // Perc Noises draws a new random spectrum for every frame, frame f from hash
 // seed f. Level 9 holds harmonics 1 and 2 only, so their amplitude ratio
 // identifies the seed: a frame reading its neighbour's seed fails.
 TEST (WavetableBank, PercNoisesUsesTheFrameNumberAsItsSeed)
 {
-    const auto hash = [] (std::uint32_t x)
-    {
-        x ^= x >> 15;
-        x *= 0x2C1B3C6Du;
-        x ^= x >> 12;
-        x *= 0x297A2D39u;
-        x ^= x >> 15;
-        return x / 4294967295.0;
-    };
-
     const auto& level = tableNamed ("Perc Noises").levels[9];
     for (int frame = 0; frame < 32; ++frame)
     {
         const std::uint32_t seed = static_cast<std::uint32_t> (frame) * 0x85EBCA77u + 0xC1CF3FC3u;
         const double tilt = 0.4 * frame / 31.0 - 0.5;
-        const double expected = std::pow (2.0, tilt) * hash (seed ^ (2u * 0x9E3779B1u)) / hash (seed ^ 0x9E3779B1u);
+        const double expected = std::pow (2.0, tilt) * formulas::unitHash (seed ^ formulas::harmonicKey (2))
+                                / formulas::unitHash (seed ^ formulas::harmonicKey (1));
         EXPECT_NEAR (std::abs (harmonic (level, frame, 2)) / std::abs (harmonic (level, frame, 1)), expected, 1e-4)
             << "frame " << frame;
+    }
+}
+
+// Each frame's first 160 harmonics against the formula, up to the frame's one
+// gain (fitted by least squares), across the positions that pick every
+// vowel segment and several of Digital Grit's eight spectra.
+TEST (WavetableBank, GeneratorSpectraFollowTheirFormulas)
+{
+    using Generator = std::complex<double> (*) (double, int);
+    const std::pair<const char*, Generator> generators[] = {
+        { "Analog Saws", formulas::analogSaws },
+        { "Vocal Formants", formulas::vocalFormants },
+        { "Digital Grit", formulas::digitalGrit },
+        { "Spectral Pads", formulas::spectralPads },
+    };
+    constexpr int highest = 160;
+
+    for (const auto& [name, generator] : generators)
+    {
+        const auto& level = tableNamed (name).levels[0];
+        for (const int frame : { 0, 5, 8, 15, 23, 31 })
+        {
+            const double p = frame / 31.0;
+            std::vector<std::complex<double>> stored, expected;
+            std::complex<double> product;
+            double energy = 0.0;
+            for (int k = 1; k <= highest; ++k)
+            {
+                stored.push_back (harmonic (level, frame, k));
+                expected.push_back (generator (p, k));
+                product += std::conj (expected.back()) * stored.back();
+                energy += std::norm (expected.back());
+            }
+            const double gain = product.real() / energy;
+            ASSERT_GT (gain, 0.0) << name << " frame " << frame;
+            for (int k = 1; k <= highest; ++k)
+            {
+                const auto i = static_cast<std::size_t> (k - 1);
+                ASSERT_LT (std::abs (stored[i] - gain * expected[i]), 2e-6)
+                    << name << " frame " << frame << " harmonic " << k << ": " << stored[i] << " against "
+                    << gain * expected[i];
+            }
+        }
     }
 }
 

@@ -15,6 +15,17 @@ namespace
 
     std::vector<float> withCutoff (float hz) { return defaultsWith ({ { "flt1_cutoff", hz } }); }
 
+    /** Appends one unanswered entry per cutoff, leaving the current sound where it was. */
+    void addEntriesWithCutoffs (GuessEngine& engine, std::initializer_list<float> cutoffsHz)
+    {
+        for (float hz : cutoffsHz)
+        {
+            HistoryEntry entry;
+            entry.patch = withCutoff (hz);
+            engine.addEntry (entry);
+        }
+    }
+
     /** An engine that has just made `patch` its current guess from a model proposal. */
     GuessEngine afterModelGuess (const std::vector<float>& patch = withCutoff (900.0f))
     {
@@ -264,6 +275,29 @@ TEST (GuessEngineAnswers, RecallMovesTheCurrentSoundWithoutAnAnswer)
     EXPECT_EQ (engine.events, events);
 }
 
+TEST (GuessEngineAnswers, RecallAtAFullHistoryNamesTheEntryAskedFor)
+{
+    // Recording the pending edit drops entry 1 (the oldest that is not current) and renumbers the
+    // rest: entry 3 is then at 2, and entry 1 is gone, so recalling it leaves the edit current.
+    EngineSettings settings;
+    settings.maxHistory = 6;
+    struct Case
+    {
+        int asked;
+        float expectedCutoffHz;
+    };
+    for (const Case c : { Case { 3, 300.0f }, Case { 5, 500.0f }, Case { 1, 999.0f } })
+    {
+        GuessEngine engine (1, settings);
+        addEntriesWithCutoffs (engine, { 100.0f, 200.0f, 300.0f, 400.0f, 500.0f });
+        engine.soundChanged (withCutoff (999.0f));
+        engine.recall (c.asked);
+
+        ASSERT_EQ (engine.history.size(), 6u);
+        EXPECT_EQ (value (engine.history[static_cast<std::size_t> (engine.current)].patch, "flt1_cutoff"), c.expectedCutoffHz) << c.asked;
+    }
+}
+
 TEST (GuessEngineAnswers, BestIsTheMostPreferredShownEntryAndNeedsAnswers)
 {
     auto engine = afterModelGuess();
@@ -285,6 +319,78 @@ TEST (GuessEngineAnswers, BestIsTheMostPreferredShownEntryAndNeedsAnswers)
     {
         EXPECT_GE (r, 0.0f);
         EXPECT_LE (r, 1.0f);
+    }
+}
+
+TEST (GuessEngineAnswers, OfEquallyLikedEntriesTheLaterIsBest)
+{
+    // Answers that carry no information leave every latent value at the prior's 0: all observed
+    // entries tie, and the one with the highest index wins.
+    GuessEngine engine;
+    addEntriesWithCutoffs (engine, { 400.0f, 1600.0f, 6000.0f });
+    engine.events = { { 8, 2, 0, 1 }, { 8, 1, 0, 1 } };
+    engine.dirty = true;
+    ASSERT_EQ (engine.bestIndex(), 2);
+    ASSERT_TRUE (engine.modelFitted);
+    EXPECT_EQ (engine.model.latent[0], engine.model.latent[2]);
+
+    engine.history[2].shown = false;
+    engine.dirty = true;
+    EXPECT_EQ (engine.bestIndex(), 1);
+}
+
+TEST (GuessEngineAnswers, LengthScaleSearchSpendsLessAsTheHistoryGrows)
+{
+    // The refit's length scales are those of the model's own search with the budget of its size:
+    // 60 fits up to 40 entries, 20 up to 100, 6 beyond.
+    struct Case
+    {
+        int entries;
+        int budget;
+        int otherBudget;
+    };
+    for (const Case c : { Case { 40, 60, 20 }, Case { 41, 20, 60 }, Case { 101, 6, 20 } })
+    {
+        SCOPED_TRACE (c.entries);
+        // The user likes a darker filter and cares nothing for the wavetable position.
+        GuessEngine engine;
+        MersenneTwister64 g (7);
+        float cutoffHz = 1000.0f;
+        for (int k = 1; k < c.entries; ++k)
+        {
+            HistoryEntry entry;
+            entry.patch = withCutoff (200.0f + 4000.0f * static_cast<float> (uniformDraw (g)));
+            value (entry.patch, "oscA_pos") = static_cast<float> (uniformDraw (g));
+            engine.addEntry (entry);
+            const float nowHz = value (entry.patch, "flt1_cutoff");
+            engine.events.push_back ({ 0, k, k - 1, nowHz < cutoffHz ? 4 : 2 });
+            cutoffHz = nowHz;
+        }
+        engine.dirty = true;
+        engine.updateModel();
+        ASSERT_TRUE (engine.modelFitted);
+
+        const auto observed = engine.observedEntries();
+        const auto n = engine.history.size();
+        std::vector<int> active;
+        for (std::size_t ch = 0; ch < 19; ++ch)
+        {
+            bool differs = false;
+            for (int i : observed)
+                for (int j : observed)
+                    differs = differs || engine.pairDistances[(static_cast<std::size_t> (i) * n + static_cast<std::size_t> (j)) * 19 + ch] > 1e-9;
+            if (differs)
+                active.push_back (static_cast<int> (ch));
+        }
+        auto searched = [&] (int budget)
+        {
+            PreferenceModel model (19);
+            model.setData (static_cast<int> (n), engine.pairDistances, engine.observations());
+            model.fitLengthScales (active, 0.3, 0.7, budget);
+            return model.lengthScales;
+        };
+        EXPECT_EQ (engine.lengthScales, searched (c.budget));
+        EXPECT_NE (engine.lengthScales, searched (c.otherBudget)); // the budget makes a difference here
     }
 }
 

@@ -391,16 +391,27 @@ TEST (SearchSpaceMoves, MovesRespectLocksAndGlobals)
     }
 }
 
-TEST (SearchSpaceMoves, EqualGeneratorsMakeEqualPatches)
+TEST (SearchSpaceMoves, MovesFollowTheGeneratorTheyAreGiven)
 {
-    MersenneTwister64 a (99), b (99);
+    // A move is a function of its inputs and the generator's state, and it consumes what it draws:
+    // equal states give equal patches and equal states afterwards, one draw apart gives other patches.
+    MersenneTwister64 a (99), b (99), ahead (99);
+    ahead();
     const auto patch = space().archetype (Archetype::Lead);
+    int differing = 0;
     for (int round = 0; round < 20; ++round)
     {
-        EXPECT_EQ (space().jump (patch, noLocks(), a), space().jump (patch, noLocks(), b));
-        EXPECT_EQ (space().nudge (patch, allGroups(), 0.3, noLocks(), a), space().nudge (patch, allGroups(), 0.3, noLocks(), b));
+        const auto before = a;
+        const auto jumped = space().jump (patch, noLocks(), a);
+        const auto nudged = space().nudge (patch, allGroups(), 0.3, noLocks(), a);
+        EXPECT_NE (a, before);
+        EXPECT_EQ (space().jump (patch, noLocks(), b), jumped);
+        EXPECT_EQ (space().nudge (patch, allGroups(), 0.3, noLocks(), b), nudged);
+        differing += space().jump (patch, noLocks(), ahead) != jumped;
+        differing += space().nudge (patch, allGroups(), 0.3, noLocks(), ahead) != nudged;
     }
     EXPECT_EQ (a, b);
+    EXPECT_GT (differing, 30);
 }
 
 } // namespace quorvane::guess
