@@ -74,26 +74,28 @@ struct DescriberPool::Batch
 
 // One job per worker thread: takes patches from the shared counter until none is left. It counts
 // itself finished when destroyed, so a job that the pool drops unrun still counts.
-class DescriberPool::Job final : public juce::ThreadPoolJob
+class DescriberPool::Job final
 {
 public:
-    explicit Job (std::shared_ptr<Batch> batchToRun) : juce::ThreadPoolJob ("describe"), batch (std::move (batchToRun))
+    explicit Job (std::shared_ptr<Batch> batchToRun) : batch (std::move (batchToRun))
     {
         batch->holders.fetch_add (1, std::memory_order_relaxed);
     }
 
-    ~Job() override { batch->release(); }
+    ~Job() { batch->release(); }
 
-    JobStatus runJob() override
+    Job (const Job&) = delete;
+    Job& operator= (const Job&) = delete;
+
+    void run()
     {
-        while (! shouldExit())
+        while (! WorkerThreads::stopRequested())
         {
             const int index = batch->next.fetch_add (1, std::memory_order_relaxed);
             if (index >= batch->size())
                 break;
             batch->describe (index);
         }
-        return jobHasFinished;
     }
 
 private:
@@ -125,14 +127,15 @@ DescriberPool::DescriberPool (int workerCount, RenderFunction renderFunction)
 
 DescriberPool::~DescriberPool()
 {
-    // Queued jobs are dropped, running ones stop after their current render; wait for those without a
-    // time limit, so that no worker is killed in the middle of a render.
-    workers.removeAllJobs (true, -1);
+    // Queued jobs are dropped, running ones stop after their current render; the workers are joined
+    // without a time limit, so none is cut off in a render, in a job's destruction or in the
+    // destruction of its thread-local analyser.
+    workers.stop();
 }
 
 int DescriberPool::getWorkerCount() const noexcept
 {
-    return workers.getNumThreads();
+    return workers.getThreadCount();
 }
 
 std::vector<guess::Descriptor> DescriberPool::describe (const std::vector<const std::vector<float>*>& patches)
@@ -149,13 +152,9 @@ std::vector<guess::Descriptor> DescriberPool::describe (const std::vector<const 
 
     // Once its jobs are queued the caller touches only the batch, so the pool may be destroyed while
     // it waits.
-    const int jobCount = workers.getNumThreads();
+    const int jobCount = workers.getThreadCount();
     for (int job = 0; job < jobCount; ++job)
-    {
-        auto newJob = std::make_unique<Job> (batch);
-        workers.addJob (newJob.get(), true);
-        newJob.release();
-    }
+        workers.add ([newJob = std::make_shared<Job> (batch)] { newJob->run(); });
     batch->release();
     batch->done.wait();
     // Every job has let go of the batch: the results are the caller's alone.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "guess/Descriptor.h"
+#include "plugin/WorkerThreads.h"
 
 #include <juce_core/juce_core.h>
 
@@ -32,7 +33,8 @@ class SoundAnalyser;
 
     Destruction stops the workers: jobs not yet started are dropped, running ones end after their
     current render, and a caller already waiting then returns with the patches not described left
-    empty. The destructor waits for the running renders to end. The owner still makes sure no thread
+    empty. The destructor waits, without a time limit, until every worker thread has ended (see
+    WorkerThreads). The owner still makes sure no thread
     is starting a describe call when it destroys the pool (the controller ends its proposal thread
     first). */
 class DescriberPool
@@ -71,7 +73,7 @@ private:
     class Job;
 
     RenderFunction render;
-    juce::ThreadPool workers;
+    WorkerThreads workers;
 };
 
 } // namespace quorvane

@@ -105,8 +105,10 @@ GuessController::~GuessController()
     alive->exchange (false);
 
     // A running job reads this controller's analysers and worker pool, so it must end before
-    // they go. It checks `alive` between its phases, so the wait is one phase at most.
-    proposalPool.removeAllJobs (true, -1);
+    // they go. It checks `alive` between its phases, so the wait is one phase at most. stop() drops
+    // a queued job and joins the proposal thread without a time limit: the thread has then also
+    // destroyed the job and its thread-local analyser.
+    proposalPool.stop();
 }
 
 void GuessController::notify()

@@ -184,7 +184,7 @@ public:
     guess::GuessEngine engine;
     SoundAnalyser jobAnalyser;
     SoundAnalyser previewAnalyser;
-    juce::ThreadPool proposalPool { 1 };
+    WorkerThreads proposalPool { 1 }; // one thread: proposals run one at a time, in order
     std::shared_ptr<std::atomic<bool>> alive;
     bool busy = false;
     double busySinceMs = 0.0;

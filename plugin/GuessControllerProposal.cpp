@@ -104,7 +104,7 @@ void GuessController::proposeNext (bool noneOfThese)
         request.pick = noneOfThese || gallery->selected < 0 ? -1 : gallery->selected;
     }
 
-    proposalPool.addJob (std::function<void()> ([request]() mutable { runProposal (std::move (request)); }));
+    proposalPool.add ([request]() mutable { runProposal (std::move (request)); });
 }
 
 // Proposal thread: the job ---------------------------------------------------------------------------

@@ -178,8 +178,7 @@ struct Gate
     {
         return [this] (SoundAnalyser& analyser, const std::vector<float>& patch) {
             ++entered;
-            const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
-            while (! open && ! (job != nullptr && job->shouldExit()))
+            while (! open && ! WorkerThreads::stopRequested())
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             return nameThePatch (analyser, patch);
         };
