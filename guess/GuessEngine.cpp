@@ -59,6 +59,7 @@ void GuessEngine::newSearch (const Patch& patch)
     encoded.clear();
     events.clear();
     pendingTweak.reset();
+    pending.clear(); // a pick from the old search's gallery must not add its tiles to this one
     hint.reset();
     shownArchetypes.clear();
 
@@ -246,6 +247,7 @@ void GuessEngine::restore (const Snapshot& s)
         return;
 
     history = s.history;
+    pending.clear(); // the tiles belong to the search being replaced
     encoded.clear();
     encoded.reserve (history.size());
     for (const auto& entry : history)

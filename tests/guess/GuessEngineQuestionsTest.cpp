@@ -126,6 +126,29 @@ TEST (GuessEngineQuestions, PickingFromASingleTileGalleryDoesNotEndTheOpening)
     EXPECT_EQ (engine.current, 1);
 }
 
+TEST (GuessEngineQuestions, ANewSearchOrARestoreForgetsTheShownGallery)
+{
+    // A pick that arrives after the search was replaced must not add the old search's tiles to it.
+    for (bool byRestore : { false, true })
+    {
+        SCOPED_TRACE (byRestore);
+        auto engine = describedEngine();
+        const auto before = engine.snapshot();
+        engine.proposeGallery (4);
+        ASSERT_FALSE (engine.pending.empty());
+        if (byRestore)
+            engine.restore (before);
+        else
+            engine.newSearch (space().archetype (Archetype::Bass));
+        EXPECT_TRUE (engine.pending.empty());
+
+        engine.pickFromGallery (0);
+        EXPECT_EQ (engine.history.size(), 1u);
+        EXPECT_TRUE (engine.events.empty());
+        EXPECT_EQ (engine.guessesMade, 0);
+    }
+}
+
 TEST (GuessEngineQuestions, HintGalleryAndNoneOfThese)
 {
     auto engine = openedEngine();

@@ -1,0 +1,162 @@
+#include "plugin/DescriberPool.h"
+
+#include "plugin/SoundAnalyser.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#if defined(__GLIBCXX__)
+ #include <cxxabi.h>
+#endif
+
+namespace quorvane
+{
+namespace
+{
+// Built on each describing thread at its first use and kept until the thread ends.
+SoundAnalyser& analyserOfThisThread()
+{
+    thread_local SoundAnalyser analyser;
+    return analyser;
+}
+} // namespace
+
+// Everything a batch's jobs touch. The caller and every job hold it, so it lives until the last of
+// them lets go, whichever that is.
+struct DescriberPool::Batch
+{
+    Batch (const std::vector<const std::vector<float>*>& patchPointers, RenderFunction renderFunction)
+        : render (std::move (renderFunction)), results (patchPointers.size())
+    {
+        patches.reserve (patchPointers.size());
+        for (const auto* patch : patchPointers)
+            patches.push_back (patch != nullptr ? *patch : std::vector<float>());
+    }
+
+    int size() const noexcept { return static_cast<int> (patches.size()); }
+
+    // Describes patch `index` on the calling thread; a render that fails leaves the slot empty.
+    void describe (int index)
+    {
+        auto& slot = results[(std::size_t) index];
+        try
+        {
+            slot = render (analyserOfThisThread(), patches[(std::size_t) index]);
+        }
+#if defined(__GLIBCXX__)
+        catch (const abi::__forced_unwind&)
+        {
+            throw; // the thread is being cancelled: let it unwind
+        }
+#endif
+        catch (...)
+        {
+            slot = {};
+        }
+    }
+
+    // One holder lets go; the last one wakes the caller.
+    void release()
+    {
+        if (holders.fetch_sub (1, std::memory_order_acq_rel) == 1)
+            done.signal();
+    }
+
+    RenderFunction render;
+    std::vector<std::vector<float>> patches; // copies: the caller's may go away
+    std::vector<guess::Descriptor> results;
+    std::atomic<int> next { 0 };    // the next patch index to take
+    std::atomic<int> holders { 1 }; // the caller until its jobs are queued, plus every job not yet destroyed
+    juce::WaitableEvent done;
+};
+
+// One job per worker thread: takes patches from the shared counter until none is left. It counts
+// itself finished when destroyed, so a job that the pool drops unrun still counts.
+class DescriberPool::Job final : public juce::ThreadPoolJob
+{
+public:
+    explicit Job (std::shared_ptr<Batch> batchToRun) : juce::ThreadPoolJob ("describe"), batch (std::move (batchToRun))
+    {
+        batch->holders.fetch_add (1, std::memory_order_relaxed);
+    }
+
+    ~Job() override { batch->release(); }
+
+    JobStatus runJob() override
+    {
+        while (! shouldExit())
+        {
+            const int index = batch->next.fetch_add (1, std::memory_order_relaxed);
+            if (index >= batch->size())
+                break;
+            batch->describe (index);
+        }
+        return jobHasFinished;
+    }
+
+private:
+    std::shared_ptr<Batch> batch;
+};
+
+int DescriberPool::workerCountFor (unsigned hardwareThreads) noexcept
+{
+    if (hardwareThreads < 2)
+        return 1;
+    return static_cast<int> (std::min (hardwareThreads, 4u)) - 1;
+}
+
+int DescriberPool::defaultWorkerCount() noexcept
+{
+    return workerCountFor (std::thread::hardware_concurrency());
+}
+
+guess::Descriptor DescriberPool::renderAndDescribe (SoundAnalyser& analyser, const std::vector<float>& patch)
+{
+    analyser.render (patch);
+    return analyser.descriptor();
+}
+
+DescriberPool::DescriberPool (int workerCount, RenderFunction renderFunction)
+    : render (std::move (renderFunction)), workers (std::max (1, workerCount))
+{
+}
+
+DescriberPool::~DescriberPool()
+{
+    // Queued jobs are dropped, running ones stop after their current render; wait for those without a
+    // time limit, so that no worker is killed in the middle of a render.
+    workers.removeAllJobs (true, -1);
+}
+
+int DescriberPool::getWorkerCount() const noexcept
+{
+    return workers.getNumThreads();
+}
+
+std::vector<guess::Descriptor> DescriberPool::describe (const std::vector<const std::vector<float>*>& patches)
+{
+    if (patches.empty())
+        return {};
+
+    const auto batch = std::make_shared<Batch> (patches, render);
+    if (batch->size() == 1)
+    {
+        batch->describe (0);
+        return std::move (batch->results);
+    }
+
+    for (int job = 0; job < workers.getNumThreads(); ++job)
+    {
+        auto newJob = std::make_unique<Job> (batch);
+        workers.addJob (newJob.get(), true);
+        newJob.release();
+    }
+    batch->release();
+    batch->done.wait();
+    // Every job has let go of the batch: the results are the caller's alone.
+    return std::move (batch->results);
+}
+
+} // namespace quorvane

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "guess/Descriptor.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <vector>
+
+namespace quorvane
+{
+
+class SoundAnalyser;
+
+/** Describes patches for the guess engine: renders and measures each patch with a SoundAnalyser and
+    returns one descriptor per patch, in the order given.
+
+    A single patch is described on the calling thread; a batch of two or more is spread over the
+    pool's worker threads while the calling thread waits. Every thread that describes keeps its own
+    thread-local analyser, built at its first use and destroyed when the thread ends, so nothing is
+    built per call and no analyser is shared.
+
+    The GuessController owns one pool, constructed with workerCountFor (hardware threads), and installs
+    [this] (const auto& patches) { return describer.describe (patches); } as its engine's describer.
+
+    Threads: describe may be called from any number of threads at once (the live engine on the message
+    thread, a proposal's engine copy on the proposal thread); each batch has its own jobs and counters
+    and each caller waits only for its own. A batch's shared state - copies of the patches, the results
+    and the counters - is owned jointly by the caller and the batch's jobs, so a caller that goes away
+    mid-batch leaves nothing for the workers to write into. A render that throws leaves that patch's
+    descriptor empty (undescribed) and the rest of the batch goes on.
+
+    Destruction stops the workers: jobs not yet started are dropped, running ones end after their
+    current render, and a caller still waiting then returns with the patches not described left empty.
+    The destructor waits for the running renders to end. */
+class DescriberPool
+{
+public:
+    /** Renders one patch with the given analyser and measures it. Runs on a worker or the caller. */
+    using RenderFunction = std::function<guess::Descriptor (SoundAnalyser&, const std::vector<float>& patch)>;
+
+    /** The pool size for a machine with this many hardware threads (0 when unknown): 1 below 2,
+        else min(hardwareThreads, 4) - 1, leaving a core for the audio and message threads. */
+    static int workerCountFor (unsigned hardwareThreads) noexcept;
+
+    /** The worker count for this machine (std::thread::hardware_concurrency). */
+    static int defaultWorkerCount() noexcept;
+
+    /** The analyser's render of the patch followed by its descriptor. */
+    static guess::Descriptor renderAndDescribe (SoundAnalyser& analyser, const std::vector<float>& patch);
+
+    /** Starts workerCount threads (at least 1). `render` replaces renderAndDescribe (tests inject
+        renders that fail or are slow). */
+    explicit DescriberPool (int workerCount, RenderFunction render = renderAndDescribe);
+    ~DescriberPool();
+
+    DescriberPool (const DescriberPool&) = delete;
+    DescriberPool& operator= (const DescriberPool&) = delete;
+
+    /** One descriptor per patch, in the order of the patches; an empty list gives an empty result and
+        starts no job. Blocks until the batch is done. Never throws for a failed render: that patch's
+        descriptor is left empty. */
+    std::vector<guess::Descriptor> describe (const std::vector<const std::vector<float>*>& patches);
+
+    int getWorkerCount() const noexcept;
+
+private:
+    struct Batch;
+    class Job;
+
+    RenderFunction render;
+    juce::ThreadPool workers;
+};
+
+} // namespace quorvane

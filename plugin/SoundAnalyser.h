@@ -1,0 +1,114 @@
+#pragma once
+
+#include "engine/SynthEngine.h"
+#include "guess/Descriptor.h"
+#include "guess/SearchSpace.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+namespace quorvane
+{
+
+/** What analyse() measures of one rendered sound. */
+struct SoundAnalysis
+{
+    /** RMS of the mono mix over the held half second (linear, full scale 1). */
+    float loudness = 0.0f;
+
+    /** brightness, noisiness, attack, length, periodicity, each 0..1 (see SoundAnalyser::Feature). */
+    guess::SearchSpace::Features features {};
+
+    /** The 50-channel perceptual descriptor (layout in guess/Descriptor.h). */
+    guess::Descriptor descriptor;
+};
+
+/** Renders one patch offline with its own synth engine - a held C3 (MIDI note 48, velocity 102) for
+    0.5 s and 0.3 s of release at 24 kHz - and measures the result.
+
+    The render and the measurement run under one fixed floating-point mode (round to nearest, flush
+    to zero, denormals as zero, exceptions masked), so a patch gives the same bits on every thread.
+
+    One thread at a time per analyser; nothing is shared between analysers. Construction allocates
+    and builds the transform plan, window and mel table once; render, descriptor and analyse reuse
+    them (analyse also builds its 2048-point transform per call). */
+class SoundAnalyser
+{
+public:
+    static constexpr double sampleRateHz = 24000.0;
+    static constexpr int blockSize = 256;
+    static constexpr int renderLength = 19200;  // samples: 0.8 s
+    static constexpr int noteOffSample = 12000; // the note is held for 0.5 s
+    static constexpr int noteNumber = 48;
+    static constexpr int noteVelocity = 102;
+
+    static constexpr int frameSize = 1024; // descriptor transform, order 10
+    static constexpr int frameHop = 512;
+    static constexpr int bandCount = 24;
+    static constexpr int contourPointCount = 10;
+    static constexpr int contourWindow = 120; // samples: 5 ms
+
+    enum Feature
+    {
+        brightness = 0,
+        noisiness,
+        attack,
+        length,
+        periodicity
+    };
+
+    /** A triangular mel band: weights[l] applies to transform bin firstBin + l. */
+    struct MelBand
+    {
+        int firstBin = 1;
+        std::vector<float> weights;
+    };
+
+    SoundAnalyser();
+    ~SoundAnalyser();
+
+    SoundAnalyser (const SoundAnalyser&) = delete;
+    SoundAnalyser& operator= (const SoundAnalyser&) = delete;
+
+    /** Renders the test note of a patch (one plain value per catalogue parameter, catalogue order)
+        into the buffer. Throws std::invalid_argument when the patch does not hold exactly one value
+        per catalogue parameter; the buffer is then left as it was. */
+    void render (const std::vector<float>& patch);
+
+    /** The descriptor of the last render: always 50 values. */
+    guess::Descriptor descriptor();
+
+    /** The descriptor of any two-channel buffer of renderLength samples, measured as if it were a
+        render. Throws std::invalid_argument for any other shape. */
+    guess::Descriptor descriptorOf (const juce::AudioBuffer<float>& sound);
+
+    /** render, then the descriptor, the loudness and the five features of the patch. */
+    SoundAnalysis analyse (const std::vector<float>& patch);
+
+    /** The last render: two channels of renderLength samples (silence before the first). */
+    const juce::AudioBuffer<float>& getBuffer() const noexcept { return buffer; }
+
+    const std::vector<MelBand>& getBands() const noexcept { return bands; }
+
+    /** Start sample of the 120-sample window whose level gives contour point `index` (0..9). */
+    static int contourWindowStart (int index) noexcept;
+
+private:
+    void renderTestNote (const float* plainValues);
+    SoundAnalysis measureFeatures (const juce::AudioBuffer<float>& sound) const;
+
+    engine::SynthEngine engine;
+    juce::AudioBuffer<float> buffer;
+    juce::dsp::FFT fft;
+    std::vector<float> window;
+    std::vector<float> fftData;
+    std::vector<MelBand> bands;
+
+    juce::AudioBuffer<float> block; // one engine block, copied into buffer at its offset
+    juce::MidiBuffer midi;
+};
+
+} // namespace quorvane
