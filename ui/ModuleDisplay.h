@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <vector>
 
 namespace quorvane::ui
 {
@@ -39,10 +40,9 @@ namespace detail
 {
 // The filter's magnitude response in dB at 97 frequencies from 20 Hz to 20 kHz
 // (logarithmic), measured by running the engine's filter on an impulse at
-// 48 kHz. Results are cached by the exact settings; the cache holds at most 65
-// of them. `responsesComputed` counts cache misses, for tests.
+// 48 kHz. Results are cached by the exact settings; a miss when the cache
+// holds 65 of them empties it first.
 std::vector<float> filterResponseDb (int type, float cutoffHz, float resonance, float drive, float morph);
-extern int responsesComputed;
 std::size_t filterCacheSize();
 
 // One LFO cycle's value at phase 0..1 for a shape number (0 Sine .. 6 Smooth Random).

@@ -73,6 +73,10 @@ public:
     // meters moved.
     void timerCallback() override;
 
+    // The tick's bookkeeping without the repaint: true when the view must be
+    // drawn again.
+    bool tick();
+
     // Copies the engine figures (confidence, best index, relevance, band,
     // history length). May refit the preference model.
     void refreshFromController();
@@ -104,6 +108,14 @@ public:
     void paintControl (juce::Graphics& g, const ControlSpec& control, const ModuleSpec& module);
     void paintKnob (juce::Graphics& g, float cx, float cy, float radius, int index, bool hover, bool drag);
     void paintMatrix (juce::Graphics& g, juce::Rectangle<float> panel);
+    void paintMacros (juce::Graphics& g, juce::Rectangle<float> panel);
+
+    // Whether a control's show condition holds: an envelope tab, or the
+    // value text of a choice parameter ("lfo1_sync" Free or Tempo).
+    bool controlShown (const ControlSpec& control) const;
+
+    // The plain value of a host parameter, in the catalogue's units.
+    float plainValue (int index) const;
 
     // The parameter's value as shown, 0..1: a gliding parameter moves along the
     // "marcato" curve, overshooting its target by 0.04 at most.
