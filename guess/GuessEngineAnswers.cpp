@@ -30,10 +30,11 @@ void GuessEngine::soundChanged (const Patch& patch)
 {
     if (current < 0)
         return;
-    if (samePatch (patch, history[static_cast<std::size_t> (current)].patch))
+    auto edited = space.conformed (patch);
+    if (samePatch (edited, history[static_cast<std::size_t> (current)].patch))
         pendingTweak.reset();
     else
-        pendingTweak = patch;
+        pendingTweak = std::move (edited);
 }
 
 void GuessEngine::materialiseTweak()

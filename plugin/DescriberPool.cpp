@@ -147,7 +147,10 @@ std::vector<guess::Descriptor> DescriberPool::describe (const std::vector<const 
         return std::move (batch->results);
     }
 
-    for (int job = 0; job < workers.getNumThreads(); ++job)
+    // Once its jobs are queued the caller touches only the batch, so the pool may be destroyed while
+    // it waits.
+    const int jobCount = workers.getNumThreads();
+    for (int job = 0; job < jobCount; ++job)
     {
         auto newJob = std::make_unique<Job> (batch);
         workers.addJob (newJob.get(), true);

@@ -31,8 +31,10 @@ class SoundAnalyser;
     descriptor empty (undescribed) and the rest of the batch goes on.
 
     Destruction stops the workers: jobs not yet started are dropped, running ones end after their
-    current render, and a caller still waiting then returns with the patches not described left empty.
-    The destructor waits for the running renders to end. */
+    current render, and a caller already waiting then returns with the patches not described left
+    empty. The destructor waits for the running renders to end. The owner still makes sure no thread
+    is starting a describe call when it destroys the pool (the controller ends its proposal thread
+    first). */
 class DescriberPool
 {
 public:

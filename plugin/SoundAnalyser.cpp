@@ -11,7 +11,6 @@ namespace quorvane
 {
 namespace
 {
-constexpr int fftOrder = 10;
 constexpr double binSpacingHz = SoundAnalyser::sampleRateHz / SoundAnalyser::frameSize; // 23.4375
 constexpr int lastUsableBin = SoundAnalyser::frameSize / 2;
 
@@ -59,12 +58,16 @@ std::vector<float> periodicHann (int size)
 }
 } // namespace
 
-SoundAnalyser::SoundAnalyser()
+SoundAnalyser::SoundAnalyser() : SoundAnalyser (ScopedFloatMode())
+{
+}
+
+SoundAnalyser::SoundAnalyser (const ScopedFloatMode&)
     : buffer (2, renderLength),
-      fft (fftOrder),
+      frameSpectrum (frameSize),
       window (periodicHann (frameSize)),
-      fftData (2 * frameSize, 0.0f),
       bands (makeBands()),
+      featureSpectrum (featureFrameSize),
       block (2, blockSize)
 {
     engine.prepare (sampleRateHz, blockSize);

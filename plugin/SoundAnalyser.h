@@ -3,15 +3,17 @@
 #include "engine/SynthEngine.h"
 #include "guess/Descriptor.h"
 #include "guess/SearchSpace.h"
+#include "plugin/RealSpectrum.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <vector>
 
 namespace quorvane
 {
+
+class ScopedFloatMode;
 
 /** What analyse() measures of one rendered sound. */
 struct SoundAnalysis
@@ -26,15 +28,15 @@ struct SoundAnalysis
     guess::Descriptor descriptor;
 };
 
-/** Renders one patch offline with its own synth engine - a held C3 (MIDI note 48, velocity 102) for
+/** Renders one patch offline with its own synth engine - MIDI note 48 (130.8 Hz) at velocity 102, held for
     0.5 s and 0.3 s of release at 24 kHz - and measures the result.
 
     The render and the measurement run under one fixed floating-point mode (round to nearest, flush
     to zero, denormals as zero, exceptions masked), so a patch gives the same bits on every thread.
 
     One thread at a time per analyser; nothing is shared between analysers. Construction allocates
-    and builds the transform plan, window and mel table once; render, descriptor and analyse reuse
-    them (analyse also builds its 2048-point transform per call). */
+    and builds the transform plans, window and mel table once; render, descriptor and analyse reuse
+    them. */
 class SoundAnalyser
 {
 public:
@@ -45,7 +47,8 @@ public:
     static constexpr int noteNumber = 48;
     static constexpr int noteVelocity = 102;
 
-    static constexpr int frameSize = 1024; // descriptor transform, order 10
+    static constexpr int frameSize = 1024; // descriptor transform
+    static constexpr int featureFrameSize = 2048; // brightness, noisiness and periodicity
     static constexpr int frameHop = 512;
     static constexpr int bandCount = 24;
     static constexpr int contourPointCount = 10;
@@ -97,15 +100,19 @@ public:
     static int contourWindowStart (int index) noexcept;
 
 private:
+    // Builds everything inside one floating-point mode: the window, the mel table, the transform's
+    // twiddles and the engine's coefficients are results too.
+    explicit SoundAnalyser (const ScopedFloatMode&);
+
     void renderTestNote (const float* plainValues);
-    SoundAnalysis measureFeatures (const juce::AudioBuffer<float>& sound) const;
+    SoundAnalysis measureFeatures (const juce::AudioBuffer<float>& sound);
 
     engine::SynthEngine engine;
     juce::AudioBuffer<float> buffer;
-    juce::dsp::FFT fft;
+    RealSpectrum frameSpectrum;
     std::vector<float> window;
-    std::vector<float> fftData;
     std::vector<MelBand> bands;
+    RealSpectrum featureSpectrum;
 
     juce::AudioBuffer<float> block; // one engine block, copied into buffer at its offset
     juce::MidiBuffer midi;

@@ -233,17 +233,16 @@ guess::Descriptor SoundAnalyser::descriptorOf (const juce::AudioBuffer<float>& s
     for (int i = 0; i < frameCount; ++i)
     {
         const int start = i * frameHop;
-        std::fill (fftData.begin(), fftData.end(), 0.0f);
+        double* frame = frameSpectrum.input();
         for (int j = 0; j < frameSize; ++j)
-            fftData[(size_t) j] = (left[start + j] + right[start + j]) * 0.5f * window[(size_t) j];
-        fft.performRealOnlyForwardTransform (fftData.data());
+            frame[j] = (left[start + j] + right[start + j]) * 0.5f * window[(size_t) j];
+        frameSpectrum.transform();
 
         std::array<float, binCount + 1> power {};
         double energy = 0.0;
         for (int k = 1; k <= binCount; ++k)
         {
-            const double magnitude = std::hypot (fftData[(size_t) (2 * k)], fftData[(size_t) (2 * k + 1)]);
-            power[(size_t) k] = static_cast<float> (magnitude * magnitude);
+            power[(size_t) k] = static_cast<float> (frameSpectrum.power (k));
             energy += power[(size_t) k];
             if (i < heldFrameCount)
                 frames.heldSpectrum[(size_t) k] += power[(size_t) k];

@@ -4,6 +4,7 @@
 #include "plugin/SoundAnalyser.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace quorvane
@@ -14,8 +15,7 @@ constexpr int sampleCount = SoundAnalyser::renderLength;
 constexpr int envelopeBlock = 48; // samples: 2 ms
 constexpr double envelopeBlockSeconds = 0.002;
 constexpr int spectrumStart = 720; // 30 ms in: past most attacks
-constexpr int spectrumOrder = 11;
-constexpr int spectrumSize = 1 << spectrumOrder;
+constexpr int spectrumSize = SoundAnalyser::featureFrameSize;
 constexpr double spectrumBinHz = SoundAnalyser::sampleRateHz / spectrumSize; // 11.71875
 
 std::vector<float> monoOf (const juce::AudioBuffer<float>& sound)
@@ -70,22 +70,23 @@ float lengthOf (const std::vector<float>& peaks, float loudest)
     return static_cast<float> (std::min (1.0, static_cast<double> (last) * envelopeBlockSeconds / 0.8));
 }
 
-// Magnitudes of a symmetric-Hann-windowed 2048-point frame from 30 ms in.
-std::vector<float> spectrumMagnitudes (const std::vector<float>& mono)
+// Bin powers of a symmetric-Hann-windowed 2048-point frame from 30 ms in, bins 0..1023.
+std::vector<double> spectrumPowers (const std::vector<float>& mono, RealSpectrum& spectrum)
 {
-    std::vector<float> data (2 * spectrumSize, 0.0f);
+    double* frame = spectrum.input();
+    std::fill (frame, frame + spectrumSize, 0.0);
     const int length = std::min (sampleCount - spectrumStart, spectrumSize);
     for (int i = 0; i < length; ++i)
     {
         const double hann = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (spectrumSize - 1));
-        data[(std::size_t) i] = mono[(std::size_t) (spectrumStart + i)] * static_cast<float> (hann);
+        frame[i] = mono[(std::size_t) (spectrumStart + i)] * static_cast<float> (hann);
     }
-    juce::dsp::FFT (spectrumOrder).performRealOnlyForwardTransform (data.data());
+    spectrum.transform();
 
-    std::vector<float> magnitudes (spectrumSize / 2);
+    std::vector<double> powers (spectrumSize / 2);
     for (int k = 0; k < spectrumSize / 2; ++k)
-        magnitudes[(std::size_t) k] = std::hypot (data[(std::size_t) (2 * k)], data[(std::size_t) (2 * k + 1)]);
-    return magnitudes;
+        powers[(std::size_t) k] = spectrum.power (k);
+    return powers;
 }
 
 struct SpectrumFeatures
@@ -96,13 +97,13 @@ struct SpectrumFeatures
 
 // Brightness from the spectral centroid (100 Hz gives 0, 8 kHz gives 1, log scale between) and
 // noisiness from the spectral flatness of bins 1..1023.
-SpectrumFeatures spectrumFeatures (const std::vector<float>& magnitudes)
+SpectrumFeatures spectrumFeatures (const std::vector<double>& powers)
 {
     constexpr int binCount = spectrumSize / 2 - 1;
     double powerSum = 0.0, weightedHz = 0.0, logSum = 0.0;
     for (int k = 1; k <= binCount; ++k)
     {
-        const double power = static_cast<double> (magnitudes[(std::size_t) k]) * magnitudes[(std::size_t) k] + 1e-12;
+        const double power = powers[(std::size_t) k] + 1e-12;
         powerSum += power;
         weightedHz += k * spectrumBinHz * power;
         logSum += std::log (power);
@@ -122,18 +123,27 @@ float periodicityOf (const std::vector<float>& mono)
     constexpr int shortestLag = 24;
     constexpr int longestLag = 480;
     const float* frame = mono.data() + spectrumStart;
+
+    // energyBefore[i]: the frame's energy in samples 0..i-1, so each lag's two energies cost nothing.
+    std::vector<double> energyBefore ((std::size_t) spectrumSize + 1, 0.0);
+    for (int i = 0; i < spectrumSize; ++i)
+        energyBefore[(std::size_t) i + 1] = energyBefore[(std::size_t) i] + static_cast<double> (frame[i]) * frame[i];
+
     double best = 0.0;
     for (int lag = shortestLag; lag <= longestLag; ++lag)
     {
-        double aa = 0.0, bb = 0.0, ab = 0.0;
-        for (int i = 0; i < spectrumSize - lag; ++i)
-        {
-            const double a = frame[i];
-            const double b = frame[i + lag];
-            aa += a * a;
-            bb += b * b;
-            ab += a * b;
-        }
+        const int overlap = spectrumSize - lag;
+        // Four running sums, so that the additions do not wait on one another.
+        std::array<double, 4> lanes {};
+        int i = 0;
+        for (; i + 4 <= overlap; i += 4)
+            for (int lane = 0; lane < 4; ++lane)
+                lanes[(std::size_t) lane] += static_cast<double> (frame[i + lane]) * frame[i + lane + lag];
+        double ab = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+        for (; i < overlap; ++i)
+            ab += static_cast<double> (frame[i]) * frame[i + lag];
+        const double aa = energyBefore[(std::size_t) overlap];
+        const double bb = energyBefore[(std::size_t) spectrumSize] - energyBefore[(std::size_t) lag];
         if (aa > 0.0 && bb > 0.0)
             best = std::max (best, ab / std::sqrt (aa * bb));
     }
@@ -141,7 +151,7 @@ float periodicityOf (const std::vector<float>& mono)
 }
 } // namespace
 
-SoundAnalysis SoundAnalyser::measureFeatures (const juce::AudioBuffer<float>& sound) const
+SoundAnalysis SoundAnalyser::measureFeatures (const juce::AudioBuffer<float>& sound)
 {
     SoundAnalysis analysis;
     const auto mono = monoOf (sound);
@@ -154,7 +164,7 @@ SoundAnalysis SoundAnalyser::measureFeatures (const juce::AudioBuffer<float>& so
 
     analysis.features[attack] = attackOf (peaks, loudest);
     analysis.features[length] = lengthOf (peaks, loudest);
-    const auto spectrum = spectrumFeatures (spectrumMagnitudes (mono));
+    const auto spectrum = spectrumFeatures (spectrumPowers (mono, featureSpectrum));
     analysis.features[brightness] = spectrum.brightness;
     analysis.features[noisiness] = spectrum.noisiness;
     analysis.features[periodicity] = periodicityOf (mono);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "params/Catalogue.h"
-#include "params/ParameterFactory.h"
 #include "plugin/GuessController.h"
+#include "plugin/QuorvaneProcessor.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -13,38 +13,6 @@
 
 namespace quorvane::testing
 {
-
-/** The host side a controller needs: a processor with the catalogue's host parameters and a preview
-    player, as the plug-in processor owns them. */
-class ParameterHost : public juce::AudioProcessor
-{
-public:
-    ParameterHost()
-        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-          parameters (*this, nullptr, "QuorvaneState", createParameterLayout())
-    {
-    }
-
-    const juce::String getName() const override { return "host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters;
-    PreviewPlayer player;
-};
 
 /** Counts the change gestures of every host parameter. */
 class GestureLog : public juce::AudioProcessorParameter::Listener
@@ -66,23 +34,24 @@ inline int indexOf (const char* id)
     return index;
 }
 
-/** A controller over a parameter host, with a clock the test sets and a count of notifications. */
+/** The processor's controller, with a clock the test sets and a count of notifications. */
 struct ControllerRig
 {
     ControllerRig()
     {
-        controller = std::make_unique<GuessController> (processor->parameters, processor->player);
         controller->clockMs = [this] { return nowMs; };
         controller->onChange = [this] { ++viewNotifications; };
-        controller->onSessionChange = [this] {
+        controller->onSessionChange = [this, refreshSaved = controller->onSessionChange] {
             EXPECT_EQ (sessionNotifications + 1, viewNotifications) << "the view hears first";
             ++sessionNotifications;
+            if (refreshSaved)
+                refreshSaved();
         };
     }
 
     ~ControllerRig()
     {
-        controller.reset();
+        processor.reset();
         pump (10); // posted continuations of a destroyed controller run and must do nothing
     }
 
@@ -190,8 +159,8 @@ struct ControllerRig
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
-    std::unique_ptr<ParameterHost> processor = std::make_unique<ParameterHost>();
-    std::unique_ptr<GuessController> controller;
+    std::unique_ptr<QuorvaneProcessor> processor = std::make_unique<QuorvaneProcessor>();
+    GuessController* controller = processor->controller.get();
     double nowMs = 1000.0;
     int viewNotifications = 0;
     int sessionNotifications = 0;

@@ -158,14 +158,14 @@ TEST_F (ProposalTest, RestoreDuringAProposalKeepsTheRestoredSearch)
     EXPECT_EQ (controller->generation, 1) << "the next proposal runs on the restored search";
 }
 
-TEST_F (ProposalTest, DestroyingTheControllerMidProposalIsClean)
+TEST_F (ProposalTest, DestroyingTheProcessorMidProposalIsClean)
 {
     for (const int delayMs : { 0, 30, 150 })
     {
         auto fixture = std::make_unique<ControllerRig>();
         fixture->controller->proposeNext (false);
         pump (delayMs);
-        fixture->controller.reset(); // waits for the job; a posted result finds the controller gone
+        fixture->processor.reset(); // waits for the job; a posted result finds the controller gone
         pump (50);
     }
 }

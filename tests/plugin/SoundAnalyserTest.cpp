@@ -1,0 +1,184 @@
+#include "plugin/SoundAnalyser.h"
+#include "tests/plugin/AnalyserPatches.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+namespace quorvane
+{
+namespace
+{
+using testing::PatchValues;
+
+constexpr int N = SoundAnalyser::renderLength;
+
+SoundAnalyser& sharedAnalyser()
+{
+    static SoundAnalyser analyser;
+    return analyser;
+}
+
+juce::AudioBuffer<float> stereo (const std::function<float (int)>& left, const std::function<float (int)>& right)
+{
+    juce::AudioBuffer<float> sound (2, N);
+    for (int n = 0; n < N; ++n)
+    {
+        sound.setSample (0, n, left (n));
+        sound.setSample (1, n, right (n));
+    }
+    return sound;
+}
+
+float tone (int n) { return 0.3f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * n / 24000.0)); }
+
+TEST (SoundAnalyser, SilentPatchGivesTheDocumentedDescriptorAndNoFeatures)
+{
+    auto& analyser = sharedAnalyser();
+    const auto analysis = analyser.analyse (testing::silentPatch());
+
+    std::vector<float> expected (50, 0.0f);
+    std::fill (expected.begin() + 32, expected.begin() + 42, -1.0f);
+    expected[46] = 1.0f; // side and mid both sit at the 1e-12 floor
+    EXPECT_EQ (analysis.descriptor.values, expected);
+    EXPECT_EQ (analysis.loudness, 0.0f);
+    EXPECT_EQ (analysis.features, (guess::SearchSpace::Features {}));
+}
+
+TEST (SoundAnalyser, MelBandsCoverTheirDocumentedBins)
+{
+    const auto& bands = sharedAnalyser().getBands();
+    ASSERT_EQ (bands.size(), 24u);
+    const auto lastBin = [] (const SoundAnalyser::MelBand& band) { return band.firstBin + static_cast<int> (band.weights.size()) - 1; };
+    EXPECT_EQ (bands.front().firstBin, 2);
+    EXPECT_EQ (lastBin (bands.front()), 11);
+    EXPECT_EQ (bands.back().firstBin, 371);
+    EXPECT_EQ (lastBin (bands.back()), 470);
+    for (const auto& band : bands)
+    {
+        EXPECT_GE (band.firstBin, 1);
+        EXPECT_LE (lastBin (band), 512);
+        EXPECT_GT (*std::max_element (band.weights.begin(), band.weights.end()), 0.5f); // a peak near the centre
+        for (float weight : band.weights)
+            EXPECT_TRUE (weight >= 0.0f && weight <= 1.0f);
+    }
+}
+
+TEST (SoundAnalyser, ContourWindowsStartFiveMillisecondsBeforeTheirTimes)
+{
+    const std::array<int, 10> starts { 180, 660, 1380, 2820, 5220, 8340, 11700, 13140, 15540, 18660 };
+    for (int point = 0; point < 10; ++point)
+        EXPECT_EQ (SoundAnalyser::contourWindowStart (point), starts[(std::size_t) point]) << "point " << point;
+
+    // A burst filling exactly one point's window: that point is at the reference, every other at -60 dB.
+    for (int point = 0; point < 10; ++point)
+    {
+        const int start = starts[(std::size_t) point];
+        const auto burst = [start] (int n) { return n >= start && n < start + 120 ? 0.5f : 0.0f; };
+        const auto values = sharedAnalyser().descriptorOf (stereo (burst, burst)).values;
+        for (int other = 0; other < 10; ++other)
+            EXPECT_FLOAT_EQ (values[(std::size_t) (32 + other)], other == point ? 0.0f : -1.0f) << point << " " << other;
+    }
+}
+
+TEST (SoundAnalyser, WidthAndDecorrelationOfSyntheticStereo)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<float (int)> right;
+        float width;
+        float decorrelation;
+    };
+    const std::vector<Case> cases {
+        { "R = L", tone, 0.0f, 0.0f },
+        { "R = -L", [] (int n) { return -tone (n); }, 1.0f, 1.0f },
+        { "R = 0", [] (int) { return 0.0f; }, 1.0f, 0.0f },
+        { "R = L / 2", [] (int n) { return 0.5f * tone (n); }, static_cast<float> ((10.0 * std::log10 (1.0 / 9.0) + 40.0) / 40.0), 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto values = sharedAnalyser().descriptorOf (stereo (tone, c.right)).values;
+        EXPECT_NEAR (values[46], c.width, 1e-6) << c.name;
+        EXPECT_NEAR (values[47], c.decorrelation, 1e-6) << c.name;
+    }
+}
+
+TEST (SoundAnalyser, SilenceDuringTheFirstThreeFramesGivesNoAttackSpectrum)
+{
+    const auto late = [] (int n) { return n >= 2048 ? tone (n) : 0.0f; };
+    const auto values = sharedAnalyser().descriptorOf (stereo (late, late)).values;
+    for (int channel = 24; channel < 32; ++channel)
+        EXPECT_EQ (values[(std::size_t) channel], 0.0f) << channel;
+    EXPECT_NE (values[0], 0.0f); // the held sound still has a shape
+}
+
+TEST (SoundAnalyser, NoteSoundsUntilSample12000AndThenReleases)
+{
+    auto& analyser = sharedAnalyser();
+    // Release 1 ms: the sound ends right after the note-off.
+    analyser.render (testing::withValues (testing::defaultPatch(), { { "env1_release", 0.001f } }));
+    const auto rms = [&] (int from, int to)
+    {
+        const auto range = juce::Range<int> (from, to);
+        return analyser.getBuffer().getRMSLevel (0, range.getStart(), range.getLength());
+    };
+    EXPECT_GT (rms (11800, 12000), 0.01f);
+    EXPECT_LT (rms (12600, N), 1e-4f);
+}
+
+TEST (SoundAnalyser, ARenderDoesNotDependOnTheOneBefore)
+{
+    auto& analyser = sharedAnalyser();
+    const auto first = analyser.analyse (testing::wideChorusPatch());
+    analyser.analyse (testing::fullLoadPatch());
+    const auto again = analyser.analyse (testing::wideChorusPatch());
+    EXPECT_EQ (first.descriptor, again.descriptor);
+    EXPECT_EQ (first.loudness, again.loudness);
+    EXPECT_EQ (first.features, again.features);
+}
+
+TEST (SoundAnalyser, DescriptorDoesNotDependOnTheCallersFloatingPointMode)
+{
+    const auto patch = testing::fullLoadPatch();
+    const auto reference = sharedAnalyser().analyse (patch);
+
+    guess::Descriptor other;
+    std::thread ([&] {
+        std::fesetround (FE_TOWARDZERO);
+        SoundAnalyser analyser;
+        other = analyser.analyse (patch).descriptor;
+    }).join();
+    EXPECT_EQ (reference.descriptor, other);
+}
+
+TEST (SoundAnalyser, FeaturesOrderSoundsAsTheirNamesSay)
+{
+    auto& analyser = sharedAnalyser();
+    const auto saw = analyser.analyse (testing::defaultPatch());
+    const auto noise = analyser.analyse (testing::noisePatch());
+    const auto slow = analyser.analyse (testing::withValues (testing::defaultPatch(), { { "env1_attack", 0.3f } }));
+
+    EXPECT_GT (noise.features[SoundAnalyser::noisiness], saw.features[SoundAnalyser::noisiness]);
+    EXPECT_GT (saw.features[SoundAnalyser::periodicity], 0.9f);
+    EXPECT_LT (noise.features[SoundAnalyser::periodicity], 0.5f);
+    EXPECT_GT (saw.features[SoundAnalyser::attack], slow.features[SoundAnalyser::attack]);
+    EXPECT_GT (noise.descriptor.values[49], saw.descriptor.values[49]); // flatter above 2 kHz
+    EXPECT_GT (saw.loudness, 0.01f);
+}
+
+TEST (SoundAnalyser, RejectsPatchesOfTheWrongSizeAndKeepsTheLastRender)
+{
+    auto& analyser = sharedAnalyser();
+    analyser.render (testing::defaultPatch());
+    const auto before = analyser.descriptor();
+    EXPECT_THROW (analyser.render (PatchValues (3, 0.0f)), std::invalid_argument);
+    EXPECT_EQ (analyser.descriptor(), before);
+    EXPECT_THROW (analyser.descriptorOf (juce::AudioBuffer<float> (1, N)), std::invalid_argument);
+}
+
+} // namespace
+} // namespace quorvane
