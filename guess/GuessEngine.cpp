@@ -25,10 +25,21 @@ namespace
         return index >= 0 && static_cast<std::size_t> (index) < size;
     }
 
+    // Counters a saved search may carry, kept where the next answer cannot overflow them. In use,
+    // successes and failures never exceed 1: the second in a row resets them.
+    constexpr int mostGuesses = 1 << 30;
+    constexpr int longestRun = 1;
+
     /** value when it is a finite number in [lowest, highest], else the fallback. */
     double withinOr (double value, double lowest, double highest, double fallback) noexcept
     {
         return std::isfinite (value) && value >= lowest && value <= highest ? value : fallback;
+    }
+
+    /** A confidence figure in 0 ... 1; one that is no number at all counts as none (0). */
+    float confidenceOf (float value) noexcept
+    {
+        return std::isfinite (value) ? std::clamp (value, 0.0f, 1.0f) : 0.0f;
     }
 }
 
@@ -59,6 +70,7 @@ void GuessEngine::newSearch (const Patch& patch)
     encoded.clear();
     events.clear();
     pendingTweak.reset();
+    pending.clear(); // a pick from the old search's gallery must not add its tiles to this one
     hint.reset();
     shownArchetypes.clear();
 
@@ -91,8 +103,24 @@ int GuessEngine::addEntry (HistoryEntry entry)
     return addEntry (std::move (entry), untracked);
 }
 
+void GuessEngine::conform (HistoryEntry& entry) const
+{
+    entry.patch = space.conformed (entry.patch);
+    entry.confidence = confidenceOf (entry.confidence);
+    if (! std::isfinite (entry.loudness))
+        entry.loudness = 0.0f; // unmeasured
+    if (! std::all_of (entry.features.begin(), entry.features.end(), [] (float f) { return std::isfinite (f); }))
+        entry.features = space.proxyFeatures (entry.patch);
+    for (auto& f : entry.features)
+        f = std::clamp (f, 0.0f, 1.0f);
+    if (! std::all_of (entry.sound.values.begin(), entry.sound.values.end(), [] (float v) { return std::isfinite (v); }))
+        entry.sound.values.clear(); // described again when a describer is installed
+}
+
 int GuessEngine::addEntry (HistoryEntry entry, std::vector<int>& tracked)
 {
+    conform (entry);
+
     if (! history.empty() && history.size() >= static_cast<std::size_t> (std::max (settings.maxHistory, 0)))
     {
         updateModel(); // the best entry must be known before anything is dropped
@@ -246,10 +274,14 @@ void GuessEngine::restore (const Snapshot& s)
         return;
 
     history = s.history;
+    pending.clear(); // the tiles belong to the search being replaced
     encoded.clear();
     encoded.reserve (history.size());
-    for (const auto& entry : history)
+    for (auto& entry : history)
+    {
+        conform (entry);
         encoded.push_back (encodeEntry (entry));
+    }
     events = s.events;
 
     const int n = static_cast<int> (history.size());
@@ -258,15 +290,17 @@ void GuessEngine::restore (const Snapshot& s)
     previous = isValidIndex (s.previous, history.size()) ? s.previous : -1;
     lastGuess = isValidIndex (s.lastGuess, history.size()) ? s.lastGuess : -1;
 
-    pendingTweak = s.pendingTweak;
+    pendingTweak.reset();
+    if (s.pendingTweak)
+        pendingTweak = space.conformed (*s.pendingTweak);
     hint = s.hint;
     shownArchetypes = s.shownArchetypes;
-    guessesMade = s.guessesMade;
+    guessesMade = std::clamp (s.guessesMade, 0, mostGuesses);
     lastGuessFromModel = s.lastGuessFromModel;
     openingDone = s.openingDone;
-    successes = s.successes;
-    failures = s.failures;
-    lastConfidence = s.lastConfidence;
+    successes = std::clamp (s.successes, 0, longestRun);
+    failures = std::clamp (s.failures, 0, longestRun);
+    lastConfidence = confidenceOf (s.lastConfidence);
 
     // A damaged saved search must not disable the model: a radius of 0 or NaN would stop every
     // local move, a length scale of 0 or infinity would make every kernel value NaN or constant.

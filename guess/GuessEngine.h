@@ -134,7 +134,8 @@ public:
         Lock bits, the generator's position, the describer and singlesWithoutSwitch stay. */
     void newSearch (const Patch& patch);
 
-    /** Appends an entry (described first when a describer is installed and it has no description).
+    /** Appends an entry (described first when a describer is installed and it has no description),
+        its patch brought to the catalogue's length and ranges.
         When the history is full, the model is refitted and the oldest entry that is none of current,
         previous, the latest guess and the best is dropped first. Returns the new entry's index. */
     int addEntry (HistoryEntry entry);
@@ -160,12 +161,15 @@ public:
 
     /** Puts a snapshot back, tolerating damage: an empty history changes nothing, indices are clamped
         or dropped, lock bits and length scales of the wrong count are skipped, radii and length
-        scales outside their ranges take their starting values, unreadable generator text is ignored. */
+        scales outside their ranges take their starting values, unreadable generator text is ignored,
+        patches are brought to the catalogue's length and ranges, descriptions holding a non-finite
+        value are dropped (and made again), and counters are clamped to the values they can take. */
     void restore (const Snapshot& s);
 
     // Answers, trust region and model ----------------------------------------------------------------------
 
-    /** The user's current parameter values: a pending edit, or none when they equal the current patch. */
+    /** The user's current parameter values (brought to the catalogue's length and ranges): a pending
+        edit, or none when they equal the current patch. */
     void soundChanged (const Patch& patch);
 
     /** Turns a pending edit into an entry preferred over the sound it was made from. */
@@ -291,6 +295,7 @@ private:
     void removeEntry (int index, std::vector<int>& tracked);
     void materialiseTweak (std::vector<int>& tracked);
     Encoded encodeEntry (const HistoryEntry& entry) const;
+    void conform (HistoryEntry& entry) const;
     HistoryEntry entryFor (const Guess& g) const;
     void setRadius (double newRadius);
     void channelDistances (const Encoded& a, const Encoded& b, double* out) const;

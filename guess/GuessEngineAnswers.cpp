@@ -30,10 +30,11 @@ void GuessEngine::soundChanged (const Patch& patch)
 {
     if (current < 0)
         return;
-    if (samePatch (patch, history[static_cast<std::size_t> (current)].patch))
+    auto edited = space.conformed (patch);
+    if (samePatch (edited, history[static_cast<std::size_t> (current)].patch))
         pendingTweak.reset();
     else
-        pendingTweak = patch;
+        pendingTweak = std::move (edited);
 }
 
 void GuessEngine::materialiseTweak()
@@ -167,8 +168,13 @@ void GuessEngine::compareWithBest (Comparison comparison)
 
 void GuessEngine::recall (int index)
 {
-    materialiseTweak();
-    if (index >= 0 && static_cast<std::size_t> (index) < history.size() && index != current)
+    // Recording a pending edit in a full history drops an old entry and renumbers the rest, so the
+    // entry asked for is followed through it (an index outside the history stays outside).
+    const bool valid = index >= 0 && static_cast<std::size_t> (index) < history.size();
+    std::vector<int> tracked { valid ? index : -1 };
+    materialiseTweak (tracked);
+    index = tracked.front();
+    if (index >= 0 && index != current)
     {
         previous = current;
         current = index;

@@ -77,8 +77,10 @@ std::vector<GuessEngine::Candidate> GuessEngine::generateCandidates (int start)
     std::vector<Candidate> candidates;
     candidates.reserve (static_cast<std::size_t> (std::max (count, 0)));
 
-    const Patch startPatch = history[static_cast<std::size_t> (start)].patch;
-    const Patch currentPatch = history[static_cast<std::size_t> (current)].patch;
+    // Full length and in range even if the history was written from outside: borrowing a group
+    // copies the start patch as it is.
+    const Patch startPatch = space.conformed (history[static_cast<std::size_t> (start)].patch);
+    const Patch currentPatch = space.conformed (history[static_cast<std::size_t> (current)].patch);
     const bool startIsCurrent = start == current;
 
     const auto rel = relevance();

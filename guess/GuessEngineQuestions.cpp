@@ -123,11 +123,13 @@ GuessEngine::Line GuessEngine::proposeLine()
 
 GuessEngine::Patch GuessEngine::patchOnLine (int anchor, const Guess& farEnd, double x) const
 {
+    // The caller holds the line (and may have saved it), so its far end is brought into shape here.
+    const auto farPatch = space.conformed (farEnd.patch);
     if (! isValidIndex (anchor, history.size()))
-        return farEnd.patch;
+        return farPatch;
 
     const double t = std::isnan (x) ? 1.0 : std::clamp (x, 0.0, 1.0); // as a kept position reads it
-    auto patch = space.morph (history[static_cast<std::size_t> (anchor)].patch, farEnd.patch, t);
+    auto patch = space.morph (history[static_cast<std::size_t> (anchor)].patch, farPatch, t);
 
     // The anchor is the best sound, whose locked groups may differ from the sound now heard: the
     // search promises to leave locked groups alone, so along the line they keep the current values.
@@ -152,45 +154,59 @@ void GuessEngine::commitLine (const Line& line, double x)
         return;
 
     // Adding entries to a full history drops old ones and renumbers the rest: the anchor ([0]), the
-    // far end ([1]) and the kept middle sound ([2]) are followed through every addition.
+    // far end ([1]) and the sound kept between them ([2]) are followed through every addition.
     std::vector<int> tracked { line.anchor };
     materialiseTweak (tracked);
     if (tracked[0] < 0)
         return; // the edit's entry took the anchor's place
 
     x = std::isnan (x) ? 1.0 : std::clamp (x, 0.0, 1.0); // a NaN keeps the far end
-    const auto middle = patchOnLine (tracked[0], line.farEnd, x);
+    const bool keepsFarEnd = x >= nearFarEnd;
+    const bool keepsAnchor = x <= nearAnchor;
+    const auto heard = patchOnLine (tracked[0], line.farEnd, x);
     previous = tracked[0];
+
+    // Near its start the line counts as the anchor kept, but it plays the current sound's locked
+    // groups and the far end's globals, which may differ from the anchor's own: the sound kept is
+    // then the anchor as it was heard, recorded as an entry of its own.
+    auto kept = heard;
+    if (keepsAnchor)
+    {
+        kept = history[static_cast<std::size_t> (tracked[0])].patch;
+        fix (kept, heard);
+    }
+    const bool addsKept = ! keepsFarEnd && ! (keepsAnchor && kept == history[static_cast<std::size_t> (tracked[0])].patch);
 
     auto far = entryFor (line.farEnd);
     far.answer = 1;
     far.kind = 0;
-    far.shown = x >= nearFarEnd;
+    far.shown = keepsFarEnd;
     tracked.push_back (-1);
     tracked[1] = addEntry (std::move (far), tracked);
 
-    if (x > nearAnchor && x < nearFarEnd)
+    if (addsKept)
     {
-        HistoryEntry kept;
-        kept.patch = middle;
-        kept.confidence = line.farEnd.confidence;
-        kept.features = space.proxyFeatures (middle);
-        kept.answer = 1;
+        HistoryEntry entry;
+        entry.patch = kept;
+        entry.confidence = line.farEnd.confidence;
+        entry.features = space.proxyFeatures (kept);
+        entry.answer = 1;
         tracked.push_back (-1);
-        tracked[2] = addEntry (std::move (kept), tracked);
+        tracked[2] = addEntry (std::move (entry), tracked);
     }
 
     const int anchor = tracked[0];
     const int farEnd = tracked[1];
     int answered = anchor;
-    if (x >= nearFarEnd)
+    if (keepsFarEnd)
     {
         addPick (farEnd, anchor);
         answered = farEnd;
     }
-    else if (x > nearAnchor)
+    else if (addsKept)
     {
-        addPick (tracked[2], anchor);
+        if (! keepsAnchor)
+            addPick (tracked[2], anchor); // the anchor as heard was never compared with the anchor itself
         addPick (tracked[2], farEnd);
         answered = tracked[2];
     }

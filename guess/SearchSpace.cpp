@@ -228,6 +228,17 @@ SearchSpace::Patch SearchSpace::fullLength (const Patch& patch) const
     return full;
 }
 
+SearchSpace::Patch SearchSpace::conformed (const Patch& patch) const
+{
+    auto result = fullLength (patch);
+    for (std::size_t i = 0; i < patch.size() && i < result.size(); ++i)
+    {
+        const auto& entry = (*catalogue)[i];
+        result[i] = std::isfinite (result[i]) ? std::clamp (result[i], entry.minValue, entry.maxValue) : entry.defaultValue;
+    }
+    return result;
+}
+
 bool SearchSpace::isLocked (const LockBits& locks, int group) const noexcept
 {
     return group >= 0 && static_cast<std::size_t> (group) < locks.size() && locks[static_cast<std::size_t> (group)];

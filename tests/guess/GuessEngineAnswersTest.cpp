@@ -264,6 +264,34 @@ TEST (GuessEngineAnswers, RecallMovesTheCurrentSoundWithoutAnAnswer)
     EXPECT_EQ (engine.events, events);
 }
 
+TEST (GuessEngineAnswers, RecallAtAFullHistoryNamesTheEntryAskedFor)
+{
+    // Recording the pending edit drops entry 1 (the oldest that is not current) and renumbers the
+    // rest: entry 3 is then at 2, and entry 1 is gone, so recalling it leaves the edit current.
+    EngineSettings settings;
+    settings.maxHistory = 6;
+    struct Case
+    {
+        int asked;
+        float expectedCutoffHz;
+    };
+    for (const Case c : { Case { 3, 300.0f }, Case { 5, 500.0f }, Case { 1, 999.0f } })
+    {
+        GuessEngine engine (1, settings);
+        for (float hz : { 100.0f, 200.0f, 300.0f, 400.0f, 500.0f })
+        {
+            HistoryEntry entry;
+            entry.patch = withCutoff (hz);
+            engine.addEntry (entry);
+        }
+        engine.soundChanged (withCutoff (999.0f));
+        engine.recall (c.asked);
+
+        ASSERT_EQ (engine.history.size(), 6u);
+        EXPECT_EQ (value (engine.history[static_cast<std::size_t> (engine.current)].patch, "flt1_cutoff"), c.expectedCutoffHz) << c.asked;
+    }
+}
+
 TEST (GuessEngineAnswers, BestIsTheMostPreferredShownEntryAndNeedsAnswers)
 {
     auto engine = afterModelGuess();

@@ -126,6 +126,29 @@ TEST (GuessEngineQuestions, PickingFromASingleTileGalleryDoesNotEndTheOpening)
     EXPECT_EQ (engine.current, 1);
 }
 
+TEST (GuessEngineQuestions, ANewSearchOrARestoreForgetsTheShownGallery)
+{
+    // A pick that arrives after the search was replaced must not add the old search's tiles to it.
+    for (bool byRestore : { false, true })
+    {
+        SCOPED_TRACE (byRestore);
+        auto engine = describedEngine();
+        const auto before = engine.snapshot();
+        engine.proposeGallery (4);
+        ASSERT_FALSE (engine.pending.empty());
+        if (byRestore)
+            engine.restore (before);
+        else
+            engine.newSearch (space().archetype (Archetype::Bass));
+        EXPECT_TRUE (engine.pending.empty());
+
+        engine.pickFromGallery (0);
+        EXPECT_EQ (engine.history.size(), 1u);
+        EXPECT_TRUE (engine.events.empty());
+        EXPECT_EQ (engine.guessesMade, 0);
+    }
+}
+
 TEST (GuessEngineQuestions, HintGalleryAndNoneOfThese)
 {
     auto engine = openedEngine();
@@ -384,34 +407,111 @@ TEST (GuessEngineQuestions, LockedGroupsStayOnEveryPath)
     }
 }
 
+namespace
+{
+    /** The best sound is the perc tile; going back to the start makes the current sound differ from
+        it in the oscillator and the amplitude envelope, which are then locked. */
+    struct LockedLine
+    {
+        GuessEngine engine = openedEngine();
+        int bestEntry = -1;
+        std::vector<int> groups { groupIndex ("oscA"), groupIndex ("ampEnv") };
+        std::vector<float> heard; // the current sound, whose locked groups the line must keep
+
+        LockedLine()
+        {
+            bestEntry = engine.bestIndex();
+            engine.recall (0);
+            heard = patchOf (engine, 0);
+            for (int g : groups)
+                engine.setLocked (g, true);
+        }
+    };
+}
+
 TEST (GuessEngineQuestions, LineKeepsTheCurrentSoundsLockedGroupsAlongItsWholeLength)
 {
-    // The best sound is the perc tile; going back to the start makes the current sound differ from
-    // it in the locked oscillator and amplitude envelope.
-    auto engine = openedEngine();
-    const int bestEntry = engine.bestIndex();
-    engine.recall (0);
-    const std::vector<int> groups { groupIndex ("oscA"), groupIndex ("ampEnv") };
-    for (int g : groups)
-    {
-        engine.setLocked (g, true);
-        ASSERT_NE (groupValues (patchOf (engine, bestEntry), g), groupValues (patchOf (engine, 0), g));
-    }
+    LockedLine fixture;
+    auto& engine = fixture.engine;
+    for (int g : fixture.groups)
+        ASSERT_NE (groupValues (patchOf (engine, fixture.bestEntry), g), groupValues (fixture.heard, g));
 
     const auto line = engine.proposeLine();
-    ASSERT_EQ (line.anchor, bestEntry);
-    expectLockedGroupsOf (patchOf (engine, 0), line.farEnd.patch, groups, "far end");
+    ASSERT_EQ (line.anchor, fixture.bestEntry);
+    expectLockedGroupsOf (fixture.heard, line.farEnd.patch, fixture.groups, "far end");
     for (double x : { 0.0, 0.02, 0.3, 0.5, 0.8, 1.0 })
-        expectLockedGroupsOf (patchOf (engine, 0), engine.lineAt (line, x), groups, "x = " + std::to_string (x));
+        expectLockedGroupsOf (fixture.heard, engine.lineAt (line, x), fixture.groups, "x = " + std::to_string (x));
 
     EXPECT_EQ (engine.lineAt (line, std::nan ("")), engine.lineAt (line, 1.0));
     EXPECT_EQ (engine.lineAt (line, -3.0), engine.lineAt (line, 0.0));
 
     // Away from the locked groups the line still moves from the best sound to the far end.
-    EXPECT_EQ (value (engine.lineAt (line, 0.0), "noise_on"), value (patchOf (engine, bestEntry), "noise_on"));
+    EXPECT_EQ (value (engine.lineAt (line, 0.0), "noise_on"), value (patchOf (engine, fixture.bestEntry), "noise_on"));
 
     engine.commitLine (line, 0.4);
-    expectLockedGroupsOf (patchOf (engine, 0), patchOf (engine, engine.current), groups, "kept sound");
+    expectLockedGroupsOf (fixture.heard, patchOf (engine, engine.current), fixture.groups, "kept sound");
+}
+
+TEST (GuessEngineQuestions, KeepingTheAnchorRecordsItAsItWasHeard)
+{
+    // Locked groups that differ from the anchor's: the sound kept is a new entry, the anchor with the
+    // heard locked values, preferred over the far end; the next proposal starts from what was heard.
+    LockedLine fixture;
+    auto& engine = fixture.engine;
+    const auto line = engine.proposeLine();
+    const auto anchorPatch = patchOf (engine, line.anchor);
+    const auto size = engine.history.size();
+
+    engine.commitLine (line, 0.02);
+
+    ASSERT_EQ (engine.history.size(), size + 2);
+    const int far = static_cast<int> (size);
+    const int kept = far + 1;
+    EXPECT_EQ (engine.current, kept);
+    EXPECT_EQ (engine.lastGuess, kept);
+    EXPECT_EQ (engine.previous, line.anchor);
+    EXPECT_EQ (engine.events.back(), (GuessEngine::Event { 3, kept, far, 1 }));
+    EXPECT_EQ (std::find (engine.events.begin(), engine.events.end(), GuessEngine::Event { 3, kept, line.anchor, 1 }), engine.events.end());
+
+    const auto& keptEntry = engine.history[static_cast<std::size_t> (kept)];
+    EXPECT_TRUE (keptEntry.shown);
+    EXPECT_EQ (keptEntry.answer, 1);
+    EXPECT_EQ (keptEntry.sound, synthetic().describe (keptEntry.patch));
+    expectLockedGroupsOf (fixture.heard, keptEntry.patch, fixture.groups, "kept anchor");
+    for (std::size_t p = 0; p < anchorPatch.size(); ++p)
+    {
+        const int g = space().groupOf[p];
+        if (g >= 0 && ! engine.isLocked (g))
+        {
+            EXPECT_EQ (keptEntry.patch[p], anchorPatch[p]) << params::all()[p].id;
+        }
+    }
+
+    expectLockedGroupsOf (fixture.heard, engine.guessNext().patch, fixture.groups, "next guess");
+}
+
+TEST (GuessEngineQuestions, KeepingTheAnchorKeepsTheLevelTheLineWasPlayedAt)
+{
+    // The master level was turned down after the best sound was found; the line plays it turned
+    // down at both ends, so keeping the anchor must not bring the old level back.
+    auto engine = openedEngine();
+    const int bestEntry = engine.bestIndex();
+    engine.recall (0);
+    auto quieter = patchOf (engine, 0);
+    value (quieter, "master_level") = 0.5f;
+    engine.soundChanged (quieter);
+    engine.materialiseTweak();
+    ASSERT_NE (value (patchOf (engine, bestEntry), "master_level"), 0.5f);
+
+    GuessEngine::Line line;
+    line.anchor = bestEntry;
+    line.farEnd.patch = quieter;
+    value (line.farEnd.patch, "flt1_cutoff") = 500.0f;
+    engine.commitLine (line, 0.0);
+
+    EXPECT_NE (engine.current, bestEntry);
+    EXPECT_EQ (value (patchOf (engine, engine.current), "master_level"), 0.5f);
+    EXPECT_EQ (value (patchOf (engine, engine.current), "flt1_cutoff"), value (patchOf (engine, bestEntry), "flt1_cutoff"));
 }
 
 TEST (GuessEngineQuestions, GalleryPickAtTheHistoryLimitNamesTheRightEntries)

@@ -36,6 +36,21 @@ namespace
     }
 
     using Event = GuessEngine::Event;
+
+    /** Full length, and every value a finite number inside its parameter's range. */
+    void expectInShape (const std::vector<float>& patch, const std::string& where)
+    {
+        ASSERT_EQ (patch.size(), params::all().size()) << where;
+        for (std::size_t i = 0; i < patch.size(); ++i)
+        {
+            const auto& entry = params::all()[i];
+            EXPECT_TRUE (std::isfinite (patch[i]) && patch[i] >= entry.minValue && patch[i] <= entry.maxValue)
+                << where << ": " << entry.id << " = " << patch[i];
+        }
+    }
+
+    constexpr float nanf = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inff = std::numeric_limits<float>::infinity();
 }
 
 TEST (GuessEngineState, NewEngineHoldsTheDefaultsAsItsOnlyEntry)
@@ -357,6 +372,141 @@ TEST (GuessEngineState, RestoreDescribesAndReencodesEveryEntry)
     EXPECT_EQ (engine.history[1].sound, s.history[1].sound);
     EXPECT_TRUE (engine.history[2].sound.isComplete());
     expectConsistent (engine);
+}
+
+TEST (GuessEngineState, RestoreBringsDamagedPatchesToTheCatalogueAndItsRanges)
+{
+    auto s = engineWithEntries (3).snapshot();
+    s.history[0].patch.resize (500, 7.0f);    // the current sound
+    s.history[1].patch.resize (100);
+    auto& damaged = s.history[2].patch;
+    value (damaged, "master_level") = nanf;
+    value (damaged, "voice_glide") = 1e30f;
+    value (damaged, "flt1_cutoff") = -inff;
+    value (damaged, "oscA_pos") = -4.0f;
+    s.pendingTweak = std::vector<float> (30, nanf);
+    s.current = 0;
+
+    GuessEngine engine;
+    engine.restore (s);
+
+    const auto defaults = space().defaults();
+    EXPECT_EQ (engine.history[0].patch, defaults);
+    auto expected = distinctPatch (1);
+    std::copy (defaults.begin() + 100, defaults.end(), expected.begin() + 100);
+    EXPECT_EQ (engine.history[1].patch, expected);
+    const auto& mended = engine.history[2].patch;
+    EXPECT_EQ (value (mended, "master_level"), value (defaults, "master_level"));
+    EXPECT_EQ (value (mended, "voice_glide"), params::all()[static_cast<std::size_t> (at ("voice_glide"))].maxValue);
+    EXPECT_EQ (value (mended, "flt1_cutoff"), value (defaults, "flt1_cutoff"));
+    EXPECT_EQ (value (mended, "oscA_pos"), 0.0f);
+    EXPECT_EQ (value (mended, "oscA_table"), value (distinctPatch (2), "oscA_table"));
+    ASSERT_TRUE (engine.pendingTweak.has_value());
+    EXPECT_EQ (*engine.pendingTweak, defaults);
+    expectConsistent (engine);
+
+    // Every question of the search and every patch it proposes or plays keeps the shape.
+    engine.openingDone = true;
+    engine.materialiseTweak();
+    engine.rate (Rating::Warmer);
+    const auto line = engine.proposeLine();
+    expectInShape (line.farEnd.patch, "far end");
+    for (double x : { 0.0, 0.5, 1.0 })
+        expectInShape (engine.lineAt (line, x), "line");
+    engine.commitLine (line, 0.5);
+    expectInShape (engine.guessNext().patch, "single");
+    for (const auto& tile : engine.proposeGallery (4))
+        expectInShape (tile.patch, "tile");
+    for (const auto& entry : engine.history)
+        expectInShape (entry.patch, "history");
+}
+
+TEST (GuessEngineState, RestoreKeepsDamagedNumbersOutOfTheSearch)
+{
+    auto s = engineWithEntries (3).snapshot();
+    s.history[1].confidence = nanf;
+    s.history[1].loudness = inff;
+    s.history[1].features[2] = nanf;
+    s.history[1].sound = synthetic().describe (s.history[1].patch);
+    s.history[1].sound.values[3] = nanf;
+    s.history[2].confidence = 4.0f;
+    s.history[2].sound = synthetic().describe (s.history[2].patch);
+    s.guessesMade = std::numeric_limits<int>::max();
+    s.successes = std::numeric_limits<int>::max();
+    s.failures = std::numeric_limits<int>::min();
+    s.lastConfidence = -inff;
+
+    GuessEngine engine;
+    engine.setListener (synthetic());
+    engine.restore (s);
+
+    const auto& entry = engine.history[1];
+    EXPECT_EQ (entry.confidence, 0.0f);
+    EXPECT_EQ (entry.loudness, 0.0f);
+    EXPECT_EQ (entry.features, space().proxyFeatures (entry.patch));
+    EXPECT_EQ (entry.sound, synthetic().describe (entry.patch)); // described again
+    EXPECT_EQ (engine.history[2].confidence, 1.0f);
+    EXPECT_EQ (engine.history[2].sound, s.history[2].sound);
+    EXPECT_EQ (engine.lastConfidence, 0.0f);
+    EXPECT_EQ (engine.successes, 1);
+    EXPECT_EQ (engine.failures, 0);
+
+    // The next answers count on without overflowing, and a run of successes still grows the radius.
+    const int guesses = engine.guessesMade;
+    const double radius = engine.radius;
+    GuessEngine::Line line;
+    line.anchor = 0;
+    line.farEnd.patch = distinctPatch (7);
+    engine.lastGuessFromModel = true;
+    engine.commitLine (line, 1.0);
+    EXPECT_EQ (engine.guessesMade, guesses + 1);
+    EXPECT_NEAR (engine.radius, radius * 1.3, 1e-12);
+    engine.updateTrustRegion (Rating::Colder);
+    engine.updateTrustRegion (Rating::Colder);
+    EXPECT_NEAR (engine.radius, radius * 1.3 * 0.6, 1e-12);
+}
+
+TEST (GuessEngineState, EditsLinesAndCandidatesHaveTheCatalogueShape)
+{
+    GuessEngine engine;
+    auto longer = space().defaults();
+    longer.resize (500, 3.0f);
+    engine.soundChanged (longer); // the catalogue's values are the current sound's
+    EXPECT_FALSE (engine.pendingTweak.has_value());
+
+    std::vector<float> shortAndDamaged (40, nanf);
+    shortAndDamaged[5] = 1e9f;
+    engine.soundChanged (shortAndDamaged);
+    ASSERT_TRUE (engine.pendingTweak.has_value());
+    expectInShape (*engine.pendingTweak, "edit");
+
+    // A line is held by the caller, which may have saved it with the search.
+    GuessEngine::Line line;
+    line.anchor = 0;
+    line.farEnd.patch = shortAndDamaged;
+    for (double x : { 0.5, 1.0 })
+        expectInShape (engine.lineAt (line, x), "line at " + std::to_string (x));
+    line.anchor = -1;
+    expectInShape (engine.lineAt (line, 0.5), "line without its anchor");
+
+    // A history written from outside the engine's operations: every move still makes full patches.
+    auto opened = engineWithEntries (4);
+    opened.events = { { 3, 1, 0, 1 }, { 3, 2, 1, 1 }, { 0, 3, 2, 4 } };
+    opened.current = 3;
+    opened.dirty = true;
+    opened.history[1].patch.resize (500, 0.5f);
+    opened.history[3].patch.resize (90);
+    ASSERT_GE (opened.bestIndex(), 0);
+    int borrowed = 0;
+    for (int start : { 1, 3 })
+    {
+        for (const auto& c : opened.generateCandidates (start))
+        {
+            borrowed += c.source == GuessSource::BorrowGroup;
+            EXPECT_EQ (c.patch.size(), params::all().size()) << "source " << c.source;
+        }
+    }
+    EXPECT_GT (borrowed, 0);
 }
 
 } // namespace quorvane::guess

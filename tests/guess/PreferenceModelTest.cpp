@@ -245,6 +245,32 @@ TEST (PreferenceModel, FittedModeIsStationary)
         EXPECT_NEAR (gradient[i], model.weights[i], 1e-6) << i;
 }
 
+TEST (PreferenceModel, AStepThatNoLengthImprovesIsTakenAtTheShortest)
+{
+    // One point asked to lie 90 noise widths above where it starts: z is clamped at -35, so the
+    // likelihood is flat and every Newton step only pays the prior. Each of the 40 iterations halves
+    // the step ten times and then takes it at t = 1/1024 regardless. Derived here from the formulas
+    // for a 1 x 1 problem: K = 1.000001, lambda = phi(-35) / Phi(-35), g = lambda / s,
+    // h = lambda (z + lambda) / s^2, target = (h f + g) / (1 / K + h).
+    constexpr double s = 0.01;
+    PreferenceModel model (1);
+    model.setData (1, { 0.0 }, { { 0, -1, 0.9, infinity, s } });
+    ASSERT_TRUE (model.fit());
+
+    const double z = -35.0;
+    const double lambda = std::exp (-0.5 * z * z) / std::sqrt (2.0 * std::acos (-1.0)) / (0.5 * std::erfc (-z / std::sqrt (2.0)));
+    const double g = lambda / s;
+    const double h = lambda * (z + lambda) / (s * s);
+    double f = 0.0;
+    for (int iteration = 0; iteration < 40; ++iteration)
+    {
+        const double target = (h * f + g) / (1.0 / 1.000001 + h);
+        f += (target - f) / 1024.0;
+    }
+    ASSERT_LT ((f - 0.9) / s, -35.0); // still where the likelihood is flat
+    EXPECT_NEAR (model.latent[0], f, 1e-9);
+}
+
 TEST (PreferenceModel, UnfactorisableKernelLeavesTheModelUnfitted)
 {
     PreferenceModel model (1);

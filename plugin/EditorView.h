@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace quorvane
+{
+
+class QuorvaneProcessor;
+
+// The one view the editor shows. It is laid out on the 1100 x 700 design
+// canvas and never resized; the editor scales it with a transform. The
+// interface library provides the real view through the processor's
+// `viewFactory`, so that this library never depends on it.
+class EditorView : public juce::Component
+{
+public:
+    static constexpr int canvasWidth = 1100;
+    static constexpr int canvasHeight = 700;
+
+    EditorView() { setSize (canvasWidth, canvasHeight); }
+
+    // The window scale the editor shows the view at (1 = the design canvas).
+    float scale = 1.0f;
+
+    // Set by the editor: the view asks for another window scale.
+    std::function<void (float newScale)> onScaleChange;
+};
+
+using EditorViewFactory = std::function<std::unique_ptr<EditorView> (QuorvaneProcessor&)>;
+
+} // namespace quorvane

@@ -1,0 +1,224 @@
+#pragma once
+
+#include "guess/GuessEngine.h"
+#include "plugin/DescriberPool.h"
+#include "plugin/PreviewPlayer.h"
+#include "plugin/SoundAnalyser.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace quorvane
+{
+
+/** Runs the guess engine for the user, between the host parameters and the engine.
+
+    It owns the live guess engine, the analysers and the two thread pools, brings proposed
+    patches to the host parameters (at once or gliding), notices the user's own edits, and
+    keeps the answer form the guess panel shows: a single guess, a slider line, a gallery of
+    four tiles, or a comparison with the best sound.
+
+    Everything here runs on the message thread. Only `previewGain` (read by the audio block)
+    and the flag behind `alive` (read by background jobs and posted calls) are touched by
+    other threads. Each proposal runs on a private copy of the engine on `proposalPool`; its
+    result replaces the live engine when it comes back, so every operation that would change
+    the engine is refused while `busy` is set.
+
+    To notify is to call `onChange`, then `onSessionChange`. */
+class GuessController : private juce::Timer
+{
+public:
+    using Patch = std::vector<float>;
+
+    /** A parameter moving from one normalised host value to another. */
+    struct Glide
+    {
+        int param = -1;         // catalogue index
+        float from = 0.0f;      // normalised 0..1
+        float to = 0.0f;        // normalised 0..1
+        double startMs = 0.0;   // high-resolution milliseconds; may lie ahead (staggered start)
+        double durationMs = 0.0;
+    };
+
+    /** What the view needs to take back a new search. */
+    struct SearchUndo
+    {
+        guess::GuessEngine::Snapshot snapshot;
+        int search = 1;          // the search number before the new search
+        double expiresMs = 0.0;  // high-resolution milliseconds
+    };
+
+    /** A proposed slider line as it is shown. */
+    struct ActiveLine
+    {
+        guess::GuessEngine::Line line;
+        double position = 1.0;               // 0 the anchor .. 1 the far end
+        float startLoudness = 0.0f;          // measured loudness at the anchor (0 when never measured)
+        float endLoudness = 0.0f;            // measured loudness at the far end
+        guess::SearchSpace::Features endFeatures {}; // measured features of the far end, kept for rate mode
+    };
+
+    /** A proposed gallery as it is shown. */
+    struct ActiveGallery
+    {
+        std::vector<guess::Guess> tiles;
+        std::vector<float> loudness;              // one per tile, tile order
+        std::optional<guess::Archetype> archetype; // set only when every tile came from the hint
+        int selected = 0;                         // the auditioned tile; negative for none
+    };
+
+    GuessController (juce::AudioProcessorValueTreeState& parameterState, PreviewPlayer& previewPlayer);
+    ~GuessController() override;
+
+    GuessController (const GuessController&) = delete;
+    GuessController& operator= (const GuessController&) = delete;
+
+    /** The output gain that brings a sound of this loudness (RMS of its held part) near 0.1 RMS:
+        0.1 / loudness clamped to 0.25..4; 1 for silence and for a loudness that is no number. */
+    static float previewGainFor (float loudness) noexcept;
+
+    /** The start delay in milliseconds of the glides of a lock group, so that the sections of a
+        new sound arrive one after another; 0 for an unknown id. */
+    static double staggerFor (const std::string& lockGroupId);
+
+    /** How long a glide over this normalised distance takes: 250 ms plus up to 250 ms. */
+    static double glideDurationMs (float normalisedDistance) noexcept;
+
+    /** The engine settings the controller runs the guess engine with. */
+    static guess::EngineSettings engineSettings();
+
+    // Host parameters and glides ---------------------------------------------------------------------
+
+    /** The plain value of every host parameter, in catalogue order. */
+    Patch currentParameters() const;
+
+    /** Brings the host parameters to a patch of plain values: at once, or with `glide` by gliding
+        continuous parameters (choices and whole numbers jump). Running glides are committed first. */
+    void applyPatch (const Patch& patch, bool withGlide);
+
+    /** Sets every running glide to its target, ends its change gesture and empties the list. */
+    void commitGlides();
+
+    /** For a press on a control: commits and ends only that parameter's glide, so the tick does not
+        fight the user's drag. Does nothing when the parameter is not gliding. */
+    void commitGlide (int param);
+
+    /** Ends every running glide where it stands (gestures end, no value is set), for a restore
+        that is about to set the parameters itself. */
+    void abandonGlides();
+
+    /** Reports the user's own edits to the engine; see the source for the rule. Does not notify. */
+    void syncTweaks();
+
+    /** For an undo or a restored search, which make the shown answer forms meaningless: dismisses
+        the line, the gallery and the comparison (without applying the sound from before it), empties
+        the changed set, drops the undo record when asked, and makes a running proposal's result be
+        dropped when it returns. Does not notify. */
+    void searchReplaced (bool dropUndo);
+
+    // Proposals ------------------------------------------------------------------------------------------
+
+    /** Asks for the next proposal; `noneOfThese` answers a shown gallery with "none of these".
+        Ignored while busy. */
+    void proposeNext (bool noneOfThese);
+
+    // Answers -------------------------------------------------------------------------------------------
+
+    void rate (guess::Rating rating);
+    void startCompare();
+    void answerCompare (guess::Comparison comparison);
+    void cancelCompare();
+    void setLinePosition (double position);
+    void setRateMode (bool rateFarEnd);
+    void auditionTile (int tile);
+    void recall (int historyIndex);
+    void setLocked (int group, bool isLocked);
+    void unlockAll();
+    void preview();
+    void togglePreview();
+
+    // Describer ------------------------------------------------------------------------------------------
+
+    /** The engine's describer: one descriptor per patch, in order. A single patch is rendered on
+        the calling thread, a batch is spread over the worker pool while the caller waits. */
+    std::vector<guess::Descriptor> listen (const std::vector<const std::vector<float>*>& patches);
+
+    // Saved state ----------------------------------------------------------------------------------------
+
+    juce::ValueTree toState() const;
+    void fromState (const juce::ValueTree& session);
+
+    // State -----------------------------------------------------------------------------------------------
+
+    PreviewSettings previewSettings;
+    bool glide = true;
+    bool autoPreview = true;
+    std::function<void()> onChange;
+    std::function<void()> onSessionChange;
+    juce::AudioProcessorValueTreeState& parameters;
+    PreviewPlayer& player;
+    std::vector<juce::RangedAudioParameter*> hostParams;
+    std::vector<int> searchedParams;
+    DescriberPool workers;
+    guess::GuessEngine engine;
+    SoundAnalyser jobAnalyser;
+    SoundAnalyser previewAnalyser;
+    juce::ThreadPool proposalPool { 1 };
+    std::shared_ptr<std::atomic<bool>> alive;
+    bool busy = false;
+    double busySinceMs = 0.0;
+    int search = 1;
+    std::optional<guess::Archetype> hint;
+    bool hintApplied = false;
+    std::optional<SearchUndo> undo;
+    bool comparing = false;
+    Patch beforeCompare;
+    std::optional<ActiveLine> line;
+    std::optional<ActiveGallery> gallery;
+    bool rateMode = false;
+    int generation = 0;
+    std::vector<Glide> glides;
+    std::set<int> changedParams;
+    bool previewAfterGlide = false;
+    std::atomic<float> previewGain { 1.0f };
+
+    /** Bumped by every restore and undo: a proposal that started under another epoch drops its
+        result when it returns. */
+    int stateEpoch = 0;
+
+    /** The controller's clock in high-resolution milliseconds; tests replace it. */
+    std::function<double()> clockMs { [] { return juce::Time::getMillisecondCounterHiRes(); } };
+
+private:
+    struct ProposalRequest;
+    struct ProposalResult;
+
+    void timerCallback() override;
+    void notify();
+
+    float thresholdOf (int param) const noexcept;
+    bool differsFrom (const Patch& values, const Patch& reference) const;
+    std::optional<Patch> shownCandidate() const;
+    void acceptShownCandidate (const Patch& candidate);
+    void markChanged (const Patch& next, const Patch& before);
+
+    void setHostValue (int param, float normalised);
+    void advanceGlides (double nowMs);
+    void setPreviewGain (float loudness);
+    void requestPreviewStop();
+    void previewWhenSettled();
+    void leaveCompare();
+    const guess::HistoryEntry* currentEntry() const;
+
+    static void runProposal (ProposalRequest request);
+    void applyProposal (std::shared_ptr<guess::GuessEngine> copy, std::shared_ptr<ProposalResult> result,
+                        bool handedHintOver, std::optional<guess::Archetype> hintAtRequest, int epoch);
+};
+
+} // namespace quorvane

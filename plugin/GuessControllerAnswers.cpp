@@ -1,0 +1,265 @@
+#include "GuessController.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane
+{
+
+namespace
+{
+    bool isValidIndex (int index, std::size_t size) noexcept
+    {
+        return index >= 0 && static_cast<std::size_t> (index) < size;
+    }
+}
+
+// Shared steps ----------------------------------------------------------------------------------------
+
+const guess::HistoryEntry* GuessController::currentEntry() const
+{
+    if (! isValidIndex (engine.current, engine.history.size()))
+        return nullptr;
+    return &engine.history[static_cast<std::size_t> (engine.current)];
+}
+
+void GuessController::setPreviewGain (float loudness)
+{
+    previewGain.exchange (previewGainFor (loudness));
+}
+
+void GuessController::requestPreviewStop()
+{
+    player.stop();
+}
+
+void GuessController::previewWhenSettled()
+{
+    previewAfterGlide = ! glides.empty();
+    if (glides.empty())
+        preview();
+}
+
+void GuessController::leaveCompare()
+{
+    comparing = false;
+    applyPatch (beforeCompare, glide);
+    const auto* entry = currentEntry();
+    setPreviewGain (entry != nullptr ? entry->loudness : 0.0f);
+}
+
+// Rating and comparing -------------------------------------------------------------------------------
+
+void GuessController::rate (guess::Rating rating)
+{
+    if (busy || comparing)
+        return;
+
+    commitGlides();
+    syncTweaks();
+
+    if (line)
+    {
+        if (! rateMode)
+            return; // a line in slide mode is answered by its slider
+        // The far end becomes a guess of its own, with everything measured of it.
+        engine.acceptGuess (line->line.farEnd);
+        engine.setFeatures (engine.current, line->endFeatures, line->endLoudness);
+        line.reset();
+    }
+    else if (gallery)
+    {
+        return; // a gallery is answered by its pick
+    }
+
+    // A second click on the same rating takes it back, but with an edit pending the click is about
+    // the edit, which becomes a new entry as it is rated.
+    const auto* entry = currentEntry();
+    if (! engine.pendingTweak && entry != nullptr && entry->rating == rating)
+        engine.clearRating (engine.current);
+    else
+        engine.rate (rating);
+
+    changedParams.clear();
+    notify();
+}
+
+void GuessController::startCompare()
+{
+    const int best = engine.bestIndex();
+    if (busy || line || gallery || best < 0 || best == engine.current || comparing)
+        return;
+
+    syncTweaks();
+    beforeCompare = currentParameters();
+    comparing = true;
+
+    const int bestNow = engine.bestIndex();
+    if (isValidIndex (bestNow, engine.history.size()))
+    {
+        const auto& bestEntry = engine.history[static_cast<std::size_t> (bestNow)];
+        setPreviewGain (bestEntry.loudness);
+        applyPatch (bestEntry.patch, glide);
+    }
+    if (autoPreview)
+        previewWhenSettled();
+    notify();
+}
+
+void GuessController::answerCompare (guess::Comparison comparison)
+{
+    if (! comparing)
+        return;
+    comparing = false;
+    engine.compareWithBest (comparison);
+    leaveCompare();
+    notify();
+}
+
+void GuessController::cancelCompare()
+{
+    if (! comparing)
+        return;
+    leaveCompare();
+    notify();
+}
+
+// Lines and galleries --------------------------------------------------------------------------------
+
+void GuessController::setLinePosition (double position)
+{
+    if (! line || rateMode || busy)
+        return;
+
+    commitGlides();
+    line->position = std::isnan (position) ? 1.0 : std::clamp (position, 0.0, 1.0);
+    const auto p = static_cast<float> (line->position);
+    setPreviewGain ((1.0f - p) * line->startLoudness + p * line->endLoudness);
+    applyPatch (engine.lineAt (line->line, line->position), false);
+    notify();
+}
+
+void GuessController::setRateMode (bool rateFarEnd)
+{
+    if (rateMode == rateFarEnd)
+        return;
+
+    rateMode = rateFarEnd;
+    if (line && ! busy)
+    {
+        line->position = 1.0;
+        setPreviewGain (line->endLoudness);
+        applyPatch (line->line.farEnd.patch, glide);
+    }
+    notify();
+}
+
+void GuessController::auditionTile (int tile)
+{
+    if (! gallery || ! isValidIndex (tile, gallery->tiles.size()) || busy)
+        return;
+
+    gallery->selected = tile;
+    const auto k = static_cast<std::size_t> (tile);
+    setPreviewGain (k < gallery->loudness.size() ? gallery->loudness[k] : 0.0f);
+    applyPatch (gallery->tiles[k].patch, glide);
+    if (autoPreview)
+        previewWhenSettled();
+    notify();
+}
+
+// History and locks ----------------------------------------------------------------------------------
+
+void GuessController::recall (int historyIndex)
+{
+    if (busy)
+        return;
+
+    if (comparing)
+    {
+        leaveCompare();
+        notify();
+    }
+    if (! isValidIndex (historyIndex, engine.history.size()))
+        return;
+
+    // Accepting an edited line or tile adds an entry, which at a full history drops an old one and
+    // renumbers the rest: follow the asked-for entry through that step.
+    const auto asked = engine.history[static_cast<std::size_t> (historyIndex)];
+    syncTweaks();
+    if (! isValidIndex (historyIndex, engine.history.size()) || engine.history[static_cast<std::size_t> (historyIndex)] != asked)
+    {
+        const auto found = std::find (engine.history.begin(), engine.history.end(), asked);
+        if (found == engine.history.end())
+            return;
+        historyIndex = static_cast<int> (found - engine.history.begin());
+    }
+    line.reset();
+    gallery.reset();
+
+    engine.recall (historyIndex);
+    changedParams.clear();
+    if (const auto* entry = currentEntry())
+    {
+        setPreviewGain (entry->loudness);
+        applyPatch (entry->patch, glide);
+    }
+    notify();
+}
+
+void GuessController::setLocked (int group, bool isLocked)
+{
+    if (busy)
+        return;
+    engine.setLocked (group, isLocked);
+    notify();
+}
+
+void GuessController::unlockAll()
+{
+    if (busy)
+        return;
+    engine.unlockAll();
+    notify();
+}
+
+// Preview --------------------------------------------------------------------------------------------
+
+void GuessController::preview()
+{
+    const auto* entry = currentEntry();
+    const bool unmeasured = entry != nullptr && ! (entry->loudness > 0.0f); // a NaN counts as unmeasured
+    if (unmeasured && ! comparing && glides.empty())
+    {
+        const auto heard = currentParameters();
+        SoundAnalysis analysis;
+        try
+        {
+            analysis = previewAnalyser.analyse (heard);
+        }
+        catch (const std::exception&)
+        {
+            analysis = {};
+        }
+
+        // Only the entry's own sound may be stored as its measurement: a shown line point or tile,
+        // or an edit not yet reported, is another sound.
+        if (! line && ! gallery && ! differsFrom (heard, entry->patch))
+            engine.setFeatures (engine.current, analysis.features, analysis.loudness);
+        setPreviewGain (analysis.loudness);
+    }
+
+    player.start (previewSettings);
+    notify();
+}
+
+void GuessController::togglePreview()
+{
+    if (player.isPlaying())
+        requestPreviewStop();
+    else
+        preview();
+    notify();
+}
+
+} // namespace quorvane

@@ -1,0 +1,278 @@
+#include "ControllerFixture.h"
+
+#include <functional>
+
+namespace quorvane::testing
+{
+namespace
+{
+
+using guess::Comparison;
+using guess::Rating;
+using AnswersTest = ControllerFixture;
+
+/** Everything an answer operation may change. */
+struct Observed
+{
+    guess::GuessEngine::Snapshot engine;
+    bool lineShown = false;
+    double position = 0.0;
+    bool galleryShown = false;
+    int selected = 0;
+    bool comparing = false;
+    bool rateMode = false;
+    std::set<int> changed;
+    GuessController::Patch host;
+    float gain = 0.0f;
+    bool startRequest = false;
+    bool stopRequest = false;
+    std::size_t glides = 0;
+
+    friend bool operator== (const Observed&, const Observed&) = default;
+};
+
+Observed observe (const GuessController& c, const PreviewPlayer& player)
+{
+    return { c.engine.snapshot(),
+             c.line.has_value(), c.line ? c.line->position : 0.0,
+             c.gallery.has_value(), c.gallery ? c.gallery->selected : 0,
+             c.comparing, c.rateMode, c.changedParams, c.currentParameters(), c.previewGain.load(),
+             player.startRequest.load(), player.stopRequest.load(), c.glides.size() };
+}
+
+TEST_F (AnswersTest, RefusedOperationsChangeNothingAndDoNotNotify)
+{
+    using Setup = std::function<void (ControllerRig&)>;
+    using Operation = std::function<void (GuessController&)>;
+    struct Row { const char* name; Setup setup; Operation operation; };
+
+    const Setup busy = [] (ControllerRig& f) { f.controller->busy = true; };
+    const Setup comparing = [] (ControllerRig& f) { f.controller->comparing = true; f.controller->beforeCompare = f.controller->currentParameters(); };
+    const Setup fresh = [] (ControllerRig&) {};
+    const Setup bestBehind = [] (ControllerRig& f) { f.rateTwoGuesses(); };
+    const Setup slideLine = [] (ControllerRig& f) { f.rateTwoGuesses(); f.showLine (0.5); };
+    const Setup rateLine = [] (ControllerRig& f) { f.showLine (1.0); f.controller->rateMode = true; };
+    const Setup gallery = [] (ControllerRig& f) { f.rateTwoGuesses(); f.showGallery (1); };
+
+    const Row rows[] = {
+        { "rate while busy", busy, [] (GuessController& c) { c.rate (Rating::Hot); } },
+        { "rate while comparing", comparing, [] (GuessController& c) { c.rate (Rating::Hot); } },
+        { "rate a line in slide mode", slideLine, [] (GuessController& c) { c.rate (Rating::Hot); } },
+        { "rate under a gallery", gallery, [] (GuessController& c) { c.rate (Rating::Hot); } },
+        { "compare while busy", [&] (ControllerRig& f) { bestBehind (f); busy (f); }, [] (GuessController& c) { c.startCompare(); } },
+        { "compare with a line shown", slideLine, [] (GuessController& c) { c.startCompare(); } },
+        { "compare with a gallery shown", gallery, [] (GuessController& c) { c.startCompare(); } },
+        { "compare with no best but the current", fresh, [] (GuessController& c) { c.startCompare(); } },
+        { "compare the best with itself", [] (ControllerRig& f) { f.rateTwoGuesses(); f.controller->recall (f.controller->engine.bestIndex()); },
+          [] (GuessController& c) { c.startCompare(); } },
+        { "compare twice", [&] (ControllerRig& f) { bestBehind (f); f.controller->startCompare(); }, [] (GuessController& c) { c.startCompare(); } },
+        { "answer without a comparison", bestBehind, [] (GuessController& c) { c.answerCompare (Comparison::Warmer); } },
+        { "cancel without a comparison", bestBehind, [] (GuessController& c) { c.cancelCompare(); } },
+        { "slide without a line", fresh, [] (GuessController& c) { c.setLinePosition (0.3); } },
+        { "slide in rate mode", rateLine, [] (GuessController& c) { c.setLinePosition (0.3); } },
+        { "slide while busy", [&] (ControllerRig& f) { slideLine (f); busy (f); }, [] (GuessController& c) { c.setLinePosition (0.3); } },
+        { "the mode it already has", slideLine, [] (GuessController& c) { c.setRateMode (false); } },
+        { "a tile without a gallery", fresh, [] (GuessController& c) { c.auditionTile (0); } },
+        { "a negative tile", gallery, [] (GuessController& c) { c.auditionTile (-1); } },
+        { "the tile after the last", gallery, [] (GuessController& c) { c.auditionTile (4); } },
+        { "a tile while busy", [&] (ControllerRig& f) { gallery (f); busy (f); }, [] (GuessController& c) { c.auditionTile (2); } },
+        { "recall while busy", [&] (ControllerRig& f) { bestBehind (f); busy (f); }, [] (GuessController& c) { c.recall (0); } },
+        { "recall past the history", bestBehind, [] (GuessController& c) { c.recall (99); } },
+        { "lock while busy", busy, [] (GuessController& c) { c.setLocked (3, true); } },
+        { "unlock all while busy", [&] (ControllerRig& f) { f.controller->setLocked (3, true); busy (f); },
+          [] (GuessController& c) { c.unlockAll(); } },
+    };
+
+    for (const auto& row : rows)
+    {
+        auto fixture = std::make_unique<ControllerRig>();
+        row.setup (*fixture);
+        const auto before = observe (*fixture->controller, fixture->processor->player);
+        const int notified = fixture->notifications();
+
+        row.operation (*fixture->controller);
+
+        EXPECT_TRUE (observe (*fixture->controller, fixture->processor->player) == before) << row.name;
+        EXPECT_EQ (fixture->notifications(), notified) << row.name;
+    }
+}
+
+TEST_F (AnswersTest, SameRatingTwiceTakesItBack)
+{
+    rateTwoGuesses();
+    const int current = controller->engine.current;
+    controller->rate (Rating::Warmer);
+    EXPECT_EQ (controller->engine.history[static_cast<std::size_t> (current)].rating, Rating::Warmer);
+    controller->rate (Rating::Warmer);
+    EXPECT_FALSE (controller->engine.history[static_cast<std::size_t> (current)].rating.has_value());
+}
+
+TEST_F (AnswersTest, RatingWithAPendingEditRatesTheEdit)
+{
+    rateTwoGuesses();
+    controller->rate (Rating::Warmer); // the current sound holds Warmer
+    const auto entries = controller->engine.history.size();
+
+    turn (indexOf ("sub_shape"), 0.9f);
+    controller->rate (Rating::Warmer);
+
+    ASSERT_EQ (controller->engine.history.size(), entries + 1);
+    const auto& edit = controller->engine.history.back();
+    EXPECT_TRUE (edit.fromTweak);
+    EXPECT_EQ (edit.rating, Rating::Warmer);
+    EXPECT_EQ (controller->engine.history[entries - 1].rating, Rating::Warmer) << "the earlier rating stays";
+}
+
+TEST_F (AnswersTest, RatingALineInRateModeKeepsTheFarEndsMeasurement)
+{
+    showLine (1.0);
+    controller->setRateMode (true);
+    const auto line = *controller->line;
+
+    controller->rate (Rating::Hot);
+
+    EXPECT_FALSE (controller->line.has_value());
+    const auto& entry = controller->engine.history[static_cast<std::size_t> (controller->engine.current)];
+    EXPECT_EQ (entry.patch, line.line.farEnd.patch);
+    EXPECT_EQ (entry.rating, Rating::Hot);
+    EXPECT_EQ (entry.loudness, line.endLoudness);
+    EXPECT_EQ (entry.features, line.endFeatures);
+}
+
+TEST_F (AnswersTest, ComparisonPlaysTheBestAndReturns)
+{
+    controller->glide = false;
+    controller->autoPreview = false;
+    rateTwoGuesses();
+    const auto before = controller->currentParameters();
+    const int best = controller->engine.bestIndex();
+    const auto& bestEntry = controller->engine.history[static_cast<std::size_t> (best)];
+
+    controller->startCompare();
+    ASSERT_TRUE (controller->comparing);
+    EXPECT_TRUE (hostHolds (bestEntry.patch));
+
+    controller->answerCompare (Comparison::Colder);
+    EXPECT_FALSE (controller->comparing);
+    EXPECT_TRUE (hostHolds (before));
+    EXPECT_EQ (controller->engine.history[static_cast<std::size_t> (controller->engine.current)].comparison, Comparison::Colder);
+    const auto& current = controller->engine.history[static_cast<std::size_t> (controller->engine.current)];
+    EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (current.loudness));
+}
+
+TEST_F (AnswersTest, SliderPositionsAreClampedAndNeverGlide)
+{
+    showLine (0.5);
+    controller->glide = true;
+    struct Case { double asked; double position; float gain; };
+    const Case cases[] = { { 1.5, 1.0, GuessController::previewGainFor (0.2f) },
+                           { -2.0, 0.0, GuessController::previewGainFor (0.05f) },
+                           { 0.5, 0.5, GuessController::previewGainFor (0.125f) } };
+    for (const auto& c : cases)
+    {
+        controller->setLinePosition (c.asked);
+        EXPECT_EQ (controller->line->position, c.position) << c.asked;
+        EXPECT_TRUE (controller->glides.empty()) << c.asked;
+        EXPECT_TRUE (hostHolds (controller->engine.lineAt (controller->line->line, c.position))) << c.asked;
+        EXPECT_FLOAT_EQ (controller->previewGain.load(), c.gain) << c.asked;
+    }
+}
+
+TEST_F (AnswersTest, SwitchingModesPutsTheSliderAtTheFarEnd)
+{
+    controller->glide = false;
+    showLine (0.3);
+    controller->setRateMode (true);
+    controller->setRateMode (false);
+    EXPECT_EQ (controller->line->position, 1.0);
+    EXPECT_TRUE (hostHolds (controller->line->line.farEnd.patch));
+}
+
+TEST_F (AnswersTest, AuditionedTileIsPreviewedAtOnceWithoutGlide)
+{
+    controller->glide = false;
+    controller->autoPreview = true;
+    controller->engine.setFeatures (controller->engine.current, {}, 0.1f); // measured: the preview measures nothing
+    showGallery (0);
+
+    controller->auditionTile (2);
+
+    EXPECT_EQ (controller->gallery->selected, 2);
+    EXPECT_TRUE (hostHolds (controller->gallery->tiles[2].patch));
+    EXPECT_FLOAT_EQ (controller->previewGain.load(), GuessController::previewGainFor (controller->gallery->loudness[2]));
+    EXPECT_TRUE (processor->player.startRequest.load());
+}
+
+TEST_F (AnswersTest, RecallPastTheHistoryStillEndsTheComparison)
+{
+    controller->glide = false;
+    rateTwoGuesses();
+    const auto before = controller->currentParameters();
+    controller->startCompare();
+    const int notified = notifications();
+
+    controller->recall (99);
+
+    EXPECT_FALSE (controller->comparing);
+    EXPECT_TRUE (hostHolds (before));
+    EXPECT_EQ (notifications(), notified + 1);
+}
+
+TEST_F (AnswersTest, RecallPlaysTheEntry)
+{
+    controller->glide = false;
+    rateTwoGuesses();
+    controller->changedParams = { 3 };
+    controller->recall (1);
+    EXPECT_EQ (controller->engine.current, 1);
+    EXPECT_TRUE (hostHolds (controller->engine.history[1].patch));
+    EXPECT_TRUE (controller->changedParams.empty());
+}
+
+TEST_F (AnswersTest, PreviewMeasuresOnlyTheEntrysOwnSound)
+{
+    struct Case { const char* name; std::function<void (ControllerRig&)> setup; bool stored; };
+    const Case cases[] = {
+        { "the entry as it is", [] (ControllerRig&) {}, true },
+        { "a tile shown", [] (ControllerRig& f) { f.showGallery (2); }, false },
+        { "a gallery shown, no tile auditioned", [] (ControllerRig& f) { f.showGallery (-1); }, false },
+        { "a line point shown", [] (ControllerRig& f) { f.showLine (0.5); }, false },
+        { "a line at its anchor", [] (ControllerRig& f) { f.showLine (0.0); }, false },
+        { "an unreported edit", [] (ControllerRig& f) { f.turn (indexOf ("oscA_level"), 0.1f); }, false },
+    };
+    for (const auto& c : cases)
+    {
+        auto fixture = std::make_unique<ControllerRig>();
+        auto& ctl = *fixture->controller;
+        ctl.engine.setFeatures (ctl.engine.current, {}, 0.0f);
+        c.setup (*fixture);
+        ctl.previewGain = 123.0f;
+
+        ctl.preview();
+
+        const auto& entry = ctl.engine.history[static_cast<std::size_t> (ctl.engine.current)];
+        EXPECT_EQ (entry.loudness > 0.0f, c.stored) << c.name;
+        EXPECT_NE (ctl.previewGain.load(), 123.0f) << c.name << ": the gain is set in every case";
+        EXPECT_TRUE (fixture->processor->player.startRequest.load()) << c.name;
+    }
+}
+
+TEST_F (AnswersTest, PreviewDoesNotMeasureAMeasuredEntry)
+{
+    controller->engine.setFeatures (controller->engine.current, {}, 0.05f);
+    controller->previewGain = 3.0f;
+    controller->preview();
+    EXPECT_EQ (controller->previewGain.load(), 3.0f);
+    EXPECT_EQ (controller->engine.history[0].loudness, 0.05f);
+}
+
+TEST_F (AnswersTest, ToggleWhilePlayingStops)
+{
+    processor->player.playing = true;
+    controller->togglePreview();
+    EXPECT_TRUE (processor->player.stopRequest.load());
+    EXPECT_FALSE (processor->player.startRequest.load());
+}
+
+} // namespace
+} // namespace quorvane::testing

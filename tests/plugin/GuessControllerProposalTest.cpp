@@ -1,0 +1,174 @@
+#include "ControllerFixture.h"
+
+#include <cmath>
+
+namespace quorvane::testing
+{
+namespace
+{
+
+struct ProposalTest : ControllerFixture
+{
+    ProposalTest()
+    {
+        controller->glide = false;
+    }
+
+    void propose (bool noneOfThese = false)
+    {
+        controller->proposeNext (noneOfThese);
+        ASSERT_TRUE (waitForProposal());
+    }
+};
+
+TEST_F (ProposalTest, GalleryArrivesWithItsFirstTileAppliedDescribedAndPlayed)
+{
+    propose();
+
+    ASSERT_TRUE (controller->gallery.has_value());
+    const auto& gallery = *controller->gallery;
+    ASSERT_EQ (gallery.tiles.size(), 4u);
+    ASSERT_EQ (gallery.loudness.size(), 4u);
+    EXPECT_EQ (gallery.selected, 0);
+    for (const auto& tile : gallery.tiles)
+        EXPECT_TRUE (tile.sound.isComplete());
+    EXPECT_TRUE (hostHolds (gallery.tiles[0].patch));
+    EXPECT_FLOAT_EQ (controller->previewGain.load(), GuessController::previewGainFor (gallery.loudness[0]));
+    EXPECT_TRUE (processor->player.startRequest.load()) << "automatic preview without glide starts at once";
+    EXPECT_FALSE (gallery.archetype.has_value()) << "the opening is no hint";
+    EXPECT_EQ (controller->generation, 1);
+
+    ASSERT_FALSE (controller->changedParams.empty());
+    for (const int i : controller->changedParams)
+        EXPECT_NE (params::all()[static_cast<std::size_t> (i)].kind, params::Kind::Global) << params::all()[static_cast<std::size_t> (i)].id;
+}
+
+TEST_F (ProposalTest, ProposalWhileBusyIsIgnored)
+{
+    controller->proposeNext (false);
+    ASSERT_TRUE (controller->busy);
+    const int notified = notifications();
+    const auto copyOfLive = controller->engine.snapshot();
+
+    controller->proposeNext (false);
+
+    EXPECT_EQ (notifications(), notified);
+    EXPECT_EQ (controller->engine.snapshot(), copyOfLive);
+    ASSERT_TRUE (waitForProposal());
+    pump (50);
+    EXPECT_EQ (controller->generation, 1) << "one job ran";
+}
+
+TEST_F (ProposalTest, GenerationRisesByOnePerAppliedResult)
+{
+    for (int k = 1; k <= 3; ++k)
+    {
+        if (controller->gallery)
+            controller->auditionTile (1);
+        propose();
+        EXPECT_EQ (controller->generation, k);
+        EXPECT_FALSE (controller->busy);
+    }
+}
+
+TEST_F (ProposalTest, NoneOfTheseKeepsTheCurrentEntry)
+{
+    propose();
+    ASSERT_TRUE (controller->gallery.has_value());
+    const auto current = controller->engine.history[static_cast<std::size_t> (controller->engine.current)];
+    controller->auditionTile (2);
+
+    propose (true);
+
+    EXPECT_EQ (controller->engine.history[static_cast<std::size_t> (controller->engine.current)].patch, current.patch);
+}
+
+TEST_F (ProposalTest, APickedTileBecomesCurrentAndIsMeasured)
+{
+    propose();
+    ASSERT_TRUE (controller->gallery.has_value());
+    const auto tile = controller->gallery->tiles[2];
+    controller->auditionTile (2);
+
+    propose();
+
+    const auto& history = controller->engine.history;
+    const auto picked = std::find_if (history.begin(), history.end(), [&] (const auto& e) { return e.patch == tile.patch; });
+    ASSERT_NE (picked, history.end());
+    EXPECT_EQ (picked->answer, 2);
+    EXPECT_GT (picked->loudness, 0.0f) << "the sound answered with is measured on the proposal thread";
+}
+
+TEST_F (ProposalTest, UnchangedSkewedKnobsAreNotMarkedChanged)
+{
+    // A locked filter keeps its cutoff exactly, but the host holds the value through its normalised
+    // round trip, a little off.
+    const auto start = withValue (controller->currentParameters(), "flt1_cutoff", 1000.0f);
+    controller->engine.newSearch (start);
+    controller->applyPatch (start, false);
+    controller->setLocked (controller->engine.space.groupIndex ("filter1"), true);
+    ASSERT_GT (std::abs (plain (indexOf ("flt1_cutoff")) - 1000.0f), 1e-6f);
+
+    propose();
+
+    ASSERT_TRUE (controller->gallery.has_value());
+    EXPECT_EQ (controller->gallery->tiles[0].patch[static_cast<std::size_t> (indexOf ("flt1_cutoff"))], 1000.0f);
+    EXPECT_EQ (controller->changedParams.count (indexOf ("flt1_cutoff")), 0u);
+}
+
+TEST_F (ProposalTest, HintChosenWhileAProposalRunsWaitsForTheNextOne)
+{
+    controller->hint = guess::Archetype::Bass;
+    controller->proposeNext (false);
+    controller->hint = guess::Archetype::Lead; // as the hint chips do meanwhile
+    controller->hintApplied = false;
+    ASSERT_TRUE (waitForProposal());
+    EXPECT_FALSE (controller->hintApplied);
+
+    ASSERT_TRUE (controller->gallery.has_value());
+    EXPECT_EQ (controller->gallery->archetype, guess::Archetype::Bass) << "every tile came from the hint";
+
+    controller->auditionTile (0);
+    propose();
+    EXPECT_TRUE (controller->hintApplied);
+    ASSERT_TRUE (controller->gallery.has_value());
+    EXPECT_EQ (controller->gallery->archetype, guess::Archetype::Lead);
+}
+
+TEST_F (ProposalTest, RestoreDuringAProposalKeepsTheRestoredSearch)
+{
+    auto other = controller->engine;
+    other.acceptGuess (guessAt (0.77f));
+    other.rate (guess::Rating::Warmer);
+    const auto restored = other.snapshot();
+
+    controller->proposeNext (false);
+    controller->engine.restore (restored);
+    controller->searchReplaced (true);
+    const int notified = notifications();
+    ASSERT_TRUE (waitForProposal());
+
+    EXPECT_EQ (controller->engine.history, restored.history);
+    EXPECT_EQ (controller->engine.events, restored.events);
+    EXPECT_EQ (controller->generation, 0) << "the stale result was dropped";
+    EXPECT_FALSE (controller->gallery.has_value());
+    EXPECT_GT (notifications(), notified);
+
+    propose();
+    EXPECT_EQ (controller->generation, 1) << "the next proposal runs on the restored search";
+}
+
+TEST_F (ProposalTest, DestroyingTheProcessorMidProposalIsClean)
+{
+    for (const int delayMs : { 0, 30, 150 })
+    {
+        auto fixture = std::make_unique<ControllerRig>();
+        fixture->controller->proposeNext (false);
+        pump (delayMs);
+        fixture->processor.reset(); // waits for the job; a posted result finds the controller gone
+        pump (50);
+    }
+}
+
+} // namespace
+} // namespace quorvane::testing
