@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the built application as a person would, on a virtual display with a
 # dummy JACK server: the window "Quorvane" opens, its outputs reach JACK,
-# three seconds of its output are recorded and checked, and closing the
-# window through the window manager protocol ends it cleanly (exit code 0,
-# no sanitizer report).
+# three seconds of its output are recorded and checked, a screenshot shows the
+# interface at scale 1 (the Oscillators page where the layout puts it, no
+# missing colour), and closing the window through the window manager protocol
+# ends it cleanly (exit code 0, no sanitizer report).
 #
 # Usage: app_runs.sh <path to the Quorvane executable> <folder for the output>
 # The test starts and stops its own X server and JACK server; nothing it
@@ -107,6 +108,7 @@ jack_capture --daemon -d 3 -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$
 
 sleep 1
 import -window root "$out/app_window.png"
+"$python" "$here/check_view.py" "$out/app_window.png"
 
 kill -0 "$app_pid" 2> /dev/null || fail "the application died: $(cat "$work/app.log")"
 "$python" "$here/x11_window.py" close "$window"
