@@ -65,6 +65,24 @@ private:
     std::mt19937 random { 7 };
 };
 
+// Counts the frames the window asks the view to paint.
+class CountingView : public quorvane::ui::QuorvaneView
+{
+public:
+    using QuorvaneView::QuorvaneView;
+
+    void paint (juce::Graphics& g) override
+    {
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        QuorvaneView::paint (g);
+        paintMs += juce::Time::getMillisecondCounterHiRes() - start;
+        ++frames;
+    }
+
+    static inline int frames = 0;
+    static inline double paintMs = 0.0;
+};
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -89,7 +107,7 @@ int main (int argc, char** argv)
     auto processor = std::make_unique<quorvane::QuorvaneProcessor>();
     processor->interfaceState.setProperty ("scale", scale, nullptr);
     processor->viewFactory = [] (quorvane::QuorvaneProcessor& owner) -> std::unique_ptr<quorvane::EditorView> {
-        return std::make_unique<quorvane::ui::QuorvaneView> (owner);
+        return std::make_unique<CountingView> (owner);
     };
 
     auto window = std::make_unique<juce::DocumentWindow> ("Quorvane view CPU", juce::Colours::black, 0, true);
@@ -104,6 +122,8 @@ int main (int argc, char** argv)
     if (mode == "glide")
         glides = std::make_unique<GlideDriver> (*processor->controller);
 
+    CountingView::frames = 0;
+    CountingView::paintMs = 0.0;
     const double wallStart = juce::Time::getMillisecondCounterHiRes();
     const double cpuStart = threadCpuSeconds();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (static_cast<int> (seconds * 1000.0));
@@ -112,6 +132,8 @@ int main (int argc, char** argv)
 
     std::cout << "{\"mode\": \"" << mode << "\", \"scale\": " << scale << ", \"seconds\": " << wall
               << ", \"messageThreadCpuSeconds\": " << cpu << ", \"share\": " << cpu / wall
+              << ", \"framesPerSecond\": " << CountingView::frames / wall
+              << ", \"paintMsPerFrame\": " << (CountingView::frames > 0 ? CountingView::paintMs / CountingView::frames : 0.0)
               << ", \"glidingParameters\": " << (glides ? glides->count() : 0) << "}" << std::endl;
 
     glides.reset();
