@@ -280,16 +280,6 @@ void QuorvaneProcessor::changeProgramName (int, const juce::String&)
 {
 }
 
-// The state blob is written and read elsewhere; until then nothing is saved
-// and a restored blob changes nothing.
-void QuorvaneProcessor::getStateInformation (juce::MemoryBlock&)
-{
-}
-
-void QuorvaneProcessor::setStateInformation (const void*, int)
-{
-}
-
 bool QuorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();
@@ -301,8 +291,9 @@ void QuorvaneProcessor::refreshSavedSession()
     if (controller == nullptr || ! onMessageThread())
         return;
 
-    // The controller does not write its "Session" tree yet: savedSession
-    // stays invalid, and a saved state holds no search.
+    auto session = controller->toState();
+    const std::lock_guard<std::mutex> hold (stateLock);
+    savedSession = std::move (session);
 }
 
 void QuorvaneProcessor::refreshSavedInterface()

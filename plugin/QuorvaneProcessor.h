@@ -103,6 +103,13 @@ private:
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
     void valueTreeRedirected (juce::ValueTree&) override;
 
+    // Message thread: ends the old search's glides, sets the parameters, then hands the search and
+    // the interface settings over (each only when valid) and refreshes the saved copies.
+    void applyRestoredState (const juce::ValueTree& parameterTree, const juce::ValueTree& session,
+                             const juce::ValueTree& interface);
+    // Replaces the parameter state with a deep copy of the tree; an invalid tree changes nothing.
+    void replaceParameters (const juce::ValueTree& parameterTree);
+
     juce::MidiBuffer& blockMidi (juce::MidiBuffer& callerMidi) noexcept;
     void smoothParameters (int numSamples) noexcept;
     void applyOutputGain (juce::AudioBuffer<float>& buffer) noexcept;

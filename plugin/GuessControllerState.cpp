@@ -1,0 +1,94 @@
+#include "GuessController.h"
+
+#include "EngineTree.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane
+{
+
+namespace
+{
+    const juce::Identifier sessionType { "Session" };
+    const juce::Identifier engineType { "Engine" };
+
+    // A stored preview length outside this range is damage: a note of no length or of hours.
+    constexpr float shortestPreviewSeconds = 0.05f;
+    constexpr float longestPreviewSeconds = 60.0f;
+
+    float previewLengthFrom (const juce::ValueTree& session, const juce::Identifier& name, float fallbackSeconds)
+    {
+        const auto seconds = static_cast<float> (static_cast<double> (session.getProperty (name, fallbackSeconds)));
+        if (! std::isfinite (seconds))
+            return fallbackSeconds;
+        return std::clamp (seconds, shortestPreviewSeconds, longestPreviewSeconds);
+    }
+
+    PreviewSettings previewSettingsFrom (const juce::ValueTree& session)
+    {
+        const PreviewSettings defaults;
+        PreviewSettings p;
+        p.mode = std::clamp (static_cast<int> (session.getProperty ("previewMode", defaults.mode)), 0, 2);
+        p.note = session.getProperty ("previewNote", defaults.note);
+        p.noteLength = previewLengthFrom (session, "previewNoteLength", defaults.noteLength);
+        p.chord = std::clamp (static_cast<int> (session.getProperty ("previewChord", defaults.chord)), 0, 4);
+        p.chordLength = previewLengthFrom (session, "previewChordLength", defaults.chordLength);
+        p.hitsRate = session.getProperty ("previewHitsRate", defaults.hitsRate);
+        p.accent = session.getProperty ("previewAccent", defaults.accent);
+        return p;
+    }
+
+    std::optional<guess::Archetype> hintFrom (const juce::ValueTree& tree)
+    {
+        const int number = tree.getProperty ("hint", -1);
+        if (number < 0)
+            return std::nullopt;
+        return static_cast<guess::Archetype> (number);
+    }
+}
+
+juce::ValueTree GuessController::toState() const
+{
+    juce::ValueTree session (sessionType);
+    session.setProperty ("search", search, nullptr);
+    session.setProperty ("glide", glide, nullptr);
+    session.setProperty ("autoPreview", autoPreview, nullptr);
+    session.setProperty ("previewMode", previewSettings.mode, nullptr);
+    session.setProperty ("previewNote", previewSettings.note, nullptr);
+    session.setProperty ("previewNoteLength", static_cast<double> (previewSettings.noteLength), nullptr);
+    session.setProperty ("previewChord", previewSettings.chord, nullptr);
+    session.setProperty ("previewChordLength", static_cast<double> (previewSettings.chordLength), nullptr);
+    session.setProperty ("previewHitsRate", previewSettings.hitsRate, nullptr);
+    session.setProperty ("previewAccent", previewSettings.accent, nullptr);
+    session.setProperty ("hint", hint ? static_cast<int> (*hint) : -1, nullptr);
+    session.appendChild (engineTreeFromSnapshot (engine.snapshot(), static_cast<int> (hostParams.size())), nullptr);
+    return session;
+}
+
+void GuessController::fromState (const juce::ValueTree& session)
+{
+    if (! session.hasType (sessionType))
+        return;
+
+    // The restored parameters are already set (or about to be): a glide must not carry on writing
+    // the old targets over them, and a shown line, gallery or comparison belongs to the old search.
+    abandonGlides();
+    searchReplaced (true);
+
+    search = session.getProperty ("search", 1);
+    glide = session.getProperty ("glide", true);
+    autoPreview = session.getProperty ("autoPreview", true);
+    previewSettings = previewSettingsFrom (session);
+    hint = hintFrom (session);
+
+    const EngineTreeLimits limits { static_cast<int> (hostParams.size()), engine.settings.maxHistory };
+    if (const auto snapshot = snapshotFromEngineTree (session.getChildWithName (engineType), limits))
+        engine.restore (*snapshot);
+    else
+        engine.newSearch (currentParameters());
+
+    notify();
+}
+
+} // namespace quorvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace quorvane
+{
+
+/** JUCE's memory-block text form ("<byte count>.<six bits a character>", the alphabet
+    ".A-Za-z0-9+"), read without trusting it.
+
+    juce::MemoryBlock::fromBase64Encoding believes the count before the dot: "-1.A" asks for
+    SIZE_MAX bytes and throws, "2000000000.A" allocates 2 GB, "20.AB" returns 20 bytes made of two
+    characters. A saved state is outside input, so every reader of a byte field goes through here.
+
+    Well-formed means: one or more decimal digits, a dot, then exactly ceil(8 * count / 6) characters
+    of the alphabet, with the count no larger than `maxBytes`. Since the character count must match,
+    a count can never ask for more memory than the text itself occupies. */
+bool isMemoryBlockText (const juce::String& text, std::size_t maxBytes);
+
+/** The bytes of well-formed text; an empty block for anything else. */
+juce::MemoryBlock readMemoryBlockText (const juce::String& text, std::size_t maxBytes);
+
+/** Floats stored as raw little-endian IEEE 754 words, in the memory-block text form. */
+juce::String floatsToMemoryBlockText (const float* values, std::size_t count);
+juce::String floatsToMemoryBlockText (const std::vector<float>& values);
+
+/** The whole floats of well-formed text of at most `maxFloats` floats (a trailing partial word is
+    dropped); empty for anything else. The values are not checked: they may be NaN or infinite. */
+std::vector<float> floatsFromMemoryBlockText (const juce::String& text, std::size_t maxFloats);
+
+} // namespace quorvane

@@ -1,0 +1,130 @@
+#include "plugin/QuorvaneProcessor.h"
+
+#include "plugin/StateBlob.h"
+
+namespace quorvane
+{
+
+namespace
+{
+    const juce::Identifier rootType { "Quorvane" };
+    const juce::Identifier parameterType { "QuorvaneState" };
+    const juce::Identifier sessionType { "Session" };
+    const juce::Identifier interfaceType { "Interface" };
+    const juce::Identifier stateVersionId { "stateVersion" };
+
+    bool onMessageThread()
+    {
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        return messageManager == nullptr || messageManager->isThisTheMessageThread();
+    }
+
+    /** The parts of a restored blob, each a deep copy of its own, or invalid when the blob lacks it. */
+    struct RestoredState
+    {
+        juce::ValueTree parameters;
+        juce::ValueTree session;
+        juce::ValueTree interface;
+    };
+
+    RestoredState partsOf (const juce::ValueTree& root)
+    {
+        RestoredState parts;
+        const auto parameterTree = root.hasType (parameterType) ? root : root.getChildWithName (parameterType);
+        if (parameterTree.isValid())
+        {
+            parts.parameters = parameterTree.createCopy();
+            resetNonFiniteParameterValues (parts.parameters);
+        }
+        parts.session = root.getChildWithName (sessionType).createCopy();
+        parts.interface = root.getChildWithName (interfaceType).createCopy();
+        return parts;
+    }
+}
+
+void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree session;
+    juce::ValueTree interface;
+    if (onMessageThread())
+    {
+        session = controller != nullptr ? controller->toState() : juce::ValueTree();
+        interface = interfaceState.createCopy();
+    }
+    else
+    {
+        const std::lock_guard<std::mutex> hold (stateLock);
+        session = savedSession.createCopy();
+        interface = savedInterface.createCopy();
+    }
+
+    juce::ValueTree root (rootType);
+    root.setProperty (stateVersionId, stateVersion, nullptr);
+    root.appendChild (parameters.copyState(), nullptr);
+    if (session.isValid())
+        root.appendChild (session, nullptr);
+    if (interface.isValid())
+        root.appendChild (interface, nullptr);
+
+    destData = stateBlobFromTree (root);
+}
+
+void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto root = treeFromStateBlob (data, sizeInBytes);
+    if (! root.isValid())
+        return;
+
+    auto parts = partsOf (root);
+    if (onMessageThread())
+    {
+        applyRestoredState (parts.parameters, parts.session, parts.interface);
+        return;
+    }
+
+    // A host thread: the parameters at once, the search and the interface on the message thread.
+    // The saved copies hold the restored trees meanwhile, so a save in between returns them.
+    replaceParameters (parts.parameters);
+    {
+        auto sessionCopy = parts.session.createCopy();
+        auto interfaceCopy = parts.interface.createCopy();
+        const std::lock_guard<std::mutex> hold (stateLock);
+        if (sessionCopy.isValid())
+            savedSession = std::move (sessionCopy);
+        if (interfaceCopy.isValid())
+            savedInterface = std::move (interfaceCopy);
+    }
+
+    juce::MessageManager::callAsync ([this, stillAlive = alive, parts = std::move (parts)] {
+        if (stillAlive->load())
+            applyRestoredState (parts.parameters, parts.session, parts.interface);
+    });
+}
+
+void QuorvaneProcessor::applyRestoredState (const juce::ValueTree& parameterTree, const juce::ValueTree& session,
+                                            const juce::ValueTree& interface)
+{
+    // Glides of the old search would otherwise go on writing their targets over the restored
+    // values. When the parameters were set on a host thread, ticks may already have done so, so
+    // they are set again here, after the glides have gone.
+    controller->abandonGlides();
+    replaceParameters (parameterTree);
+
+    if (session.isValid())
+        controller->fromState (session);
+    if (interface.isValid())
+        interfaceState.copyPropertiesAndChildrenFrom (interface, nullptr);
+
+    refreshSavedSession();
+    refreshSavedInterface();
+}
+
+void QuorvaneProcessor::replaceParameters (const juce::ValueTree& parameterTree)
+{
+    if (! parameterTree.isValid())
+        return;
+    parameters.replaceState (parameterTree.createCopy());
+    parameters.state.setProperty (stateVersionId, stateVersion, nullptr);
+}
+
+} // namespace quorvane

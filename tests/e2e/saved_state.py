@@ -1,0 +1,128 @@
+"""The saved state in the standalone shell's settings file, for the end-to-end tests.
+
+saved_state.py check SETTINGS XML_OUT       decodes "filterState", checks the blob's layout, writes its XML
+saved_state.py same-search XML_A XML_B      the Engine attributes and every Entry's are equal
+saved_state.py craft SETTINGS DAMAGE OUT    a settings file whose saved state carries one kind of damage
+
+The state travels in JUCE's memory-block text form: the byte count, a dot, then the bytes as a
+little-endian bit stream six bits per character in the alphabet below (not standard Base64).
+"""
+import re
+import sys
+import xml.etree.ElementTree as ElementTree
+
+ALPHABET = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+XML_DECLARATION = '<?xml version="1.0" encoding="UTF-8"?>'
+
+
+def decode_memory_block(text):
+    size, _, characters = text.partition(".")
+    if not size.isdigit() or len(characters) != (int(size) * 8 + 5) // 6:
+        sys.exit(f"not a memory block: {text[:40]}")
+    bits = sum(ALPHABET.index(c) << (6 * i) for i, c in enumerate(characters))
+    return (bits & ((1 << (8 * int(size))) - 1)).to_bytes(int(size), "little")
+
+
+def encode_memory_block(data):
+    bits = int.from_bytes(data, "little")
+    count = (len(data) * 8 + 5) // 6
+    return f"{len(data)}." + "".join(ALPHABET[(bits >> (6 * i)) & 63] for i in range(count))
+
+
+def read_settings(path):
+    return ElementTree.parse(path)
+
+
+def saved_state_of(settings):
+    for value in settings.getroot().iter("VALUE"):
+        if value.get("name") == "filterState":
+            return value
+    sys.exit("the settings file holds no saved state")
+
+
+def xml_of_blob(blob):
+    if blob[:4] != b"VC2!":
+        sys.exit(f"wrong magic {blob[:4]!r}")
+    length = int.from_bytes(blob[4:8], "little")
+    if length != len(blob) - 9 or blob[-1] != 0:
+        sys.exit(f"length {length} does not match a blob of {len(blob)} bytes with its closing zero")
+    text = blob[8:-1].decode("utf-8")
+    if not text.startswith(XML_DECLARATION) or "\n" in text:
+        sys.exit("the XML is not one line after its declaration")
+    return text
+
+
+def blob_of_xml(text):
+    data = text.encode("utf-8")
+    return b"VC2!" + len(data).to_bytes(4, "little") + data + b"\0"
+
+
+def check(settings_path, xml_out):
+    text = xml_of_blob(decode_memory_block(saved_state_of(read_settings(settings_path)).get("val")))
+    root = ElementTree.fromstring(text)
+    children = [child.tag for child in root]
+    if root.tag != "Quorvane" or root.get("stateVersion") != "2" or children != ["QuorvaneState", "Session", "Interface"]:
+        sys.exit(f"unexpected root {root.tag} with children {children}")
+    params = root.find("QuorvaneState").findall("PARAM")
+    engine = root.find("Session/Engine")
+    if len(params) != 182 or engine is None or engine.get("params") != "182" or not engine.findall("Entry"):
+        sys.exit(f"{len(params)} parameters, engine {engine}")
+    with open(xml_out, "w", encoding="utf-8") as file:
+        file.write(text)
+    print(f"saved state: {len(text)} bytes of XML, {len(engine.findall('Entry'))} entries")
+
+
+def same_search(path_a, path_b):
+    engines = [ElementTree.parse(path).getroot().find("Session/Engine") for path in (path_a, path_b)]
+    a, b = ([engine.attrib] + [entry.attrib for entry in engine.findall("Entry")] for engine in engines)
+    if a != b:
+        sys.exit("the second save's Engine or Entry attributes differ from the first's")
+    print(f"same search: Engine and {len(a) - 1} entries equal")
+
+
+def damaged(root, damage):
+    engine = root.find("Session/Engine")
+    entry = engine.find("Entry")
+    if damage == "patch":
+        entry.set("patch", "-1.A")
+    elif damage == "loudness":
+        for e in engine.findall("Entry"):
+            e.set("loudness", "nan")
+    elif damage == "preview-length":
+        root.find("Session").set("previewNoteLength", "-1")
+        root.find("Session").set("previewChordLength", "-1")
+    elif damage == "entries":
+        while len(engine.findall("Entry")) < 300:
+            engine.append(ElementTree.fromstring(ElementTree.tostring(entry)))
+    elif damage == "search-7":  # no damage: shows that a crafted state is read at all
+        root.find("Session").set("search", "7")
+    elif damage == "param":
+        for param in root.find("QuorvaneState").findall("PARAM"):
+            if param.get("id") in ("flt1_cutoff", "master_level", "oscA_level"):
+                param.set("value", "nan")
+    else:
+        sys.exit(f"unknown damage {damage}")
+    return root
+
+
+def craft(settings_path, damage, out):
+    settings = read_settings(settings_path)
+    value = saved_state_of(settings)
+    if damage == "text":
+        value.set("val", "-1.A")
+    else:
+        root = ElementTree.fromstring(xml_of_blob(decode_memory_block(value.get("val"))))
+        text = XML_DECLARATION + ElementTree.tostring(damaged(root, damage), encoding="unicode")
+        value.set("val", encode_memory_block(blob_of_xml(re.sub(r"\n", "", text))))
+    settings.write(out, encoding="UTF-8", xml_declaration=True)
+
+
+def main():
+    commands = {"check": (check, 2), "same-search": (same_search, 2), "craft": (craft, 3)}
+    if len(sys.argv) < 2 or sys.argv[1] not in commands or len(sys.argv) != 2 + commands[sys.argv[1]][1]:
+        sys.exit(__doc__)
+    commands[sys.argv[1]][0](*sys.argv[2:])
+
+
+if __name__ == "__main__":
+    main()
