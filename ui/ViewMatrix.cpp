@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quorvane::ui
 {
@@ -45,9 +46,15 @@ void QuorvaneView::paintMatrix (juce::Graphics& g, juce::Rectangle<float> panel)
         const auto name = "hs:" + prefix + "amt";
         const bool active = hoverName == name || (drag && drag->param == amount);
         const float a = plainValue (amount);
+        // A transparency layer is an image of the clip's size: keep it to the cell and the value above it.
         const bool dimmed = std::lround (plainValue (source)) == 0;
+        std::optional<juce::Graphics::ScopedSaveState> dimmedLayerClip;
         if (dimmed)
+        {
+            dimmedLayerClip.emplace (g);
+            g.reduceClipRegion (juce::Rectangle<float> (x + 280.0f, rowY - 16.0f, 100.0f, 38.0f).getSmallestIntegerContainer());
             g.beginTransparencyLayer (0.38f);
+        }
 
         g.setColour (c ("line"));
         g.fillRoundedRectangle (x + 306.0f, rowY + 9.0f, 64.0f, 4.0f, 2.0f);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quorvane::ui
 {
@@ -112,9 +113,15 @@ void QuorvaneView::paintPage (juce::Graphics& g)
             hitAreas.emplace_back (juce::Rectangle<float> (right - 58.0f, top + 7.0f, 28.0f, 15.0f), "rel:" + group);
         }
 
+        // A transparency layer is an image of the clip's size: keep it to the panel.
         const bool dimmed = module.onParam.isNotEmpty() && std::lround (plainOf (module.onParam)) == 0;
+        std::optional<juce::Graphics::ScopedSaveState> dimmedLayerClip;
         if (dimmed)
+        {
+            dimmedLayerClip.emplace (g);
+            g.reduceClipRegion (panel.getSmallestIntegerContainer());
             g.beginTransparencyLayer (switchedOffOpacity);
+        }
 
         if (module.id == "matrix")
             paintMatrix (g, panel);
