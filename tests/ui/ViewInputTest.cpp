@@ -1,4 +1,4 @@
-#include "ViewFixture.h"
+#include "InteractionFixture.h"
 
 #include <cmath>
 
@@ -7,11 +7,9 @@ namespace quorvane::testing
 namespace
 {
 
-class ViewInput : public ViewFixture
+class ViewInput : public InteractionFixture
 {
 protected:
-    GuessController& controller() { return *processor->controller; }
-
     juce::MouseEvent mouseAt (juce::Point<float> p, juce::ModifierKeys mods = {})
     {
         const auto now = juce::Time::getCurrentTime();
@@ -37,30 +35,6 @@ protected:
     }
 
     bool typeCharacter (char character) { return key (character, {}, static_cast<juce::juce_wchar> (character)); }
-
-    float plain (std::string_view id) { return host (id).convertFrom0to1 (host (id).getValue()); }
-
-    // A line on offer from the current sound to itself.
-    void showLine()
-    {
-        GuessController::ActiveLine line;
-        line.line.anchor = controller().engine.current;
-        line.line.farEnd.patch = controller().currentParameters();
-        controller().line = line;
-    }
-
-    void showGallery()
-    {
-        GuessController::ActiveGallery gallery;
-        for (int i = 0; i < 4; ++i)
-        {
-            guess::Guess tile;
-            tile.patch = controller().currentParameters();
-            gallery.tiles.push_back (tile);
-            gallery.loudness.push_back (0.1f);
-        }
-        controller().gallery = gallery;
-    }
 };
 
 TEST_F (ViewInput, KnobDragCoversTheRangeIn170UnitsAndShiftIsFine)
