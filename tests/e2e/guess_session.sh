@@ -147,32 +147,40 @@ key Escape
 sleep 0.5
 
 # 5. Save the state, start another search, load it back ---------------------------------------------
+# The shell's Options menu, then an item at a height under the button (window units).
+state_menu() {
+    eval "$(geometry)"
+    xdotool mousemove --sync "$((X + 30))" "$((Y + 12))" click 1
+    sleep 1
+    xdotool mousemove --sync "$((X + 120))" "$((Y + $1))" click 1
+}
+# The framework's own file dialog: the file name field, a path, then Return to take the folder and
+# Return to accept.
+choose_file() {
+    wait_for 20 xdotool search --onlyvisible --name "^$1\$" || fail "no dialog \"$1\""
+    local dialog
+    dialog=$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    xdotool mousemove --sync "$((X + 309))" "$((Y + 437))" click 1
+    key ctrl+a
+    xdotool type --delay 20 "$2"
+    shot "$3"
+    key Return
+    sleep 0.5
+    key Return
+}
 settle saved-title
-eval "$(geometry)"
-options() { xdotool mousemove --sync "$((X + 30))" "$((Y + 12))" click 1; sleep 1; }
 state_file="$work/session.quorvane"
-options
-key Down Down Return
-sleep 2
-shot save-dialog
-xdotool type --delay 20 "$state_file"
-key Return
-sleep 0.5
-key Return
+state_menu 55
+choose_file "Save current state" "$state_file" save-dialog
 wait_for 20 test -s "$state_file" || fail "Save current state... wrote no file"
 [[ $(head -c 4 "$state_file") == "VC2!" ]] || fail "the state file does not start with VC2!"
 sleep 1
 
 click_at 804 22
 sleep 1
-click_at 620 271
-options
-key Down Down Down Return
-sleep 2
-xdotool type --delay 20 "$state_file"
-key Return
-sleep 0.5
-key Return
+state_menu 77
+choose_file "Load a saved state" "$state_file" load-dialog
 for ((i = 0; i < 40; ++i)); do
     shot loaded
     screens same "$out/saved-title.png" "$out/loaded.png" "$origin" "${title[@]}" 2> /dev/null && break

@@ -19,7 +19,7 @@ import numpy as np
 from PIL import Image
 
 KEY_WHITE = (0xEC, 0xEB, 0xE6)
-FIRST_WHITE_KEY = (16.5, 626.0)  # its drawn top-left corner on the canvas
+FIRST_WHITE_KEY = (17, 626)  # the first whole pixel of its fill, (16.5, 626) on the canvas
 CLEAR_DIFFERENCE = 40
 
 
@@ -38,12 +38,13 @@ def at(pixels, origin, x, y):
 
 def find_origin(pixels):
     white = np.all(np.abs(pixels - KEY_WHITE) <= 2, axis=2)
-    rows = np.nonzero(white.sum(axis=1) > 600)[0]  # the keyboard spans about 1068 pixels
+    # Between the black keys about 560 white pixels show in a row; no other white thing is as wide.
+    rows = np.nonzero(white.sum(axis=1) > 400)[0]
     if len(rows) == 0:
         sys.exit("no on-screen keyboard found")
     top = rows[0]
     left = np.nonzero(white[top])[0][0]
-    return int(round(left - FIRST_WHITE_KEY[0])), int(round(top - FIRST_WHITE_KEY[1]))
+    return int(left - FIRST_WHITE_KEY[0]), int(top - FIRST_WHITE_KEY[1])
 
 
 def has_magenta(pixels):
