@@ -295,6 +295,26 @@ TEST_F (ViewInput, TheWheelScrollsOnlyAStripThatOverflowsWhatThePainterDraws)
     EXPECT_FLOAT_EQ (view->historyScroll, 176.0f);
 }
 
+TEST_F (ViewInput, TheScrollBarMovesTheStripInProportion)
+{
+    for (int i = 0; i < 39; ++i)
+    {
+        guess::HistoryEntry entry;
+        entry.patch = controller().currentParameters();
+        controller().engine.addEntry (entry);
+    }
+    view->hitAreas.push_back ({ { 24.0f, 140.0f, 840.0f, 14.0f }, "histbar" });
+
+    press ({ 500.0f, 146.0f }); // from the end of the strip: 176 of content 960
+    view->mouseDrag (mouseAt ({ 416.0f, 146.0f }));
+    EXPECT_TRUE (view->historyScrollManual);
+    EXPECT_FLOAT_EQ (view->historyScroll, 80.0f);
+    view->mouseDrag (mouseAt ({ 0.0f, 146.0f }));
+    EXPECT_FLOAT_EQ (view->historyScroll, 0.0f);
+    release ({ 0.0f, 146.0f });
+    EXPECT_FALSE (view->drag.has_value());
+}
+
 TEST_F (ViewInput, KeysGoToTheRenameFieldWhileItIsOpen)
 {
     view->startRename (0);
