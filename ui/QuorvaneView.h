@@ -156,6 +156,38 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    // One key of the on-screen keyboard (MIDI notes 36..83 across x 16..1084,
+    // y 626..692): its note and its whole hit rectangle.
+    struct KeyArea
+    {
+        int note = 0;
+        juce::Rectangle<float> area;
+        bool black = false;
+    };
+
+    // The 28 white keys in note order, then the 20 black keys (drawn on top).
+    static std::vector<KeyArea> onScreenKeys();
+
+    // Where the dropdown list of `rows` rows opens for a field: below it, or
+    // above it when it would leave the canvas; kept inside x 8..1092.
+    static juce::Rectangle<float> dropdownBounds (juce::Rectangle<float> field, int rows);
+
+    // "Locked: " and the locked groups' labels; "" with none locked.
+    juce::String lockSummaryText() const;
+
+    // The tooltip of a hit name; "" for names without one.
+    juce::String tooltipText (const juce::String& name) const;
+    juce::String historyTooltip (int historyIndex) const;
+
+    void paintPageTabs (juce::Graphics& g);
+    void paintLockSummary (juce::Graphics& g);
+    void paintKeyboardToggle (juce::Graphics& g);
+    void paintKeyboard (juce::Graphics& g);
+    void paintToast (juce::Graphics& g);
+    void paintDropdown (juce::Graphics& g);
+    void paintFocusRing (juce::Graphics& g);
+    void paintTooltip (juce::Graphics& g);
+
     // Input --------------------------------------------------------------------------------------------
 
     void mouseMove (const juce::MouseEvent& e) override;
@@ -168,6 +200,23 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void setSlideFrom (float x);
 
+    // The history strip as the scroll handlers size it, over the items its
+    // painter draws: cells of 24..92 units sharing 784 units.
+    struct StripGeometry
+    {
+        float cellWidth = 92.0f;
+        float contentWidth = 0.0f;
+        float largestScroll = 0.0f;
+    };
+    StripGeometry historyStrip() const;
+    int historyItemCount() const;
+
+    // Opens the dropdown list of a "menu:" name, or closes it when it is open for it.
+    void toggleMenu (const juce::String& name);
+    void moveFocus (int direction);
+    bool adjustFocusedControl (int keyCode);
+    bool moveSlideByKey (const juce::KeyPress& key);
+
     // Actions ------------------------------------------------------------------------------------------
 
     void click (const juce::String& name);
@@ -176,6 +225,28 @@ public:
     void step (int index, int n);
     int param (const juce::String& id) const;
     void startRename (int macroIndex);
+
+    // Calls the controller's two change callbacks, as its own operations do.
+    void notifyController();
+    void runAction (const juce::String& name, const juce::String& keyword, const juce::String& argument);
+    void togglePlay();
+    void requestScale (int entry);
+    void toggleHint (int chip);
+    void toggleLock (const juce::String& groupId);
+    void flipSwitch (const juce::String& id);
+    void chooseSegment (const juce::String& argument);
+    void pickChoice (const juce::String& argument);
+    void stepBy (const juce::String& argument);
+    void newSearch();
+    void undoNewSearch();
+
+    // The rename field's place over the macros module, whole canvas units.
+    juce::Rectangle<int> renameBounds (int macroIndex) const;
+    void commitRenameText();
+    void endRename (int serial, bool keep);
+
+    // Numbers the rename fields, so that a deferred deletion finds its own.
+    int renameSerial = 0;
 
     // State (declaration order is construction order) --------------------------------------------------
 
