@@ -152,6 +152,60 @@ public:
     void paintSettings (juce::Graphics& g);
     void paintPreviewSettings (juce::Graphics& g);
 
+    // The panel's parts, in drawing order.
+    void paintTemperatureGround (juce::Graphics& g);
+    void paintHistoryStrip (juce::Graphics& g, juce::Colour ink, juce::Colour ground);
+    void paintHistoryItem (juce::Graphics& g, const guess::HistoryEntry& entry, int historyIndex, int number, float x,
+                           float scaleFactor, juce::Colour ink, juce::Colour ground);
+    void paintSureFigure (juce::Graphics& g, juce::Colour ink);
+    void paintPreviewControls (juce::Graphics& g, juce::Colour ink, juce::Colour ground, juce::Colour hover);
+    void paintGuessSticker (juce::Graphics& g);
+    void paintHints (juce::Graphics& g, juce::Colour ink, juce::Colour ground, juce::Colour hover);
+
+    // "37% sure": the confidence in whole percent, halves to the even neighbour; no number reads 0.
+    static juce::String sureText (float confidence);
+    // "Matters most: " and the labels of the two most relevant lock groups at 0.4 or above.
+    juce::String mattersMostText() const;
+
+    // The answer area's four forms, chosen from the controller's state.
+    enum class AnswerMode
+    {
+        start,
+        rating,
+        gallery,
+        slider
+    };
+    AnswerMode answerMode() const;
+    void paintSlideRateSwitch (juce::Graphics& g, juce::Colour ink, juce::Colour ground, int selected);
+    void paintRatingChips (juce::Graphics& g, juce::Colour ink, juce::Colour ground, juce::Colour hover);
+    void paintGallery (juce::Graphics& g, juce::Colour ink, juce::Colour ground, juce::Colour hover);
+    void paintTileGlyph (juce::Graphics& g, const guess::Perception::Glyph& glyph, float gx, juce::Colour colour,
+                         bool withPlayhead);
+    void paintSlider (juce::Graphics& g, juce::Colour ink, juce::Colour ground);
+    void paintSliderTrack (juce::Graphics& g, const guess::GuessEngine::Line& line, juce::Colour ink, juce::Colour ground);
+    void paintSliderThumb (juce::Graphics& g, float tx, juce::Colour ink);
+
+    // "12 sounds, 5 rated" over the shown entries.
+    juce::String countsText() const;
+    // An output meter's bar, 0..50 units over -60..0 dB, and its colour ("meter-clip" above 0.891).
+    static float meterBarWidth (float level);
+    static juce::Colour meterColour (float level);
+
+    // "C3" for note 60; empty outside 0..127.
+    static juce::String noteName (int note);
+    // "1.5 s": two decimals without trailing zeros.
+    static juce::String lengthText (float seconds);
+    // The entry of the window scales within 0.01 of a scale; 1 (100 %) for none.
+    static int windowScaleEntry (float windowScale);
+    void paintPopoverFrame (juce::Graphics& g, juce::Rectangle<float> panel);
+    void paintPopoverSegments (juce::Graphics& g, juce::Rectangle<float> r, const juce::StringArray& items, int selected,
+                               const juce::String& prefix);
+
+    // A style's typeface at a point height of its own instead of the style's size.
+    static juce::Font fontAtPointSize (const char* styleName, float pointSize);
+    // The dashed outline of an unanswered sound: 1.5 wide, dashes 2, gaps 2.5.
+    static void strokeDashed (juce::Graphics& g, const juce::Path& shape, juce::Colour ink);
+
     // Frame and overlays -------------------------------------------------------------------------------
 
     void paint (juce::Graphics& g) override;

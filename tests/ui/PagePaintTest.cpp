@@ -274,12 +274,13 @@ TEST_F (PagePaint, PageOutsideTheListPaintsNothing)
     for (int page : { -1, 4 })
     {
         view->page = page;
-        // The page painter alone: the frame around it adds tabs and keys of its own.
         juce::Image image (juce::Image::ARGB, 1100, 700, true);
-        juce::Graphics g (image);
-        g.fillAll (ui::c ("ground"));
-        view->hitAreas.clear();
-        view->paintPage (g);
+        {
+            juce::Graphics g (image);
+            g.fillAll (ui::c ("ground"));
+            view->hitAreas.clear();
+            view->paintPage (g);
+        }
         EXPECT_TRUE (view->hitAreas.empty()) << page;
         expectColour (image, 100.0f, 400.0f, "ground", "no panel");
     }
