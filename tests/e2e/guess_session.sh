@@ -78,7 +78,7 @@ wait "$capture"
 
 # 2. Gallery, audition, slider, rating --------------------------------------------------------------
 key Return
-gallery_probe() { probe outlined gallery 260 206 "${ground[@]}" && probe outlined gallery 525 206 "${ground[@]}"; }
+gallery_probe() { probe outlined gallery 260 206 "${ground[@]}" && probe outlined gallery 524 206 "${ground[@]}"; }
 for ((i = 0; i < 60; ++i)); do
     shot gallery
     gallery_probe 2> /dev/null && break
