@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the built application as a person would, on a virtual display with a
 # dummy JACK server: the window "Quorvane" opens, its outputs reach JACK,
-# three seconds of its output are recorded and checked, and closing the
-# window through the window manager protocol ends it cleanly (exit code 0,
-# no sanitizer report).
+# three seconds of its output are recorded and checked, a screenshot shows the
+# interface at scale 1 (the Oscillators page where the layout puts it, no
+# missing colour), and closing the window through the window manager protocol
+# ends it cleanly (exit code 0, no sanitizer report).
 #
 # Usage: app_runs.sh <path to the Quorvane executable> <folder for the output>
 # The test starts and stops its own X server and JACK server; nothing it
@@ -38,6 +39,7 @@ capture_output 3
 
 sleep 1
 import -window root "$out/app_window.png"
+"$python" "$here/check_view.py" "$out/app_window.png"
 
 close_app run
 [[ -s "$HOME/.config/Quorvane.settings" ]] || fail "the settings file is gone"

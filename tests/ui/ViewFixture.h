@@ -1,0 +1,91 @@
+#pragma once
+
+#include "params/Catalogue.h"
+#include "plugin/QuorvaneProcessor.h"
+#include "ui/QuorvaneView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string_view>
+
+namespace quorvane::testing
+{
+
+// A processor and its view on a clock the test sets, painted into an image of
+// the design canvas.
+class ViewFixture : public ::testing::Test
+{
+protected:
+    ViewFixture()
+    {
+        processor->controller->clockMs = [this] { return nowMs; };
+        view = std::make_unique<ui::QuorvaneView> (*processor);
+    }
+
+    ~ViewFixture() override
+    {
+        view.reset();
+        processor.reset();
+    }
+
+    static int indexOf (std::string_view id)
+    {
+        const int index = params::indexOf (id);
+        EXPECT_GE (index, 0) << id;
+        return index;
+    }
+
+    juce::RangedAudioParameter& host (std::string_view id) const
+    {
+        return *view->hostParams[static_cast<std::size_t> (indexOf (id))];
+    }
+
+    void setPlain (std::string_view id, float plain)
+    {
+        auto& parameter = host (id);
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (plain));
+    }
+
+    void setNormalised (std::string_view id, float normalised) { host (id).setValueNotifyingHost (normalised); }
+
+    // One frame at scale 1; the view's hit areas then describe it.
+    juce::Image paintFrame()
+    {
+        juce::Image image (juce::Image::ARGB, 1100, 700, true);
+        juce::Graphics g (image);
+        view->paint (g);
+        return image;
+    }
+
+    // The last hit area of that name, or an empty rectangle.
+    juce::Rectangle<float> hitArea (const juce::String& name) const
+    {
+        for (auto it = view->hitAreas.rbegin(); it != view->hitAreas.rend(); ++it)
+            if (it->second == name)
+                return it->first;
+        return {};
+    }
+
+    int countHits (const juce::String& name) const
+    {
+        int count = 0;
+        for (const auto& area : view->hitAreas)
+            count += area.second == name ? 1 : 0;
+        return count;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    double nowMs = 100000.0;
+    std::unique_ptr<QuorvaneProcessor> processor = std::make_unique<QuorvaneProcessor>();
+    std::unique_ptr<ui::QuorvaneView> view;
+};
+
+// Colour distance in the largest channel difference, 0..255.
+inline int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()) });
+}
+
+} // namespace quorvane::testing

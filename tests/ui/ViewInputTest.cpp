@@ -1,0 +1,327 @@
+#include "InteractionFixture.h"
+
+#include <cmath>
+
+namespace quorvane::testing
+{
+namespace
+{
+
+class ViewInput : public InteractionFixture
+{
+protected:
+    juce::MouseEvent mouseAt (juce::Point<float> p, juce::ModifierKeys mods = {})
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, view.get(), view.get(), now, p, now, 1, false);
+    }
+
+    void press (juce::Point<float> p) { view->mouseDown (mouseAt (p)); }
+    void release (juce::Point<float> p) { view->mouseUp (mouseAt (p)); }
+
+    void wheel (juce::Point<float> p, float dy, juce::ModifierKeys mods = {})
+    {
+        juce::MouseWheelDetails details {};
+        details.deltaY = dy;
+        view->mouseWheelMove (mouseAt (p, mods), details);
+    }
+
+    bool key (int code, juce::ModifierKeys mods = {}, juce::juce_wchar character = 0)
+    {
+        return view->keyPressed (juce::KeyPress (code, mods, character));
+    }
+
+    bool typeCharacter (char character) { return key (character, {}, static_cast<juce::juce_wchar> (character)); }
+};
+
+TEST_F (ViewInput, KnobDragCoversTheRangeIn170UnitsAndShiftIsFine)
+{
+    paintFrame();
+    const auto knob = hitArea ("knob:oscA_pos");
+    ASSERT_FALSE (knob.isEmpty());
+    const auto start = knob.getCentre();
+
+    struct Row { juce::ModifierKeys mods; float dy; float expected; };
+    const Row rows[] { { {}, -85.0f, 1.0f }, { {}, -42.5f, 0.75f }, { {}, 200.0f, 0.0f },
+                       { juce::ModifierKeys::shiftModifier, -85.0f, 0.575f } };
+    for (const auto& row : rows)
+    {
+        setNormalised ("oscA_pos", 0.5f);
+        controller().changedParams.insert (indexOf ("oscA_pos"));
+        press (start);
+        EXPECT_EQ (controller().changedParams.count (indexOf ("oscA_pos")), 0u);
+        view->mouseDrag (mouseAt (start.translated (0.0f, row.dy), row.mods));
+        release (start.translated (0.0f, row.dy));
+        EXPECT_NEAR (host ("oscA_pos").getValue(), row.expected, 1e-5f) << row.dy;
+        EXPECT_FALSE (view->drag.has_value());
+    }
+}
+
+TEST_F (ViewInput, DoubleClickResetsToDefault)
+{
+    paintFrame();
+    setNormalised ("oscA_pos", 0.9f);
+    view->mouseDoubleClick (mouseAt (hitArea ("knob:oscA_pos").getCentre()));
+    EXPECT_FLOAT_EQ (host ("oscA_pos").getValue(), host ("oscA_pos").getDefaultValue());
+}
+
+TEST_F (ViewInput, WheelStepsContinuousByAHundredthAndWholeNumbersByOne)
+{
+    paintFrame();
+    setNormalised ("oscA_pos", 0.5f);
+    const auto knob = hitArea ("knob:oscA_pos").getCentre();
+    wheel (knob, 0.7f);
+    EXPECT_NEAR (host ("oscA_pos").getValue(), 0.51f, 1e-5f);
+    wheel (knob, -0.01f, juce::ModifierKeys::shiftModifier);
+    EXPECT_NEAR (host ("oscA_pos").getValue(), 0.508f, 1e-5f);
+
+    // The Unison stepper's value field: a hundredth of 1..16 would round back.
+    const auto unison = hitArea ("knob:oscA_uniVoices");
+    ASSERT_FALSE (unison.isEmpty());
+    setPlain ("oscA_uniVoices", 3.0f);
+    wheel (unison.getCentre(), 1.0f);
+    EXPECT_FLOAT_EQ (plain ("oscA_uniVoices"), 4.0f);
+    wheel (unison.getCentre(), -1.0f);
+    wheel (unison.getCentre(), -1.0f);
+    EXPECT_FLOAT_EQ (plain ("oscA_uniVoices"), 2.0f);
+}
+
+TEST_F (ViewInput, FocusedWholeNumberEntriesStepByPlainValues)
+{
+    struct Row { const char* id; float from; int key; float expected; };
+    const Row rows[] {
+        { "oscA_oct", 0.0f, juce::KeyPress::rightKey, 1.0f },
+        { "oscA_oct", 0.0f, juce::KeyPress::leftKey, -1.0f },
+        { "oscA_oct", 3.0f, juce::KeyPress::upKey, 3.0f },
+        { "oscA_semi", 0.0f, juce::KeyPress::pageUpKey, 2.0f },    // a tenth of 24 steps, rounded
+        { "oscA_oct", 0.0f, juce::KeyPress::pageDownKey, -1.0f },  // at least one step
+        { "fxDelay_timeSync", 7.0f, juce::KeyPress::rightKey, 8.0f },
+        { "oscA_oct", 2.0f, juce::KeyPress::homeKey, -3.0f },
+        { "oscA_oct", 2.0f, juce::KeyPress::deleteKey, 0.0f },
+    };
+    for (const auto& row : rows)
+    {
+        setPlain (row.id, row.from);
+        view->focusName = juce::String ("knob:") + row.id;
+        EXPECT_TRUE (key (row.key)) << row.id;
+        EXPECT_FLOAT_EQ (plain (row.id), row.expected) << row.id << " key " << row.key;
+    }
+
+    setNormalised ("oscA_pos", 0.005f);
+    view->focusName = "knob:oscA_pos";
+    key (juce::KeyPress::downKey);
+    EXPECT_FLOAT_EQ (host ("oscA_pos").getValue(), 0.0f);
+    key (juce::KeyPress::pageUpKey);
+    EXPECT_NEAR (host ("oscA_pos").getValue(), 0.1f, 1e-6f);
+}
+
+TEST_F (ViewInput, AnswerSliderMapsTheTrackAndPlaysAtRelease)
+{
+    showLine();
+    controller().autoPreview = false;
+    view->hitAreas.push_back ({ { 260.0f, 180.0f, 344.0f, 20.0f }, "slide" });
+    view->slideMin = view->slideMax = 1.0;
+
+    press ({ 354.0f, 190.0f });
+    EXPECT_TRUE (view->sliding);
+    EXPECT_NEAR (controller().line->position, 0.25, 1e-6);
+    view->mouseDrag (mouseAt ({ 200.0f, 190.0f }));
+    EXPECT_DOUBLE_EQ (controller().line->position, 0.0);
+    view->mouseDrag (mouseAt ({ 900.0f, 190.0f }));
+    EXPECT_DOUBLE_EQ (controller().line->position, 1.0);
+    EXPECT_DOUBLE_EQ (view->slideMin, 0.0);
+    EXPECT_DOUBLE_EQ (view->slideMax, 1.0);
+    release ({ 900.0f, 190.0f });
+    EXPECT_FALSE (view->sliding);
+    EXPECT_TRUE (controller().player.isPlaying());
+}
+
+TEST_F (ViewInput, SlideKeysMoveTheLine)
+{
+    showLine();
+    struct Row { double from; int key; juce::ModifierKeys mods; double expected; bool used; };
+    const Row rows[] { { 0.98, juce::KeyPress::rightKey, {}, 1.0, true },
+                       { 0.5, juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0.51, true },
+                       { 0.5, juce::KeyPress::leftKey, {}, 0.45, true },
+                       { 0.5, juce::KeyPress::homeKey, {}, 0.0, true },
+                       { 0.5, juce::KeyPress::endKey, {}, 1.0, true },
+                       { 0.5, juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 0.5, false } };
+    for (const auto& row : rows)
+    {
+        controller().line->position = row.from;
+        EXPECT_EQ (key (row.key, row.mods), row.used);
+        EXPECT_NEAR (controller().line->position, row.expected, 1e-9) << row.from << " key " << row.key;
+    }
+}
+
+TEST_F (ViewInput, OnScreenKeyPlaysOnChannelOneAtVelocity102)
+{
+    paintFrame();
+    const auto middleC = hitArea ("key:60");
+    ASSERT_FALSE (middleC.isEmpty());
+    press (middleC.getCentre().translated (0.0f, 20.0f));
+    EXPECT_EQ (view->heldNote, 60);
+
+    juce::MidiBuffer midi;
+    processor->keyboardState.processNextMidiBuffer (midi, 0, 64, true);
+    ASSERT_EQ (midi.getNumEvents(), 1);
+    const auto on = (*midi.begin()).getMessage();
+    EXPECT_TRUE (on.isNoteOn());
+    EXPECT_EQ (on.getChannel(), 1);
+    EXPECT_EQ (on.getNoteNumber(), 60);
+    EXPECT_EQ (on.getVelocity(), 102);
+
+    release (middleC.getCentre());
+    midi.clear();
+    processor->keyboardState.processNextMidiBuffer (midi, 0, 64, true);
+    ASSERT_EQ (midi.getNumEvents(), 1);
+    EXPECT_TRUE ((*midi.begin()).getMessage().isNoteOff());
+    EXPECT_EQ (view->heldNote, -1);
+}
+
+TEST_F (ViewInput, PressAndReleaseOnOneNameClicks)
+{
+    paintFrame();
+    const auto tab = hitArea ("page:2");
+    press (tab.getCentre());
+    release (hitArea ("page:3").getCentre()); // released elsewhere: no click
+    EXPECT_EQ (view->page, 0);
+    press (tab.getCentre());
+    release (tab.getCentre());
+    EXPECT_EQ (view->page, 2);
+    EXPECT_TRUE (view->pressedName.isEmpty());
+}
+
+TEST_F (ViewInput, APressOutsideAnOpenPopoverOnlyClosesIt)
+{
+    paintFrame();
+    view->settingsOpen = true;
+    const auto tab = hitArea ("page:2").getCentre();
+    press (tab);
+    release (tab);
+    EXPECT_FALSE (view->settingsOpen);
+    EXPECT_EQ (view->page, 0);
+}
+
+TEST_F (ViewInput, TabWalksTheFocusableNames)
+{
+    view->hitAreas = { { { 0, 0, 10, 10 }, "popover" }, { { 0, 0, 10, 10 }, "page:0" },
+                       { { 0, 0, 10, 10 }, "step:voice_poly:1" }, { { 0, 0, 10, 10 }, "key:60" },
+                       { { 0, 0, 10, 10 }, "knob:oscA_pos" },   { { 0, 0, 10, 10 }, "hist:0" },
+                       { { 0, 0, 10, 10 }, "rel:oscA" },        { { 0, 0, 10, 10 }, "histbar" },
+                       { { 0, 0, 10, 10 }, "page:0" },          { { 0, 0, 10, 10 }, "guess" } };
+    EXPECT_TRUE (key (juce::KeyPress::tabKey));
+    EXPECT_EQ (view->focusName, "page:0");
+    key (juce::KeyPress::tabKey);
+    EXPECT_EQ (view->focusName, "knob:oscA_pos");
+    key (juce::KeyPress::tabKey);
+    EXPECT_EQ (view->focusName, "guess");
+    key (juce::KeyPress::tabKey);
+    EXPECT_EQ (view->focusName, "page:0");
+    key (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ (view->focusName, "guess");
+
+    view->focusName.clear();
+    key (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ (view->focusName, "guess");
+}
+
+TEST_F (ViewInput, ReturnOnAFocusedNameClicksIt)
+{
+    paintFrame();
+    view->focusName = "page:3";
+    EXPECT_TRUE (key (juce::KeyPress::returnKey));
+    EXPECT_EQ (view->page, 3);
+
+    view->page = 0;
+    view->focusName = "menu:oscA_table";
+    paintFrame();
+    key (juce::KeyPress::returnKey);
+    EXPECT_TRUE (view->menuOpen);
+    EXPECT_EQ (view->menuParam, indexOf ("oscA_table"));
+    key (juce::KeyPress::escapeKey);
+    EXPECT_FALSE (view->menuOpen);
+}
+
+TEST_F (ViewInput, GalleryDigitsAuditionTilesAndFiveDoesNothing)
+{
+    showGallery();
+    EXPECT_TRUE (typeCharacter ('3'));
+    EXPECT_EQ (controller().gallery->selected, 2);
+    EXPECT_TRUE (typeCharacter ('1'));
+    EXPECT_EQ (controller().gallery->selected, 0);
+    EXPECT_FALSE (typeCharacter ('5'));
+    EXPECT_EQ (controller().gallery->selected, 0);
+}
+
+TEST_F (ViewInput, EscapeAndSpaceAreAlwaysUsed)
+{
+    EXPECT_TRUE (key (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (key (juce::KeyPress::spaceKey, {}, ' '));
+    EXPECT_TRUE (controller().player.isPlaying());
+    EXPECT_FALSE (key ('q', {}, 'q'));
+}
+
+TEST_F (ViewInput, TheWheelScrollsOnlyAStripThatOverflowsWhatThePainterDraws)
+{
+    auto& engine = controller().engine;
+    // 40 entries of which only 10 are listed: the painter's 10 cells fit, so
+    // there is nothing to scroll.
+    for (int i = 0; i < 39; ++i)
+    {
+        guess::HistoryEntry entry;
+        entry.patch = controller().currentParameters();
+        entry.shown = i < 9;
+        engine.addEntry (entry);
+    }
+    ASSERT_EQ (view->historyItemCount(), 10);
+    wheel ({ 400.0f, 100.0f }, 1.0f);
+    EXPECT_FALSE (view->historyScrollManual);
+
+    for (auto& entry : engine.history)
+        entry.shown = true;
+    const auto strip = view->historyStrip();
+    EXPECT_FLOAT_EQ (strip.cellWidth, 24.0f);
+    EXPECT_FLOAT_EQ (strip.largestScroll, 176.0f);
+    wheel ({ 400.0f, 100.0f }, 1.0f);
+    EXPECT_TRUE (view->historyScrollManual);
+    EXPECT_FLOAT_EQ (view->historyScroll, 56.0f);
+    wheel ({ 400.0f, 100.0f }, 1.0f);
+    EXPECT_FLOAT_EQ (view->historyScroll, 0.0f);
+    wheel ({ 400.0f, 100.0f }, -5.0f);
+    EXPECT_FLOAT_EQ (view->historyScroll, 176.0f);
+}
+
+TEST_F (ViewInput, TheScrollBarMovesTheStripInProportion)
+{
+    for (int i = 0; i < 39; ++i)
+    {
+        guess::HistoryEntry entry;
+        entry.patch = controller().currentParameters();
+        controller().engine.addEntry (entry);
+    }
+    view->hitAreas.push_back ({ { 24.0f, 140.0f, 840.0f, 14.0f }, "histbar" });
+
+    press ({ 500.0f, 146.0f }); // from the end of the strip: 176 of content 960
+    view->mouseDrag (mouseAt ({ 416.0f, 146.0f }));
+    EXPECT_TRUE (view->historyScrollManual);
+    EXPECT_FLOAT_EQ (view->historyScroll, 80.0f);
+    view->mouseDrag (mouseAt ({ 0.0f, 146.0f }));
+    EXPECT_FLOAT_EQ (view->historyScroll, 0.0f);
+    release ({ 0.0f, 146.0f });
+    EXPECT_FALSE (view->drag.has_value());
+}
+
+TEST_F (ViewInput, KeysGoToTheRenameFieldWhileItIsOpen)
+{
+    view->startRename (0);
+    EXPECT_FALSE (key (juce::KeyPress::spaceKey, {}, ' '));
+    EXPECT_FALSE (key (juce::KeyPress::returnKey));
+    EXPECT_FALSE (controller().player.isPlaying());
+}
+
+} // namespace
+} // namespace quorvane::testing

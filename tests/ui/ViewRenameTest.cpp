@@ -1,0 +1,126 @@
+#include "ViewFixture.h"
+
+namespace quorvane::testing
+{
+namespace
+{
+
+class ViewRename : public ViewFixture
+{
+protected:
+    void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+
+    juce::String macroName (int number) const
+    {
+        return processor->interfaceState.getProperty ("macroName" + juce::String (number)).toString();
+    }
+
+    // Presses a key in the field as the keyboard would.
+    void pressInField (int keyCode)
+    {
+        ASSERT_NE (view->renameEditor, nullptr);
+        view->renameEditor->keyPressed (juce::KeyPress (keyCode));
+    }
+};
+
+TEST_F (ViewRename, FieldsSitOverTheMacros)
+{
+    const juce::Rectangle<int> expected[] { { 920, 387, 72, 16 }, { 1000, 387, 72, 16 }, { 920, 479, 72, 16 }, { 1000, 479, 72, 16 } };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (view->renameBounds (i), expected[i]) << i;
+
+    // A layout without a third page, or without its macros module, falls back to the same places.
+    view->pages.resize (2);
+    EXPECT_EQ (view->renameBounds (3), expected[3]);
+    view->pages.clear();
+    EXPECT_EQ (view->renameBounds (0), expected[0]);
+}
+
+TEST_F (ViewRename, CommittedNamesAreTrimmedAndCut)
+{
+    struct Row { const char* typed; const char* stored; };
+    const Row rows[] { { "  Wobble  ", "Wobble" },
+                       { "   ", "Macro 2" },
+                       { "", "Macro 2" },
+                       { "Twenty characters!!", "Twenty character" },
+                       { "Sixteen exactly!", "Sixteen exactly!" } };
+    for (const auto& row : rows)
+    {
+        view->click ("rename:1");
+        ASSERT_NE (view->renameEditor, nullptr);
+        EXPECT_EQ (view->renameIndex, 1);
+        view->renameEditor->setText (row.typed, false);
+        pressInField (juce::KeyPress::returnKey);
+        pump();
+        EXPECT_EQ (macroName (2), row.stored) << "'" << row.typed << "'";
+        EXPECT_EQ (view->renameEditor, nullptr);
+        EXPECT_EQ (view->renameIndex, -1);
+    }
+}
+
+TEST_F (ViewRename, TheFieldOpensWithTheCurrentNameSelected)
+{
+    view->startRename (2);
+    EXPECT_EQ (view->renameEditor->getText(), "Macro 3");
+    EXPECT_EQ (view->renameEditor->getHighlightedText(), "Macro 3");
+    EXPECT_EQ (view->renameEditor->getBounds(), juce::Rectangle<int> (920, 479, 72, 16));
+}
+
+// The field's callbacks run from messages it posts to itself; deleting it
+// inside one freed the callback that was running (AddressSanitizer reports
+// the use after free).
+TEST_F (ViewRename, EscapeCancelsWithoutDeletingTheFieldInsideItsCallback)
+{
+    processor->interfaceState.setProperty ("macroName1", "Kept", nullptr);
+    view->startRename (0);
+    view->renameEditor->setText ("Dropped", false);
+    pressInField (juce::KeyPress::escapeKey);
+    pump();
+    EXPECT_EQ (view->renameEditor, nullptr);
+    EXPECT_EQ (view->renameIndex, -1);
+    EXPECT_EQ (macroName (1), "Kept");
+}
+
+TEST_F (ViewRename, SwitchingStraightToAnotherMacroKeepsBothEdits)
+{
+    view->startRename (0);
+    view->renameEditor->setText ("First", false);
+    view->renameEditor->focusLost (juce::Component::focusChangedByMouseClick); // posts its commit
+    view->startRename (1);
+    EXPECT_EQ (macroName (1), "First"); // settled at once
+
+    view->renameEditor->setText ("Second", false);
+    pump(); // the first field's posted loss of focus must not touch the second field
+    ASSERT_NE (view->renameEditor, nullptr);
+    EXPECT_EQ (view->renameIndex, 1);
+    EXPECT_EQ (view->renameEditor->getText(), "Second");
+
+    pressInField (juce::KeyPress::returnKey);
+    pump();
+    EXPECT_EQ (macroName (2), "Second");
+    EXPECT_EQ (macroName (1), "First");
+    EXPECT_EQ (view->renameEditor, nullptr);
+}
+
+TEST_F (ViewRename, ADeferredDeletionRemovesOnlyItsOwnField)
+{
+    view->startRename (0);
+    view->renameEditor->onReturnKey(); // commits and posts the deletion of this field
+    view->startRename (3);             // opened before the posted deletion runs
+    pump();
+    ASSERT_NE (view->renameEditor, nullptr);
+    EXPECT_EQ (view->renameIndex, 3);
+    EXPECT_TRUE (view->renameEditor->isVisible());
+}
+
+TEST_F (ViewRename, TheViewCanGoWhileAFieldIsOpenOrClosing)
+{
+    view->startRename (0);
+    pressInField (juce::KeyPress::escapeKey);
+    view.reset();
+    pump();
+    SUCCEED();
+}
+
+} // namespace
+} // namespace quorvane::testing

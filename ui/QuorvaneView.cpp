@@ -1,0 +1,226 @@
+#include "ui/QuorvaneView.h"
+
+#include "params/Catalogue.h"
+#include "ui/ViewTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane::ui
+{
+
+namespace tables
+{
+const juce::StringArray ratingNames { "Way off", "Colder", "Same", "Warmer", "Hot" };
+const juce::StringArray hintNames { "Pad", "Perc", "Bass", "Lead", "FX" };
+const juce::StringArray previewModes { "Note", "Chord", "Hits" };
+} // namespace tables
+
+namespace
+{
+
+// How long after its start an animation still repaints every tick: a little
+// longer than the animation or delay it serves, so that its final frame is drawn.
+constexpr double bandWipeWindowMs = 600.0;
+constexpr double historyEnterWindowMs = 300.0;
+constexpr double tooltipWindowMs = 700.0;
+
+constexpr float meterDecayPerTick = 0.9f;
+constexpr float meterRepaintThreshold = 0.002f;
+
+std::vector<juce::RangedAudioParameter*> hostParametersOf (juce::AudioProcessorValueTreeState& state)
+{
+    std::vector<juce::RangedAudioParameter*> list;
+    list.reserve (params::all().size());
+    for (const auto& def : params::all())
+        list.push_back (state.getParameter (def.id));
+    return list;
+}
+
+std::unique_ptr<juce::Drawable> loadHeaderArtwork()
+{
+    if (auto xml = juce::XmlDocument::parse (Theme::assetText ("header-lockup.svg")))
+        return juce::Drawable::createFromSVG (*xml);
+    return nullptr;
+}
+
+std::array<QuorvaneView::MatrixSlot, QuorvaneView::matrixSlotCount> matrixSlotIndices()
+{
+    std::array<QuorvaneView::MatrixSlot, QuorvaneView::matrixSlotCount> slots {};
+    for (int n = 1; n <= QuorvaneView::matrixSlotCount; ++n)
+    {
+        const auto prefix = "mtx" + std::to_string (n) + "_";
+        slots[static_cast<std::size_t> (n - 1)] = { params::indexOf (prefix + "src"), params::indexOf (prefix + "dst"),
+                                                    params::indexOf (prefix + "amt") };
+    }
+    return slots;
+}
+
+std::vector<int> modDestinationIndices()
+{
+    std::vector<int> indices;
+    for (const auto& id : params::modDestinationIds())
+        indices.push_back (id.empty() ? -1 : params::indexOf (id));
+    return indices;
+}
+
+} // namespace
+
+QuorvaneView::QuorvaneView (QuorvaneProcessor& processorToShow)
+    : processor (processorToShow),
+      controller (*processorToShow.controller),
+      parameters (processorToShow.parameters),
+      hostParams (hostParametersOf (processorToShow.parameters))
+{
+    loadSpec();
+    Theme::get();
+    headerArtwork = loadHeaderArtwork();
+    matrixSlots = matrixSlotIndices();
+    modDestinations = modDestinationIndices();
+    valueCache.assign (hostParams.size(), -1.0f);
+    relevance.assign (params::lockGroups().size(), 0.0f);
+
+    setWantsKeyboardFocus (true);
+    setSize (canvasWidth, canvasHeight);
+
+    refreshFromController();
+    controller.onChange = [this] { dirty = true; };
+    startTimerHz (tickHz);
+}
+
+QuorvaneView::~QuorvaneView()
+{
+    controller.onChange = nullptr;
+    stopTimer();
+}
+
+void QuorvaneView::loadSpec()
+{
+    for (auto& loaded : loadEmbeddedLayout())
+        pages.push_back (std::move (loaded));
+}
+
+double QuorvaneView::nowMs() const
+{
+    return controller.clockMs ? controller.clockMs() : juce::Time::getMillisecondCounterHiRes();
+}
+
+juce::Font QuorvaneView::fontFor (const char* styleName) const
+{
+    return Theme::get().fontFor (styleName, scale);
+}
+
+void QuorvaneView::label (juce::Graphics& g, const char* styleName, float x, float y, const juce::String& s,
+                          juce::Colour colour, Align align) const
+{
+    text (g, fontFor (styleName), x, y, s, colour, align);
+}
+
+bool QuorvaneView::keyboardShown() const
+{
+    return static_cast<bool> (processor.interfaceState.getProperty ("keyboard", true));
+}
+
+juce::String QuorvaneView::hitNameAt (juce::Point<float> p) const
+{
+    for (auto it = hitAreas.rbegin(); it != hitAreas.rend(); ++it)
+    {
+        const auto& r = it->first;
+        if (p.x >= r.getX() && p.y >= r.getY() && p.x < r.getRight() && p.y < r.getBottom())
+            return it->second;
+    }
+    return {};
+}
+
+void QuorvaneView::refreshFromController()
+{
+    auto& engine = controller.engine;
+    confidence = engine.lastConfidence;
+    bestIndex = engine.bestIndex();
+    relevance = engine.relevance();
+
+    const int newBand = Theme::get().temperatureBand (confidence);
+    if (newBand != band)
+    {
+        previousBand = band;
+        band = newBand;
+        bandChangeMs = nowMs();
+    }
+
+    const auto historyCount = engine.history.size();
+    if (historyCount > historyCountSeen)
+    {
+        historyEnterMs = nowMs();
+        historyScrollManual = false;
+    }
+    historyCountSeen = historyCount;
+}
+
+void QuorvaneView::timerCallback()
+{
+    if (tick())
+        repaint();
+}
+
+bool QuorvaneView::tick()
+{
+    bool changed = dirty;
+    if (dirty)
+    {
+        dirty = false;
+        refreshFromController();
+    }
+
+    for (std::size_t i = 0; i < hostParams.size(); ++i)
+    {
+        const float value = hostParams[i]->getValue();
+        if (! (value == valueCache[i]))
+        {
+            valueCache[i] = value;
+            changed = true;
+        }
+    }
+
+    if (controller.generation != generationSeen)
+    {
+        generationSeen = controller.generation;
+        slideMin = slideMax = controller.line ? controller.line->position : 1.0;
+        keptOnSlider = false;
+        pickedTile = -1;
+        changed = true;
+    }
+    else if (! controller.busy && (keptOnSlider || pickedTile >= 0))
+    {
+        keptOnSlider = false;
+        pickedTile = -1;
+        changed = true;
+    }
+
+    const double now = nowMs();
+    const bool playing = controller.player.playing.load();
+    const bool undoOpen = controller.undo && controller.undo->expiresMs > now;
+    if (playing != previewPlaying || undoOpen != undoVisible)
+    {
+        previewPlaying = playing;
+        undoVisible = undoOpen;
+        changed = true;
+    }
+
+    const bool animating = (bandChangeMs >= 0.0 && now - bandChangeMs < bandWipeWindowMs)
+                           || (historyEnterMs >= 0.0 && now - historyEnterMs < historyEnterWindowMs)
+                           || controller.busy
+                           || (tooltipName.isNotEmpty() && now - hoverMs < tooltipWindowMs)
+                           || (playing && (controller.gallery.has_value() || sliding));
+
+    bool moved = false;
+    for (std::size_t channel = 0; channel < meterLevels.size(); ++channel)
+    {
+        const float level = std::max (meterDecayPerTick * meterLevels[channel], processor.peaks[channel].load());
+        moved = moved || std::abs (level - meterLevels[channel]) > meterRepaintThreshold;
+        meterLevels[channel] = level;
+    }
+
+    return changed || moved || animating;
+}
+
+} // namespace quorvane::ui

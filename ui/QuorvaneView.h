@@ -1,0 +1,366 @@
+#pragma once
+
+#include "plugin/EditorView.h"
+#include "plugin/GuessController.h"
+#include "plugin/QuorvaneProcessor.h"
+#include "ui/Layout.h"
+#include "ui/ModuleDisplay.h"
+#include "ui/Theme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quorvane::ui
+{
+
+// The whole interface: one custom-drawn component on the 1100 x 700 design
+// canvas (the editor scales it with a transform). It keeps no widgets apart
+// from the field that renames a macro: every control is drawn by a painter
+// below, which records it as a named hit area, and input turns the name under
+// the pointer into an action. Everything runs on the message thread; the view
+// reads the controller, its engine and the host parameters without locks and
+// the audio thread's values only as atomics.
+//
+// A hit name is a keyword ("guess") or a keyword, a colon and an argument
+// ("knob:" followed by a parameter id). Each paint empties `hitAreas` and
+// refills it in drawing order, so what is drawn later wins the hit test.
+//
+// `scale` (the window scale the editor shows the view at) and `onScaleChange`
+// (asks the editor for another scale) come from EditorView.
+class QuorvaneView : public EditorView, private juce::Timer
+{
+public:
+    using PageSpec = ui::PageSpec;
+    using ModuleSpec = ui::ModuleSpec;
+    using ControlSpec = ui::ControlSpec;
+    using HitArea = std::pair<juce::Rectangle<float>, juce::String>;
+
+    // A press that drags a knob, a horizontal control or the history scroll bar.
+    struct DragState
+    {
+        juce::String name;             // hit name pressed
+        int param = -1;                // catalogue index; -1 for the history scroll bar
+        juce::Point<float> start;      // pointer at the press, canvas units
+        float startValue = 0.0f;       // normalised value, or the strip's scroll offset, at the press
+    };
+
+    // Catalogue indices of one modulation-matrix slot's parameters.
+    struct MatrixSlot
+    {
+        int src = -1;
+        int dst = -1;
+        int amt = -1;
+    };
+
+    static constexpr int tickHz = 60;
+    static constexpr int matrixSlotCount = 8;
+
+    explicit QuorvaneView (QuorvaneProcessor& processor);
+    ~QuorvaneView() override;
+
+    QuorvaneView (const QuorvaneView&) = delete;
+    QuorvaneView& operator= (const QuorvaneView&) = delete;
+
+    // View core ----------------------------------------------------------------------------------------
+
+    // The 60 Hz tick: refreshes after controller changes and repaints when a
+    // value, the proposal, the preview or undo state, an animation or the
+    // meters moved.
+    void timerCallback() override;
+
+    // The tick's bookkeeping without the repaint: true when the view must be
+    // drawn again.
+    bool tick();
+
+    // Copies the engine figures (confidence, best index, relevance, band,
+    // history length). May refit the preference model.
+    void refreshFromController();
+
+    // The name of the last painted hit area that contains p (left and top
+    // edges inside, right and bottom outside), searching from the end; "" for none.
+    juce::String hitNameAt (juce::Point<float> p) const;
+
+    // Reads the pages of the embedded layout into `pages`.
+    void loadSpec();
+
+    // The font of a type style at the current window scale.
+    juce::Font fontFor (const char* styleName) const;
+
+    // One line of text in a type style, baseline at y, no width limit.
+    void label (juce::Graphics& g, const char* styleName, float x, float y, const juce::String& s,
+                juce::Colour colour, Align align) const;
+
+    // Whether the on-screen keyboard is shown (interface property "keyboard", default true).
+    bool keyboardShown() const;
+
+    // The clock of glides, animations and the undo expiry: high-resolution
+    // milliseconds, the controller's own clock.
+    double nowMs() const;
+
+    // Pages and controls ------------------------------------------------------------------------------
+
+    void paintPage (juce::Graphics& g);
+    void paintControl (juce::Graphics& g, const ControlSpec& control, const ModuleSpec& module);
+    void paintKnob (juce::Graphics& g, float cx, float cy, float radius, int index, bool hover, bool drag);
+    void paintMatrix (juce::Graphics& g, juce::Rectangle<float> panel);
+    void paintMacros (juce::Graphics& g, juce::Rectangle<float> panel);
+
+    // Whether a control's show condition holds: an envelope tab, or the
+    // value text of a choice parameter ("lfo1_sync" Free or Tempo).
+    bool controlShown (const ControlSpec& control) const;
+
+    // The plain value of a host parameter, in the catalogue's units.
+    float plainValue (int index) const;
+
+    // The parameter's value as shown, 0..1: a gliding parameter moves along the
+    // "marcato" curve, overshooting its target by 0.04 at most.
+    float shown (int index) const;
+
+    // Lookups over the shown values, for the module displays.
+    ValueSource values() const;
+
+    // The catalogue's text of a parameter's current host value.
+    juce::String formatted (int index) const;
+
+    // Small controls, shared by every painter.
+    void paintPill (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, const juce::String& name,
+                    bool quiet, bool small);
+    void paintStepper (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& valueText,
+                       const juce::String& key, bool changed);
+    void paintSegmented (juce::Graphics& g, juce::Rectangle<float> r, const juce::StringArray& items, int selected,
+                         const juce::String& prefix, juce::Colour selection, juce::Colour selectedText,
+                         juce::Colour ground, juce::Colour outline, float outlineThickness);
+    void paintToggle (juce::Graphics& g, float x, float y, bool on, const juce::String& name);
+    void paintMenu (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& valueText,
+                    const juce::String& key, bool changed);
+
+    // Guess panel, answer area, header, popovers ------------------------------------------------------
+
+    void paintGuessPanel (juce::Graphics& g);
+    std::vector<int> shownEntries() const;
+    int displayNumber (int historyIndex) const;
+    void paintAnswer (juce::Graphics& g, juce::Colour ink, juce::Colour ground, juce::Colour hover);
+    void paintBandPill (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text,
+                        const juce::String& name, bool selected, juce::Colour ink, juce::Colour selectedText,
+                        juce::Colour hoverFill, bool small, bool ratingFont, bool faded);
+    void paintHeader (juce::Graphics& g);
+    void paintSettings (juce::Graphics& g);
+    void paintPreviewSettings (juce::Graphics& g);
+
+    // The panel's parts, in drawing order.
+    void paintTemperatureGround (juce::Graphics& g);
+    void paintHistoryStrip (juce::Graphics& g, juce::Colour ink, juce::Colour ground);
+    void paintHistoryItem (juce::Graphics& g, const guess::HistoryEntry& entry, int historyIndex, int number, float x,
+                           float scaleFactor, juce::Colour ink, juce::Colour ground);
+    void paintSureFigure (juce::Graphics& g, juce::Colour ink);
+    void paintPreviewControls (juce::Graphics& g, juce::Colour ink, juce::Colour ground, juce::Colour hover);
+    void paintGuessSticker (juce::Graphics& g);
+    void paintHints (juce::Graphics& g, juce::Colour ink, juce::Colour ground, juce::Colour hover);
+
+    // "37% sure": the confidence in whole percent, halves to the even neighbour; no number reads 0.
+    static juce::String sureText (float confidence);
+    // "Matters most: " and the labels of the two most relevant lock groups at 0.4 or above.
+    juce::String mattersMostText() const;
+
+    // The answer area's four forms, chosen from the controller's state.
+    enum class AnswerMode
+    {
+        start,
+        rating,
+        gallery,
+        slider
+    };
+    AnswerMode answerMode() const;
+    void paintSlideRateSwitch (juce::Graphics& g, juce::Colour ink, juce::Colour ground, int selected);
+    void paintRatingChips (juce::Graphics& g, juce::Colour ink, juce::Colour ground, juce::Colour hover);
+    void paintGallery (juce::Graphics& g, juce::Colour ink, juce::Colour ground, juce::Colour hover);
+    void paintTileGlyph (juce::Graphics& g, const guess::Perception::Glyph& glyph, float gx, juce::Colour colour,
+                         bool withPlayhead);
+    void paintSlider (juce::Graphics& g, juce::Colour ink, juce::Colour ground);
+    void paintSliderTrack (juce::Graphics& g, const guess::GuessEngine::Line& line, juce::Colour ink, juce::Colour ground);
+    void paintSliderThumb (juce::Graphics& g, float tx, juce::Colour ink);
+
+    // "12 sounds, 5 rated" over the shown entries.
+    juce::String countsText() const;
+    // An output meter's bar, 0..50 units over -60..0 dB, and its colour ("meter-clip" above 0.891).
+    static float meterBarWidth (float level);
+    static juce::Colour meterColour (float level);
+
+    // "C3" for note 60; empty outside 0..127.
+    static juce::String noteName (int note);
+    // "1.5 s": two decimals without trailing zeros.
+    static juce::String lengthText (float seconds);
+    // The entry of the window scales within 0.01 of a scale; 1 (100 %) for none.
+    static int windowScaleEntry (float windowScale);
+    void paintPopoverFrame (juce::Graphics& g, juce::Rectangle<float> panel);
+    void paintPopoverSegments (juce::Graphics& g, juce::Rectangle<float> r, const juce::StringArray& items, int selected,
+                               const juce::String& prefix);
+
+    // A style's typeface at a point height of its own instead of the style's size.
+    static juce::Font fontAtPointSize (const char* styleName, float pointSize);
+    // The dashed outline of an unanswered sound: 1.5 wide, dashes 2, gaps 2.5.
+    static void strokeDashed (juce::Graphics& g, const juce::Path& shape, juce::Colour ink);
+
+    // Frame and overlays -------------------------------------------------------------------------------
+
+    void paint (juce::Graphics& g) override;
+
+    // One key of the on-screen keyboard (MIDI notes 36..83 across x 16..1084,
+    // y 626..692): its note and its whole hit rectangle.
+    struct KeyArea
+    {
+        int note = 0;
+        juce::Rectangle<float> area;
+        bool black = false;
+    };
+
+    // The 28 white keys in note order, then the 20 black keys (drawn on top).
+    static std::vector<KeyArea> onScreenKeys();
+
+    // Where the dropdown list of `rows` rows opens for a field: below it, or
+    // above it when it would leave the canvas; kept inside x 8..1092.
+    static juce::Rectangle<float> dropdownBounds (juce::Rectangle<float> field, int rows);
+
+    // "Locked: " and the locked groups' labels; "" with none locked.
+    juce::String lockSummaryText() const;
+
+    // The tooltip of a hit name; "" for names without one.
+    juce::String tooltipText (const juce::String& name) const;
+    juce::String historyTooltip (int historyIndex) const;
+
+    void paintPageTabs (juce::Graphics& g);
+    void paintLockSummary (juce::Graphics& g);
+    void paintKeyboardToggle (juce::Graphics& g);
+    void paintKeyboard (juce::Graphics& g);
+    void paintToast (juce::Graphics& g);
+    void paintDropdown (juce::Graphics& g);
+    void paintFocusRing (juce::Graphics& g);
+    void paintTooltip (juce::Graphics& g);
+
+    // Input --------------------------------------------------------------------------------------------
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void setSlideFrom (float x);
+
+    // The history strip as the scroll handlers size it, over the items its
+    // painter draws: cells of 24..92 units sharing 784 units.
+    struct StripGeometry
+    {
+        float cellWidth = 92.0f;
+        float contentWidth = 0.0f;
+        float largestScroll = 0.0f;
+    };
+    StripGeometry historyStrip() const;
+    int historyItemCount() const;
+
+    // Opens the dropdown list of a "menu:" name, or closes it when it is open for it.
+    void toggleMenu (const juce::String& name);
+    void moveFocus (int direction);
+    bool adjustFocusedControl (int keyCode);
+    bool moveSlideByKey (const juce::KeyPress& key);
+
+    // Actions ------------------------------------------------------------------------------------------
+
+    void click (const juce::String& name);
+    void guessNext();
+    void setNormalised (int index, float value);
+    void step (int index, int n);
+    int param (const juce::String& id) const;
+    void startRename (int macroIndex);
+
+    // Calls the controller's two change callbacks, as its own operations do.
+    void notifyController();
+    void runAction (const juce::String& name, const juce::String& keyword, const juce::String& argument);
+    void togglePlay();
+    void requestScale (int entry);
+    void toggleHint (int chip);
+    void toggleLock (const juce::String& groupId);
+    void flipSwitch (const juce::String& id);
+    void chooseSegment (const juce::String& argument);
+    void pickChoice (const juce::String& argument);
+    void stepBy (const juce::String& argument);
+    void newSearch();
+    void undoNewSearch();
+
+    // The rename field's place over the macros module, whole canvas units.
+    juce::Rectangle<int> renameBounds (int macroIndex) const;
+    void commitRenameText();
+    void endRename (int serial, bool keep);
+
+    // Numbers the rename fields, so that a deferred deletion finds its own.
+    int renameSerial = 0;
+
+    // State (declaration order is construction order) --------------------------------------------------
+
+    QuorvaneProcessor& processor;
+    GuessController& controller;
+    juce::AudioProcessorValueTreeState& parameters;
+    std::vector<juce::RangedAudioParameter*> hostParams; // catalogue order
+
+    std::vector<PageSpec> pages;
+
+    int page = 0;
+    int envelopeTab = 1; // 1 Amp, 2 Mod, 3 Pitch
+
+    juce::String hoverName;
+    juce::String pressedName;
+    std::vector<HitArea> hitAreas;
+    std::optional<DragState> drag;
+    bool menuOpen = false;
+    int menuParam = -1;
+    juce::Rectangle<float> menuRect;
+    int menuFirstRow = 0;
+    bool settingsOpen = false;
+    bool previewSettingsOpen = false;
+    int heldNote = -1;
+    float historyScroll = 0.0f;
+    bool historyScrollManual = false;
+    std::unique_ptr<juce::TextEditor> renameEditor;
+    int renameIndex = -1;
+    juce::String focusName;
+
+    bool sliding = false;
+    double slideMin = 1.0;
+    double slideMax = 1.0;
+    int generationSeen = -1;
+    bool keptOnSlider = false;
+    int pickedTile = -1;
+
+    std::vector<float> relevance;
+    int bestIndex = -1;
+    float confidence = 0.0f;
+    int band = 0;
+    int previousBand = 0;
+    double bandChangeMs = -1.0;
+    double historyEnterMs = -1.0;
+    std::size_t historyCountSeen = 0;
+    bool dirty = true;
+
+    juce::String tooltipName;
+    double hoverMs = 0.0;
+    juce::Point<float> mousePos;
+
+    std::array<float, 2> meterLevels {};
+
+    std::vector<float> valueCache;
+    std::unique_ptr<juce::Drawable> headerArtwork;
+    std::array<MatrixSlot, matrixSlotCount> matrixSlots {};
+    std::vector<int> modDestinations;
+
+    bool previewPlaying = false;
+    bool undoVisible = false;
+};
+
+} // namespace quorvane::ui

@@ -1,0 +1,465 @@
+#include "ui/QuorvaneView.h"
+
+#include "params/Catalogue.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane::ui
+{
+
+namespace
+{
+
+constexpr float slideTrackLeft = 276.0f;
+constexpr float slideTrackWidth = 312.0f;
+constexpr float knobDragUnitsPerRange = 170.0f;
+constexpr float horizontalDragUnitsPerRange = 160.0f;
+constexpr float fineDragFactor = 0.15f;
+constexpr float wheelStep = 0.01f;
+constexpr float fineWheelStep = 0.002f;
+constexpr float keyStep = 0.01f;
+constexpr float pageKeyStep = 0.1f;
+constexpr double slideKeyStep = 0.05;
+constexpr double fineSlideKeyStep = 0.01;
+constexpr float historyBarUnits = 840.0f;
+constexpr float historyWheelUnits = 120.0f;
+constexpr float endOfStrip = 1.0e9f;
+constexpr juce::uint8 keyboardVelocity = 102;
+constexpr int keyboardChannel = 1;
+
+bool tooltipCandidate (const juce::String& name)
+{
+    return name.startsWith ("lock:") || name.startsWith ("rel:") || name.startsWith ("hist:") || name.startsWith ("tile:")
+           || name.startsWith ("answer:") || name == "slide" || name == "none" || name == "guess";
+}
+
+// A press that may land while a popover or the dropdown list is open without
+// closing it first.
+bool pressKeepsOverlaysOpen (const juce::String& name, bool settingsOpen)
+{
+    if (name.startsWith ("pick:") || name.startsWith ("step:pv") || name.startsWith ("pv_") || name.startsWith ("size:")
+        || name.startsWith ("menu:") || name.startsWith ("knob:pv"))
+        return true;
+    if (name == "glide" || name == "auto" || name == "previewSettings" || name == "settings")
+        return true;
+    return settingsOpen
+           && (name.startsWith ("seg:voice_mode") || name.startsWith ("seg:quality") || name.startsWith ("step:voice")
+               || name.startsWith ("knob:voice"));
+}
+
+bool isDraggedControl (const juce::String& name)
+{
+    return name.startsWith ("knob:") || name.startsWith ("hs:");
+}
+
+juce::String controlId (const juce::String& name)
+{
+    return name.fromFirstOccurrenceOf (":", false, false);
+}
+
+bool focusable (const juce::String& name)
+{
+    return name.isNotEmpty() && name != "popover" && name != "histbar" && ! name.startsWith ("rel:")
+           && ! name.startsWith ("key:") && ! name.startsWith ("hist:") && ! name.startsWith ("step:");
+}
+
+bool anyModifier (const juce::ModifierKeys& mods)
+{
+    return mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown();
+}
+
+} // namespace
+
+// Geometry of the history strip ---------------------------------------------------------------------
+
+QuorvaneView::StripGeometry QuorvaneView::historyStrip() const
+{
+    const int n = historyItemCount();
+    StripGeometry strip;
+    strip.cellWidth = std::clamp (784.0f / static_cast<float> (std::max (n, 1)), 24.0f, 92.0f);
+    strip.contentWidth = strip.cellWidth * static_cast<float> (n);
+    strip.largestScroll = std::max (0.0f, strip.contentWidth - 784.0f);
+    return strip;
+}
+
+// Pointer ---------------------------------------------------------------------------------------------
+
+void QuorvaneView::mouseMove (const juce::MouseEvent& e)
+{
+    const auto name = hitNameAt (e.position);
+    if (name == hoverName)
+        return;
+
+    hoverName = name;
+    hoverMs = nowMs();
+    tooltipName = tooltipCandidate (name) ? name : juce::String();
+    mousePos = e.position;
+
+    if (name.startsWith ("knob:"))
+        setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    else if (name.startsWith ("hs:"))
+        setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+    else if (name.isNotEmpty() && name != "popover")
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    else
+        setMouseCursor (juce::MouseCursor::NormalCursor);
+    repaint();
+}
+
+void QuorvaneView::mouseExit (const juce::MouseEvent&)
+{
+    hoverName.clear();
+    tooltipName.clear();
+    repaint();
+}
+
+void QuorvaneView::mouseDown (const juce::MouseEvent& e)
+{
+    grabKeyboardFocus();
+    const auto name = hitNameAt (e.position);
+    tooltipName.clear();
+
+    const bool overlayOpen = menuOpen || settingsOpen || previewSettingsOpen;
+    if (overlayOpen && name != "popover" && ! pressKeepsOverlaysOpen (name, settingsOpen))
+    {
+        menuOpen = settingsOpen = previewSettingsOpen = false;
+        repaint();
+        return;
+    }
+
+    if (name.startsWith ("key:"))
+    {
+        heldNote = controlId (name).getIntValue();
+        if (heldNote >= 0 && heldNote <= 127)
+            processor.keyboardState.noteOn (keyboardChannel, heldNote, keyboardVelocity / 127.0f);
+        repaint();
+    }
+    else if (isDraggedControl (name) && param (controlId (name)) >= 0)
+    {
+        const int index = param (controlId (name));
+        auto* host = hostParams[static_cast<std::size_t> (index)];
+        drag = DragState { name, index, e.position, host->getValue() };
+        host->beginChangeGesture();
+        controller.changedParams.erase (index);
+    }
+    else if (name == "histbar")
+    {
+        drag = DragState { name, -1, e.position, historyScrollManual ? historyScroll : endOfStrip };
+    }
+    else if (name == "slide" && ! keptOnSlider)
+    {
+        sliding = true;
+        setSlideFrom (e.position.x);
+        if (! controller.player.isPlaying())
+            controller.preview();
+        repaint();
+    }
+    else if (name.startsWith ("menu:") && param (controlId (name)) >= 0)
+    {
+        toggleMenu (name);
+        repaint();
+    }
+    else
+    {
+        pressedName = name;
+        repaint();
+    }
+}
+
+void QuorvaneView::toggleMenu (const juce::String& name)
+{
+    const int index = param (controlId (name));
+    if (index < 0)
+        return;
+    for (const auto& [rect, areaName] : hitAreas)
+    {
+        if (areaName != name)
+            continue;
+        settingsOpen = previewSettingsOpen = false;
+        if (menuOpen && menuParam == index)
+        {
+            menuOpen = false;
+            continue;
+        }
+        const auto current = static_cast<int> (std::round (plainValue (index)));
+        menuParam = index;
+        menuRect = rect;
+        menuFirstRow = std::max (0, current - 5);
+        menuOpen = true;
+    }
+}
+
+void QuorvaneView::setSlideFrom (float x)
+{
+    const float position = std::clamp ((x - slideTrackLeft) / slideTrackWidth, 0.0f, 1.0f);
+    controller.setLinePosition (static_cast<double> (position));
+    slideMin = std::min (slideMin, static_cast<double> (position));
+    slideMax = std::max (slideMax, static_cast<double> (position));
+}
+
+void QuorvaneView::mouseDrag (const juce::MouseEvent& e)
+{
+    if (sliding)
+    {
+        setSlideFrom (e.position.x);
+        repaint();
+        return;
+    }
+    if (! drag)
+        return;
+
+    if (drag->name == "histbar")
+    {
+        const auto strip = historyStrip();
+        const float base = std::min (strip.largestScroll, drag->startValue);
+        historyScroll = std::clamp (base + (e.position.x - drag->start.x) * strip.contentWidth / historyBarUnits, 0.0f,
+                                    strip.largestScroll);
+        historyScrollManual = true;
+    }
+    else if (drag->param >= 0)
+    {
+        float value = 0.0f;
+        if (drag->name.startsWith ("hs:"))
+        {
+            value = drag->startValue + (e.position.x - drag->start.x) / horizontalDragUnitsPerRange;
+        }
+        else
+        {
+            const float factor = e.mods.isShiftDown() ? fineDragFactor : 1.0f;
+            value = drag->startValue + (drag->start.y - e.position.y) / knobDragUnitsPerRange * factor;
+        }
+        hostParams[static_cast<std::size_t> (drag->param)]->setValueNotifyingHost (std::clamp (value, 0.0f, 1.0f));
+    }
+    repaint();
+}
+
+void QuorvaneView::mouseUp (const juce::MouseEvent& e)
+{
+    if (sliding)
+    {
+        sliding = false;
+        controller.preview();
+    }
+    else if (heldNote >= 0)
+    {
+        processor.keyboardState.noteOff (keyboardChannel, heldNote, 0.0f);
+        heldNote = -1;
+    }
+    else if (drag)
+    {
+        if (drag->param >= 0)
+            hostParams[static_cast<std::size_t> (drag->param)]->endChangeGesture();
+        drag.reset();
+    }
+    else
+    {
+        const auto name = hitNameAt (e.position);
+        const auto pressed = std::exchange (pressedName, juce::String());
+        if (name.isNotEmpty() && name == pressed)
+            click (name);
+    }
+    repaint();
+}
+
+void QuorvaneView::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto name = hitNameAt (e.position);
+    if (! isDraggedControl (name))
+        return;
+    const int index = param (controlId (name));
+    if (index >= 0)
+        setNormalised (index, hostParams[static_cast<std::size_t> (index)]->getDefaultValue());
+}
+
+void QuorvaneView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const auto name = hitNameAt (e.position);
+    const int index = isDraggedControl (name) ? param (controlId (name)) : -1;
+    const auto& p = e.position;
+
+    if (index >= 0)
+    {
+        const int direction = (wheel.deltaY > 0.0f) - (wheel.deltaY < 0.0f);
+        if (params::all()[static_cast<std::size_t> (index)].integer)
+        {
+            if (direction == 0)
+                return;
+            // A fraction of the range would round back to the same whole value
+            // on a parameter of few steps.
+            step (index, direction);
+        }
+        else
+        {
+            const float stepSize = e.mods.isShiftDown() ? fineWheelStep : wheelStep;
+            setNormalised (index, hostParams[static_cast<std::size_t> (index)]->getValue() + static_cast<float> (direction) * stepSize);
+        }
+        repaint();
+    }
+    else if (name.startsWith ("hist") || (p.y > 52.0f && p.y < 152.0f && p.x < 872.0f))
+    {
+        const auto strip = historyStrip();
+        if (strip.largestScroll <= 0.0f)
+            return;
+        const float base = historyScrollManual ? historyScroll : strip.largestScroll;
+        historyScroll = std::clamp (base - historyWheelUnits * (wheel.deltaX + wheel.deltaY), 0.0f, strip.largestScroll);
+        historyScrollManual = true;
+        repaint();
+    }
+    else if (menuOpen)
+    {
+        menuFirstRow += wheel.deltaY > 0.0f ? -1 : 1;
+        repaint();
+    }
+}
+
+// Keys ------------------------------------------------------------------------------------------------
+
+bool QuorvaneView::keyPressed (const juce::KeyPress& key)
+{
+    if (renameEditor != nullptr)
+        return false;
+
+    const auto mods = key.getModifiers();
+    const int code = key.getKeyCode();
+    const auto character = key.getTextCharacter();
+    const bool plain = ! anyModifier (mods);
+    const bool focusedControl = isDraggedControl (focusName);
+
+    if (code == juce::KeyPress::tabKey)
+    {
+        moveFocus (mods.isShiftDown() ? -1 : 1);
+        return true;
+    }
+    if (focusedControl && plain && param (controlId (focusName)) >= 0 && adjustFocusedControl (code))
+        return true;
+    if (! focusedControl && controller.line && ! controller.rateMode && ! controller.gallery && moveSlideByKey (key))
+        return true;
+
+    const bool returnKey = code == juce::KeyPress::returnKey && plain;
+    if (returnKey && (focusName.isEmpty() || focusName == "slide" || focusName == "guess" || focusName.startsWith ("tile:")))
+    {
+        guessNext();
+        return true;
+    }
+    if (controller.gallery && character >= '0' && character <= '4')
+    {
+        if (character == '0')
+            controller.proposeNext (true);
+        else
+            controller.auditionTile (static_cast<int> (character - '1'));
+        return true;
+    }
+    if (returnKey)
+    {
+        if (focusName.startsWith ("menu:"))
+            toggleMenu (focusName);
+        else if (! focusedControl)
+            click (focusName);
+        repaint();
+        return true;
+    }
+    if (! controller.gallery && (! controller.line || controller.rateMode) && character >= '1' && character <= '5')
+    {
+        controller.rate (static_cast<guess::Rating> (character - '0'));
+        repaint();
+        return true;
+    }
+    if (code == juce::KeyPress::escapeKey && plain)
+    {
+        if (menuOpen || settingsOpen || previewSettingsOpen)
+            menuOpen = settingsOpen = previewSettingsOpen = false;
+        else if (controller.comparing)
+            controller.cancelCompare();
+        repaint();
+        return true;
+    }
+    if (code == juce::KeyPress::spaceKey && plain)
+    {
+        controller.togglePreview();
+        repaint();
+        return true;
+    }
+    return false;
+}
+
+void QuorvaneView::moveFocus (int direction)
+{
+    juce::StringArray names;
+    for (const auto& area : hitAreas)
+        if (focusable (area.second))
+            names.addIfNotAlreadyThere (area.second);
+    if (names.isEmpty())
+        return;
+
+    const int at = names.indexOf (focusName);
+    int next = 0;
+    if (at < 0)
+        next = direction > 0 ? 0 : names.size() - 1;
+    else
+        next = (at + direction + names.size()) % names.size();
+    focusName = names[next];
+    repaint();
+}
+
+bool QuorvaneView::adjustFocusedControl (int keyCode)
+{
+    const int index = param (controlId (focusName));
+    const auto& def = params::all()[static_cast<std::size_t> (index)];
+    auto* host = hostParams[static_cast<std::size_t> (index)];
+    const float v = host->getValue();
+
+    // On whole-number entries every step is one plain value (a tenth of the
+    // range for the Page keys), so that short ranges do not snap back.
+    const int pageSteps = std::max (1, static_cast<int> (std::round ((def.maxValue - def.minValue) / 10.0f)));
+    if (keyCode == juce::KeyPress::upKey || keyCode == juce::KeyPress::rightKey)
+        def.integer ? step (index, 1) : setNormalised (index, v + keyStep);
+    else if (keyCode == juce::KeyPress::downKey || keyCode == juce::KeyPress::leftKey)
+        def.integer ? step (index, -1) : setNormalised (index, v - keyStep);
+    else if (keyCode == juce::KeyPress::pageUpKey)
+        def.integer ? step (index, pageSteps) : setNormalised (index, v + pageKeyStep);
+    else if (keyCode == juce::KeyPress::pageDownKey)
+        def.integer ? step (index, -pageSteps) : setNormalised (index, v - pageKeyStep);
+    else if (keyCode == juce::KeyPress::homeKey)
+        setNormalised (index, 0.0f);
+    else if (keyCode == juce::KeyPress::endKey)
+        setNormalised (index, 1.0f);
+    else if (keyCode == juce::KeyPress::deleteKey || keyCode == juce::KeyPress::backspaceKey)
+        setNormalised (index, host->getDefaultValue());
+    else
+        return false;
+    repaint();
+    return true;
+}
+
+bool QuorvaneView::moveSlideByKey (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const int code = key.getKeyCode();
+    const double at = controller.line->position;
+    double position = at;
+
+    if ((code == juce::KeyPress::rightKey || code == juce::KeyPress::leftKey)
+        && ! (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown()))
+    {
+        const double stepSize = mods.isShiftDown() ? fineSlideKeyStep : slideKeyStep;
+        position = at + (code == juce::KeyPress::rightKey ? stepSize : -stepSize);
+    }
+    else if ((code == juce::KeyPress::homeKey || code == juce::KeyPress::endKey) && ! anyModifier (mods))
+    {
+        position = code == juce::KeyPress::homeKey ? 0.0 : 1.0;
+    }
+    else
+    {
+        return false;
+    }
+
+    position = std::clamp (position, 0.0, 1.0);
+    controller.setLinePosition (position);
+    slideMin = std::min (slideMin, position);
+    slideMax = std::max (slideMax, position);
+    repaint();
+    return true;
+}
+
+} // namespace quorvane::ui
