@@ -107,5 +107,43 @@ TEST_F (PanelShots, SearchFromGalleryToComparison)
     shoot ("preview-settings");
 }
 
+TEST_F (PanelShots, WarmHistoryAndKeptSlider)
+{
+    auto& controller = *processor->controller;
+    auto& history = controller.engine.history;
+    for (int i = 1; i < 12; ++i)
+    {
+        guess::HistoryEntry entry;
+        entry.patch = history.front().patch;
+        entry.kind = i % 3 == 0 ? 1 : 0;
+        entry.confidence = static_cast<float> (i) / 12.0f;
+        if (i % 4 == 1)
+            entry.answer = 1 + i % 2;
+        else if (i < 11)
+            entry.rating = static_cast<guess::Rating> (1 + i % 5);
+        history.push_back (entry);
+    }
+    controller.engine.current = 10;
+    view->refreshFromController();
+    view->confidence = 0.8f;
+    view->band = 3;
+    view->bandChangeMs = -1.0;
+    view->bestIndex = 7;
+    view->relevance[4] = 0.7f;
+    view->relevance[7] = 0.5f;
+    view->historyEnterMs = -1.0;
+
+    GuessController::ActiveLine line;
+    line.line.anchor = 7;
+    line.line.hasBest = true;
+    line.position = 0.4;
+    controller.line = line;
+    view->keptOnSlider = true;
+    view->slideMin = 0.2;
+    view->slideMax = 0.7;
+    view->hoverName = "hist:3";
+    shoot ("warm-kept-slider");
+}
+
 } // namespace
 } // namespace quorvane::testing
