@@ -43,17 +43,6 @@ bool hasBlackKeyAbove (int note)
     }
 }
 
-// A style's typeface at a point height of its own instead of the style's size.
-juce::Font styleAtSize (const char* styleName, float size)
-{
-    const auto& theme = Theme::get();
-    const auto font = theme.font (styleName);
-    const auto found = theme.styles.find (styleName);
-    if (found == theme.styles.end() || found->second.size <= 0.0f)
-        return font;
-    return font.withHeight (font.getHeight() * size / found->second.size);
-}
-
 } // namespace
 
 // Geometry and texts ---------------------------------------------------------------------------------
@@ -269,7 +258,7 @@ void QuorvaneView::paintToast (juce::Graphics& g)
     g.setColour (c ("tooltip-ground"));
     g.fillRoundedRectangle ({ 16.0f, y, 260.0f, 32.0f }, 16.0f);
     label (g, "tooltip", 32.0f, y + 20.0f, "Started a new search.", c ("tooltip-text"), Align::left);
-    text (g, styleAtSize ("heading", 11.0f), 258.0f, y + 20.0f, "Undo", c ("tooltip-text"), Align::right);
+    text (g, fontAtPointSize ("heading", 11.0f), 258.0f, y + 20.0f, "Undo", c ("tooltip-text"), Align::right);
     hitAreas.emplace_back (juce::Rectangle<float> (216.0f, y, 60.0f, 32.0f), "undo");
 }
 
