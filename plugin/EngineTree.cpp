@@ -77,7 +77,7 @@ namespace
                 std::memcpy (bytes, &stored, sizeof (stored));
                 bytes += sizeof (stored);
             }
-        return block.toBase64Encoding();
+        return toMemoryBlockText (block);
     }
 
     juce::ValueTree entryTree (const HistoryEntry& entry)

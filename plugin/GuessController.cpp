@@ -1,4 +1,5 @@
 #include "GuessController.h"
+#include "HistoryIndex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +16,6 @@ namespace
     // Edits smaller than this share of a parameter's range are float rounding of the host's
     // normalised round trip (about 6e-5 of the range for a skewed value near 1 kHz), not the user.
     constexpr float editThresholdOfRange = 0.0001f;
-
-    bool isValidIndex (int index, std::size_t size) noexcept
-    {
-        return index >= 0 && static_cast<std::size_t> (index) < size;
-    }
 }
 
 // Rules ---------------------------------------------------------------------------------------------
@@ -81,10 +77,11 @@ guess::EngineSettings GuessController::engineSettings()
 
 // Life cycle ----------------------------------------------------------------------------------------
 
-GuessController::GuessController (juce::AudioProcessorValueTreeState& parameterState, PreviewPlayer& previewPlayer)
+GuessController::GuessController (juce::AudioProcessorValueTreeState& parameterState, PreviewPlayer& previewPlayer,
+                                  int workerCount)
     : parameters (parameterState),
       player (previewPlayer),
-      workers (DescriberPool::defaultWorkerCount()),
+      workers (workerCount),
       engine (1, engineSettings()),
       alive (std::make_shared<std::atomic<bool>> (true))
 {
@@ -186,7 +183,7 @@ std::optional<GuessController::Patch> GuessController::shownCandidate() const
 {
     if (line)
         return rateMode ? line->line.farEnd.patch : engine.lineAt (line->line, line->position);
-    if (gallery && isValidIndex (gallery->selected, gallery->tiles.size()))
+    if (gallery && isIndexInto (gallery->selected, gallery->tiles.size()))
         return gallery->tiles[static_cast<std::size_t> (gallery->selected)].patch;
     return std::nullopt;
 }
@@ -219,7 +216,7 @@ void GuessController::syncTweaks()
         acceptShownCandidate (*candidate);
     }
 
-    if (! isValidIndex (engine.current, engine.history.size()))
+    if (! isIndexInto (engine.current, engine.history.size()))
         return;
     const auto entryPatch = engine.history[static_cast<std::size_t> (engine.current)].patch;
 

@@ -73,7 +73,10 @@ public:
         int selected = 0;                         // the auditioned tile; negative for none
     };
 
-    GuessController (juce::AudioProcessorValueTreeState& parameterState, PreviewPlayer& previewPlayer);
+    /** Starts the first search from the current parameter values and the 60 Hz tick. The worker
+        pool's size is the machine's rule unless given (benchmarks compare sizes). */
+    GuessController (juce::AudioProcessorValueTreeState& parameterState, PreviewPlayer& previewPlayer,
+                     int workerCount = DescriberPool::defaultWorkerCount());
     ~GuessController() override;
 
     GuessController (const GuessController&) = delete;
@@ -113,7 +116,12 @@ public:
         that is about to set the parameters itself. */
     void abandonGlides();
 
-    /** Reports the user's own edits to the engine; see the source for the rule. Does not notify. */
+    /** Reports the user's own edits to the engine, only while idle (not busy, not comparing, no
+        glide). A searched parameter counts as edited when it lies more than 1/10000 of its range from
+        the sound it should hold. An edit of a shown line point or tile first accepts that sound as
+        the current entry and dismisses the line and gallery; then any edit of the current entry
+        becomes the engine's pending edit and clears the knob's changed mark, and values back within
+        the threshold withdraw it. Global parameters never count. Does not notify. */
     void syncTweaks();
 
     /** For an undo or a restored search, which make the shown answer forms meaningless: dismisses
@@ -129,6 +137,13 @@ public:
     void proposeNext (bool noneOfThese);
 
     // Answers -------------------------------------------------------------------------------------------
+    // Each one does nothing, and does not notify, when its guard fails: while busy every operation
+    // that would change the engine (rate, startCompare, setLinePosition, auditionTile, recall, the
+    // locks); rate while comparing; startCompare with a line or gallery shown, without a best entry
+    // other than the current one, or when already comparing; answerCompare and cancelCompare
+    // unless comparing; setLinePosition without a line or in rate mode; setRateMode to the mode it
+    // has; auditionTile for an index that names no tile. Otherwise each applies the resulting sound
+    // (gliding with `glide`), sets the preview gain and notifies.
 
     void rate (guess::Rating rating);
     void startCompare();

@@ -1,4 +1,5 @@
 #include "GuessController.h"
+#include "HistoryIndex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,19 +7,11 @@
 namespace quorvane
 {
 
-namespace
-{
-    bool isValidIndex (int index, std::size_t size) noexcept
-    {
-        return index >= 0 && static_cast<std::size_t> (index) < size;
-    }
-}
-
 // Shared steps ----------------------------------------------------------------------------------------
 
 const guess::HistoryEntry* GuessController::currentEntry() const
 {
-    if (! isValidIndex (engine.current, engine.history.size()))
+    if (! isIndexInto (engine.current, engine.history.size()))
         return nullptr;
     return &engine.history[static_cast<std::size_t> (engine.current)];
 }
@@ -95,7 +88,7 @@ void GuessController::startCompare()
     comparing = true;
 
     const int bestNow = engine.bestIndex();
-    if (isValidIndex (bestNow, engine.history.size()))
+    if (isIndexInto (bestNow, engine.history.size()))
     {
         const auto& bestEntry = engine.history[static_cast<std::size_t> (bestNow)];
         setPreviewGain (bestEntry.loudness);
@@ -156,7 +149,7 @@ void GuessController::setRateMode (bool rateFarEnd)
 
 void GuessController::auditionTile (int tile)
 {
-    if (! gallery || ! isValidIndex (tile, gallery->tiles.size()) || busy)
+    if (! gallery || ! isIndexInto (tile, gallery->tiles.size()) || busy)
         return;
 
     gallery->selected = tile;
@@ -180,14 +173,14 @@ void GuessController::recall (int historyIndex)
         leaveCompare();
         notify();
     }
-    if (! isValidIndex (historyIndex, engine.history.size()))
+    if (! isIndexInto (historyIndex, engine.history.size()))
         return;
 
     // Accepting an edited line or tile adds an entry, which at a full history drops an old one and
     // renumbers the rest: follow the asked-for entry through that step.
     const auto asked = engine.history[static_cast<std::size_t> (historyIndex)];
     syncTweaks();
-    if (! isValidIndex (historyIndex, engine.history.size()) || engine.history[static_cast<std::size_t> (historyIndex)] != asked)
+    if (! isIndexInto (historyIndex, engine.history.size()) || engine.history[static_cast<std::size_t> (historyIndex)] != asked)
     {
         const auto found = std::find (engine.history.begin(), engine.history.end(), asked);
         if (found == engine.history.end())

@@ -1,4 +1,5 @@
 #include "GuessController.h"
+#include "HistoryIndex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,11 +38,6 @@ struct GuessController::ProposalRequest
 
 namespace
 {
-    bool isValidIndex (int index, std::size_t size) noexcept
-    {
-        return index >= 0 && static_cast<std::size_t> (index) < size;
-    }
-
     /** A measurement that cannot fail the job: a render that throws leaves everything at 0, which
         reads as "not measured" (gain 1, measured again at the next preview). */
     SoundAnalysis measure (SoundAnalyser& analyser, const std::vector<float>& patch)
@@ -58,7 +54,7 @@ namespace
 
     void measureCurrent (GuessEngine& engine, SoundAnalyser& analyser)
     {
-        if (! isValidIndex (engine.current, engine.history.size()))
+        if (! isIndexInto (engine.current, engine.history.size()))
             return;
         const auto analysis = measure (analyser, engine.history[static_cast<std::size_t> (engine.current)].patch);
         engine.setFeatures (engine.current, analysis.features, analysis.loudness);
@@ -138,7 +134,7 @@ void GuessController::runProposal (ProposalRequest request)
             if (! stillWanted())
                 return;
             result->analysis = measure (analyser, result->line.farEnd.patch);
-            if (isValidIndex (result->line.anchor, copy.history.size()))
+            if (isIndexInto (result->line.anchor, copy.history.size()))
                 result->startLoudness = copy.history[static_cast<std::size_t> (result->line.anchor)].loudness;
             break;
 

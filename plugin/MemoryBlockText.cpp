@@ -59,6 +59,38 @@ juce::MemoryBlock readMemoryBlockText (const juce::String& text, std::size_t max
     return block;
 }
 
+juce::String toMemoryBlockText (const juce::MemoryBlock& block)
+{
+    static constexpr char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const auto size = block.getSize();
+    const auto* bytes = static_cast<const std::uint8_t*> (block.getData());
+
+    // Written in place into a string sized once, as the framework's own writer does.
+    juce::String text (static_cast<juce::uint64> (size));
+    const auto prefixLength = static_cast<std::size_t> (text.length());
+    text.preallocateBytes (prefixLength + 2 + charactersFor (size));
+    auto out = text.getCharPointer();
+    out += static_cast<int> (prefixLength);
+    out.write ('.');
+
+    // Six bits a character, from the lowest bits of each byte first: three bytes make four characters.
+    std::size_t i = 0;
+    for (; i + 3 <= size; i += 3)
+    {
+        const auto bits = static_cast<std::uint32_t> (bytes[i]) | static_cast<std::uint32_t> (bytes[i + 1]) << 8
+                        | static_cast<std::uint32_t> (bytes[i + 2]) << 16;
+        for (int shift = 0; shift < 24; shift += 6)
+            out.write (static_cast<juce::juce_wchar> (alphabet[(bits >> shift) & 63u]));
+    }
+    std::uint32_t rest = 0;
+    for (std::size_t k = i; k < size; ++k)
+        rest |= static_cast<std::uint32_t> (bytes[k]) << (8 * (k - i));
+    for (std::size_t c = 0; c < charactersFor (size - i); ++c)
+        out.write (static_cast<juce::juce_wchar> (alphabet[(rest >> (6 * c)) & 63u]));
+    out.writeNull();
+    return text;
+}
+
 juce::String floatsToMemoryBlockText (const float* values, std::size_t count)
 {
     juce::MemoryBlock block (count * sizeof (float));
@@ -70,7 +102,7 @@ juce::String floatsToMemoryBlockText (const float* values, std::size_t count)
         const auto stored = juce::ByteOrder::swapIfBigEndian (word);
         std::memcpy (bytes + 4 * i, &stored, sizeof (stored));
     }
-    return block.toBase64Encoding();
+    return toMemoryBlockText (block);
 }
 
 juce::String floatsToMemoryBlockText (const std::vector<float>& values)

@@ -23,6 +23,11 @@ bool isMemoryBlockText (const juce::String& text, std::size_t maxBytes);
 /** The bytes of well-formed text; an empty block for anything else. */
 juce::MemoryBlock readMemoryBlockText (const juce::String& text, std::size_t maxBytes);
 
+/** The memory-block text form of a block, character for character what MemoryBlock::toBase64Encoding
+    writes, without its bit-by-bit extraction: a whole saved search is written at every notification
+    while a proposal runs, and the framework's writer made up most of that time. */
+juce::String toMemoryBlockText (const juce::MemoryBlock& block);
+
 /** Floats stored as raw little-endian IEEE 754 words, in the memory-block text form. */
 juce::String floatsToMemoryBlockText (const float* values, std::size_t count);
 juce::String floatsToMemoryBlockText (const std::vector<float>& values);

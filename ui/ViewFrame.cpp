@@ -326,10 +326,12 @@ void QuorvaneView::paintFocusRing (juce::Graphics& g)
     g.setColour (c ("focus"));
     const bool square = focusName.startsWith ("knob:") || focusName.startsWith ("lock:") || focusName.startsWith ("on:")
                         || focusName == "play";
+    juce::Path outline;
     if (square)
-        g.drawRect (ring, 2.0f);
+        outline.addRectangle (ring);
     else
-        g.drawRoundedRectangle (ring, ring.getHeight() / 2.0f, 2.0f);
+        outline.addRoundedRectangle (ring, ring.getHeight() / 2.0f);
+    g.strokePath (outline, juce::PathStrokeType (2.0f));
 }
 
 void QuorvaneView::paintTooltip (juce::Graphics& g)

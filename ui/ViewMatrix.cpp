@@ -1,7 +1,6 @@
 #include "ui/QuorvaneView.h"
 
 #include "params/Catalogue.h"
-#include "params/ParameterFactory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,6 @@
 #include "ui/QuorvaneView.h"
 
 #include "params/Catalogue.h"
-#include "params/ParameterFactory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +104,8 @@ void QuorvaneView::paintPage (juce::Graphics& g)
             // The relevance list comes from the engine and may be shorter than the group list.
             if (group == "matrix" || gi < 0)
                 continue;
-            const float r = gi < static_cast<int> (relevance.size()) ? relevance[static_cast<std::size_t> (gi)] : 0.0f;
+            float r = gi < static_cast<int> (relevance.size()) ? relevance[static_cast<std::size_t> (gi)] : 0.0f;
+            r = std::isfinite (r) ? r : 0.0f;
             g.setColour (c ("line"));
             g.fillRect (right - 56.0f, top + 13.0f, 24.0f, 3.0f);
             g.setColour (r >= 0.4f ? c ("text") : c ("muted"));

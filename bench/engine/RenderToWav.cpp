@@ -20,6 +20,7 @@ namespace
 using quorvane::engine::SynthEngine;
 
 constexpr const char* usage = R"(usage: engine_render_wav <output.wav> [options] [id=value ...]
+       engine_render_wav --help
 
 Renders the default patch, changed by each id=value, playing the notes given.
 
@@ -34,7 +35,13 @@ Renders the default patch, changed by each id=value, playing the notes given.
   --block N         block size in samples (default 256)
   --bpm BPM         tempo (default 120)
   --seconds S       length (default: the last note's end plus 2 s)
+  --help            prints this text
+
+Every number must be finite; a render lasts at most ten minutes.
 )";
+
+// Keeps a mistyped length from asking for gigabytes of audio.
+constexpr double maxSeconds = 600.0;
 
 struct Note
 {
@@ -55,13 +62,14 @@ struct Options
     std::optional<double> seconds;
 };
 
+// A finite number written out in full; "nan", "inf" and trailing text are not.
 std::optional<double> parseNumber (const std::string& text)
 {
     try
     {
         std::size_t used = 0;
         const double value = std::stod (text, &used);
-        if (used == text.size())
+        if (used == text.size() && std::isfinite (value))
             return value;
     }
     catch (const std::exception&)
@@ -79,26 +87,45 @@ float parameterValue (const quorvane::params::ParamDef& definition, const std::s
             return static_cast<float> (i);
     if (const auto number = parseNumber (text))
         return static_cast<float> (*number);
-    return quorvane::parseValue (definition, juce::String (text));
+    // The value reader drops what is not part of a number, so a text without
+    // a digit ("nan", "loud") would read as 0.
+    const bool hasDigit = std::any_of (text.begin(), text.end(), [] (char c) { return c >= '0' && c <= '9'; });
+    const bool isHold = definition.holdAtMax && juce::String (text).trim().equalsIgnoreCase ("hold");
+    const float value = quorvane::parseValue (definition, juce::String (text));
+    if (! (hasDigit || isHold) || ! std::isfinite (value))
+        throw std::invalid_argument ("bad value for " + definition.id + ": " + text);
+    return value;
+}
+
+// A number in min..max, or an error that names the option.
+double numberIn (const std::string& what, const std::string& text, double min, double max)
+{
+    const auto number = parseNumber (text);
+    if (! number)
+        throw std::invalid_argument ("bad value for " + what + ": '" + text + "' is not a finite number");
+    if (*number < min || *number > max)
+        throw std::invalid_argument (what + " must lie in " + juce::String (min).toStdString() + ".."
+                                     + juce::String (max).toStdString() + ", not " + text);
+    return *number;
 }
 
 Note parseNote (const std::string& text)
 {
-    Note note;
     const auto fields = juce::StringArray::fromTokens (juce::String (text), ":", "");
-    const auto field = [&] (int i) { return parseNumber (fields[i].toStdString()); };
-    const auto number = field (0);
-    if (! number)
-        throw std::invalid_argument ("bad note " + text);
-    note.number = static_cast<int> (*number);
+    if (fields.isEmpty() || fields.size() > 4)
+        throw std::invalid_argument ("bad note '" + text + "': expected N[:V[:S[:L]]]");
+    const auto field = [&] (int i) { return fields[i].toStdString(); };
+
+    Note note;
+    note.number = static_cast<int> (numberIn ("the note number", field (0), 0, 127));
     if (fields.size() > 1)
-        note.velocity = static_cast<int> (field (1).value_or (100));
+        note.velocity = static_cast<int> (numberIn ("the note velocity", field (1), 1, 127));
     if (fields.size() > 2)
-        note.start = field (2).value_or (0.0);
+        note.start = numberIn ("the note start", field (2), 0, maxSeconds);
     if (fields.size() > 3)
-        note.length = field (3).value_or (1.0);
-    if (note.number < 0 || note.number > 127 || note.velocity < 1 || note.velocity > 127 || note.start < 0.0 || note.length < 0.0)
-        throw std::invalid_argument ("note out of range " + text);
+        note.length = numberIn ("the note length", field (3), 0, maxSeconds);
+    if (note.start + note.length > maxSeconds)
+        throw std::invalid_argument ("note '" + text + "' ends after ten minutes");
     return note;
 }
 
@@ -113,14 +140,17 @@ void setParameter (std::vector<float>& patch, const std::string& assignment)
     patch[static_cast<std::size_t> (index)] = parameterValue (definition, assignment.substr (equals + 1));
 }
 
-double requireNumber (const std::vector<std::string>& arguments, std::size_t& i)
+const std::string& requireValue (const std::vector<std::string>& arguments, std::size_t& i)
 {
     if (i + 1 >= arguments.size())
         throw std::invalid_argument (arguments[i] + " needs a value");
-    const auto number = parseNumber (arguments[++i]);
-    if (! number)
-        throw std::invalid_argument ("bad value for " + arguments[i - 1] + ": " + arguments[i]);
-    return *number;
+    return arguments[++i];
+}
+
+double requireNumber (const std::vector<std::string>& arguments, std::size_t& i, double min, double max)
+{
+    const auto& option = arguments[i];
+    return numberIn (option, requireValue (arguments, i), min, max);
 }
 
 Options parseArguments (const std::vector<std::string>& arguments)
@@ -136,17 +166,17 @@ Options parseArguments (const std::vector<std::string>& arguments)
     for (std::size_t i = 1; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
-        if (argument == "--note" && i + 1 < arguments.size())
-            options.notes.push_back (parseNote (arguments[++i]));
+        if (argument == "--note")
+            options.notes.push_back (parseNote (requireValue (arguments, i)));
         else if (argument == "--rate")
-            options.rate = requireNumber (arguments, i);
+            options.rate = requireNumber (arguments, i, 1000.0, 768000.0);
         else if (argument == "--block")
-            options.blockSize = static_cast<int> (requireNumber (arguments, i));
+            options.blockSize = static_cast<int> (requireNumber (arguments, i, 1.0, 65536.0));
         else if (argument == "--bpm")
-            options.bpm = requireNumber (arguments, i);
+            options.bpm = requireNumber (arguments, i, 1.0, 999.0);
         else if (argument == "--seconds")
-            options.seconds = requireNumber (arguments, i);
-        else if (argument.find ('=') != std::string::npos)
+            options.seconds = requireNumber (arguments, i, 0.0, maxSeconds);
+        else if (argument.rfind ("--", 0) != 0 && argument.find ('=') != std::string::npos)
             setParameter (options.patch, argument);
         else
             throw std::invalid_argument ("unknown argument " + argument);
@@ -154,8 +184,11 @@ Options parseArguments (const std::vector<std::string>& arguments)
 
     if (options.notes.empty())
         options.notes.push_back ({});
-    if (options.rate < 1000.0 || options.rate > 768000.0 || options.blockSize < 1)
-        throw std::invalid_argument ("rate or block size out of range");
+    double end = 0.0;
+    for (const auto& note : options.notes)
+        end = std::max (end, note.start + note.length);
+    if (! options.seconds && end + 2.0 > maxSeconds)
+        throw std::invalid_argument ("the notes and their 2 s tail last more than ten minutes; give --seconds");
     return options;
 }
 
@@ -237,6 +270,13 @@ void printLevels (const juce::AudioBuffer<float>& audio)
 int main (int argc, char** argv)
 {
     const std::vector<std::string> arguments (argv + 1, argv + argc);
+    if (std::find_if (arguments.begin(), arguments.end(), [] (const auto& a) { return a == "--help" || a == "-h"; })
+        != arguments.end())
+    {
+        std::printf ("%s", usage);
+        return 0;
+    }
+
     try
     {
         const auto options = parseArguments (arguments);
@@ -253,7 +293,7 @@ int main (int argc, char** argv)
     }
     catch (const std::exception& error)
     {
-        std::fprintf (stderr, "%s\n\n%s", error.what(), usage);
+        std::fprintf (stderr, "engine_render_wav: %s (--help shows the usage)\n", error.what());
         return 2;
     }
 }

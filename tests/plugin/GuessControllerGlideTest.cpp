@@ -191,6 +191,29 @@ TEST_F (GlideTest, PressOnAControlEndsOnlyItsGlide)
     EXPECT_FLOAT_EQ (plain (pos), 0.3f);
 }
 
+TEST_F (GlideTest, AbandonedGlidesStopWhereTheyStandWithTheirGesturesClosed)
+{
+    GestureLog log;
+    const int pos = indexOf ("oscA_pos");
+    host (pos).addListener (&log);
+    controller->applyPatch (with (*controller, { { "oscA_pos", 0.0f } }), false);
+    controller->applyPatch (with (*controller, { { "oscA_pos", 0.5f } }), true);
+    controller->previewAfterGlide = true;
+    nowMs += 250.0;
+    pump (40);
+    const float midway = normalised (pos);
+
+    controller->abandonGlides();
+
+    EXPECT_EQ (normalised (pos), midway);
+    EXPECT_TRUE (controller->glides.empty());
+    EXPECT_FALSE (controller->previewAfterGlide);
+    const int index = host (pos).getParameterIndex();
+    EXPECT_EQ (log.begins[index], 1);
+    EXPECT_EQ (log.ends[index], 1) << "the glide's gesture is closed";
+    host (pos).removeListener (&log);
+}
+
 TEST_F (GlideTest, PreviewStartsWhenTheLastGlideEnds)
 {
     controller->applyPatch (with (*controller, { { "oscA_pos", 0.8f } }), true);

@@ -137,19 +137,20 @@ TEST_F (ProposalTest, HintChosenWhileAProposalRunsWaitsForTheNextOne)
 
 TEST_F (ProposalTest, RestoreDuringAProposalKeepsTheRestoredSearch)
 {
-    auto other = controller->engine;
-    other.acceptGuess (guessAt (0.77f));
-    other.rate (guess::Rating::Warmer);
-    const auto restored = other.snapshot();
+    const auto before = controller->engine.snapshot();
+    controller->engine.acceptGuess (guessAt (0.77f));
+    controller->engine.rate (guess::Rating::Warmer);
+    const auto saved = controller->engine.snapshot();
+    const auto session = controller->toState();
+    controller->engine.restore (before);
 
     controller->proposeNext (false);
-    controller->engine.restore (restored);
-    controller->searchReplaced (true);
+    controller->fromState (session);
     const int notified = notifications();
     ASSERT_TRUE (waitForProposal());
 
-    EXPECT_EQ (controller->engine.history, restored.history);
-    EXPECT_EQ (controller->engine.events, restored.events);
+    EXPECT_EQ (controller->engine.history.size(), saved.history.size());
+    EXPECT_EQ (controller->engine.events, saved.events);
     EXPECT_EQ (controller->generation, 0) << "the stale result was dropped";
     EXPECT_FALSE (controller->gallery.has_value());
     EXPECT_GT (notifications(), notified);

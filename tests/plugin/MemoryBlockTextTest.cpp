@@ -19,6 +19,18 @@ namespace
     }
 }
 
+TEST (MemoryBlockText, WriterMatchesTheFrameworksTextForEveryLength)
+{
+    juce::Random random (7);
+    for (std::size_t count = 0; count <= 64; ++count)
+    {
+        juce::MemoryBlock block (count);
+        for (std::size_t i = 0; i < count; ++i)
+            block[i] = static_cast<char> (random.nextInt (256));
+        EXPECT_EQ (toMemoryBlockText (block), block.toBase64Encoding()) << count;
+    }
+}
+
 TEST (MemoryBlockText, ReadsEveryTextTheWriterMakes)
 {
     for (std::size_t count : { 0u, 1u, 2u, 3u, 4u, 5u, 20u, 200u, 728u })

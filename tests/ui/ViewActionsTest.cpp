@@ -1,4 +1,4 @@
-#include "ViewFixture.h"
+#include "InteractionFixture.h"
 
 #include <cmath>
 #include <vector>
@@ -8,33 +8,15 @@ namespace quorvane::testing
 namespace
 {
 
-class ViewActions : public ViewFixture
+class ViewActions : public InteractionFixture
 {
 protected:
-    GuessController& controller() { return *processor->controller; }
-
     int notifications = 0;
 
     void countNotifications()
     {
         controller().onSessionChange = [this] { ++notifications; };
     }
-
-    // A gallery on offer as a returning proposal would show it: four tiles of the current sound.
-    void showGallery()
-    {
-        GuessController::ActiveGallery gallery;
-        for (int i = 0; i < 4; ++i)
-        {
-            guess::Guess tile;
-            tile.patch = controller().currentParameters();
-            gallery.tiles.push_back (tile);
-            gallery.loudness.push_back (0.1f);
-        }
-        controller().gallery = gallery;
-    }
-
-    float plain (std::string_view id) { return host (id).convertFrom0to1 (host (id).getValue()); }
 };
 
 TEST_F (ViewActions, SizeClampsItsEntryAndAsksTheEditor)

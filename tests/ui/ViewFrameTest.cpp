@@ -1,4 +1,4 @@
-#include "ViewFixture.h"
+#include "InteractionFixture.h"
 
 #include <cmath>
 
@@ -7,11 +7,9 @@ namespace quorvane::testing
 namespace
 {
 
-class ViewFrame : public ViewFixture
+class ViewFrame : public InteractionFixture
 {
 protected:
-    GuessController& controller() { return *processor->controller; }
-
     void lock (std::initializer_list<const char*> groups)
     {
         auto& engine = controller().engine;

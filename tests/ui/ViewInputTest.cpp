@@ -1,4 +1,4 @@
-#include "ViewFixture.h"
+#include "InteractionFixture.h"
 
 #include <cmath>
 
@@ -7,11 +7,9 @@ namespace quorvane::testing
 namespace
 {
 
-class ViewInput : public ViewFixture
+class ViewInput : public InteractionFixture
 {
 protected:
-    GuessController& controller() { return *processor->controller; }
-
     juce::MouseEvent mouseAt (juce::Point<float> p, juce::ModifierKeys mods = {})
     {
         const auto now = juce::Time::getCurrentTime();
@@ -37,30 +35,6 @@ protected:
     }
 
     bool typeCharacter (char character) { return key (character, {}, static_cast<juce::juce_wchar> (character)); }
-
-    float plain (std::string_view id) { return host (id).convertFrom0to1 (host (id).getValue()); }
-
-    // A line on offer from the current sound to itself.
-    void showLine()
-    {
-        GuessController::ActiveLine line;
-        line.line.anchor = controller().engine.current;
-        line.line.farEnd.patch = controller().currentParameters();
-        controller().line = line;
-    }
-
-    void showGallery()
-    {
-        GuessController::ActiveGallery gallery;
-        for (int i = 0; i < 4; ++i)
-        {
-            guess::Guess tile;
-            tile.patch = controller().currentParameters();
-            gallery.tiles.push_back (tile);
-            gallery.loudness.push_back (0.1f);
-        }
-        controller().gallery = gallery;
-    }
 };
 
 TEST_F (ViewInput, KnobDragCoversTheRangeIn170UnitsAndShiftIsFine)
@@ -319,6 +293,26 @@ TEST_F (ViewInput, TheWheelScrollsOnlyAStripThatOverflowsWhatThePainterDraws)
     EXPECT_FLOAT_EQ (view->historyScroll, 0.0f);
     wheel ({ 400.0f, 100.0f }, -5.0f);
     EXPECT_FLOAT_EQ (view->historyScroll, 176.0f);
+}
+
+TEST_F (ViewInput, TheScrollBarMovesTheStripInProportion)
+{
+    for (int i = 0; i < 39; ++i)
+    {
+        guess::HistoryEntry entry;
+        entry.patch = controller().currentParameters();
+        controller().engine.addEntry (entry);
+    }
+    view->hitAreas.push_back ({ { 24.0f, 140.0f, 840.0f, 14.0f }, "histbar" });
+
+    press ({ 500.0f, 146.0f }); // from the end of the strip: 176 of content 960
+    view->mouseDrag (mouseAt ({ 416.0f, 146.0f }));
+    EXPECT_TRUE (view->historyScrollManual);
+    EXPECT_FLOAT_EQ (view->historyScroll, 80.0f);
+    view->mouseDrag (mouseAt ({ 0.0f, 146.0f }));
+    EXPECT_FLOAT_EQ (view->historyScroll, 0.0f);
+    release ({ 0.0f, 146.0f });
+    EXPECT_FALSE (view->drag.has_value());
 }
 
 TEST_F (ViewInput, KeysGoToTheRenameFieldWhileItIsOpen)

@@ -1,0 +1,133 @@
+// What the guess controller costs the user: the wait from a guess request to the result applied on
+// the message thread (the real pipeline: engine copy, candidates described by offline renders on the
+// worker pool, the proposed sounds measured, the continuation), at several history sizes and worker
+// pool sizes; and one notification, which rebuilds the processor's saved "Session" tree.
+//
+// Run pinned to two cores for the figure that matters: taskset -c 0,1 plugin_controller_bench
+
+#include "plugin/GuessController.h"
+#include "plugin/QuorvaneProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace
+{
+using namespace quorvane;
+
+/** A processor whose controller has the given worker pool size, hooked up as the processor does. */
+struct Rig
+{
+    explicit Rig (int workerCount)
+    {
+        processor.controller->onSessionChange = nullptr;
+        processor.controller = std::make_unique<GuessController> (processor.parameters, processor.player, workerCount);
+        processor.controller->onSessionChange = [this] { processor.refreshSavedSession(); };
+        controller().glide = false;
+        controller().autoPreview = false;
+    }
+
+    GuessController& controller() { return *processor.controller; }
+
+    QuorvaneProcessor processor;
+};
+
+/** A search of `entries` heard sounds, each a variation of the one before and rated, described by
+    real renders. Built once per size: growing 256 entries costs seconds. */
+const guess::GuessEngine::Snapshot& searchOf (int entries)
+{
+    static std::map<int, guess::GuessEngine::Snapshot> made;
+    if (const auto found = made.find (entries); found != made.end())
+        return found->second;
+
+    Rig rig (3);
+    auto& engine = rig.controller().engine;
+    for (int k = 1; k < entries; ++k)
+    {
+        guess::Guess g;
+        g.patch = engine.varied (engine.history[static_cast<std::size_t> (engine.current)].patch);
+        engine.acceptGuess (g);
+        engine.rate (static_cast<guess::Rating> (1 + k % 5));
+    }
+    auto snapshot = engine.snapshot();
+    snapshot.rng.clear(); // each restore keeps the generator running, so every proposal differs
+    return made.emplace (entries, std::move (snapshot)).first->second;
+}
+
+double percentile (std::vector<double> values, double share)
+{
+    std::sort (values.begin(), values.end());
+    const auto index = static_cast<std::size_t> (share * static_cast<double> (values.size() - 1) + 0.5);
+    return values[std::min (index, values.size() - 1)];
+}
+
+// Arguments: history entries, worker threads.
+void guessLatency (benchmark::State& state)
+{
+    const auto& search = searchOf (static_cast<int> (state.range (0)));
+    Rig rig (static_cast<int> (state.range (1)));
+    auto& controller = rig.controller();
+    auto* messages = juce::MessageManager::getInstance();
+
+    std::vector<double> latenciesMs;
+    std::map<int, int> kinds;
+    for (auto _ : state)
+    {
+        controller.engine.restore (search);
+        controller.searchReplaced (true);
+        controller.applyPatch (controller.engine.history[static_cast<std::size_t> (controller.engine.current)].patch, false);
+
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        controller.proposeNext (false);
+        while (controller.busy)
+            messages->runDispatchLoopUntil (1);
+        const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+
+        state.SetIterationTime (elapsedMs / 1000.0);
+        latenciesMs.push_back (elapsedMs);
+        kinds[controller.line ? 1 : controller.gallery ? 0 : 2] += 1;
+    }
+    state.counters["median_ms"] = percentile (latenciesMs, 0.5);
+    state.counters["p95_ms"] = percentile (latenciesMs, 0.95);
+    state.counters["galleries"] = kinds[0];
+    state.counters["lines"] = kinds[1];
+    state.counters["singles"] = kinds[2];
+}
+BENCHMARK (guessLatency)
+    ->ArgsProduct ({ { 1, 64, 256 }, { 1, 3 } })
+    ->ArgNames ({ "history", "workers" })
+    ->Iterations (20)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
+
+// One notification at a full history: the view's dirty mark and the processor's "Session" refresh.
+void notifyAtFullHistory (benchmark::State& state)
+{
+    Rig rig (1);
+    auto& controller = rig.controller();
+    controller.engine.restore (searchOf (256));
+    controller.onChange = [] {};
+    for (auto _ : state)
+    {
+        controller.onChange();
+        controller.onSessionChange();
+    }
+}
+BENCHMARK (notifyAtFullHistory)->Unit (benchmark::kMillisecond);
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

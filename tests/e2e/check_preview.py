@@ -1,0 +1,83 @@
+"""Checks a recording of one preview note from the application.
+
+check_preview.py FILE SECONDS FREQUENCY_HZ
+
+The recording (two channels, as check_capture.py reads it) must hold exactly
+one tone: finite samples, a peak below full scale, sounding for about the
+preview's length (SECONDS; the amplitude envelope's release adds a little),
+with its fundamental at FREQUENCY_HZ within 3 % by autocorrelation, and a
+level near the loudness the preview gain aims at (0.1 RMS over the held part).
+"""
+import sys
+
+import numpy as np
+
+from check_capture import read_wav
+
+TARGET_RMS = 0.1
+
+
+def sounding_span(mono, rate):
+    """First and last sample whose 10 ms RMS lies within 40 dB of the loudest."""
+    window = int(0.01 * rate)
+    frames = len(mono) // window
+    rms = np.sqrt(np.mean(mono[: frames * window].reshape(frames, window) ** 2, axis=1))
+    loud = np.nonzero(rms > rms.max() * 0.01)[0]
+    return loud[0] * window, (loud[-1] + 1) * window
+
+
+def fundamental_hz(segment, rate, lowest_hz=40.0, highest_hz=1000.0):
+    segment = segment - np.mean(segment)
+    spectrum = np.fft.rfft(segment, 2 * len(segment))
+    autocorrelation = np.fft.irfft(np.abs(spectrum) ** 2)[: len(segment)]
+    autocorrelation /= autocorrelation[0]
+    low, high = int(rate / highest_hz), int(rate / lowest_hz)
+    lag = low + int(np.argmax(autocorrelation[low:high]))
+    # The strongest peak may be a multiple of the period: take the shortest lag
+    # whose peak comes close to it.
+    for divisor in (4, 3, 2):
+        shorter = lag // divisor
+        if shorter >= low:
+            around = slice(max(low, shorter - 3), shorter + 4)
+            candidate = around.start + int(np.argmax(autocorrelation[around]))
+            if autocorrelation[candidate] > 0.9 * autocorrelation[lag]:
+                lag = candidate
+                break
+    # Parabolic interpolation around the peak.
+    if 0 < lag < len(autocorrelation) - 1:
+        a, b, c = autocorrelation[lag - 1], autocorrelation[lag], autocorrelation[lag + 1]
+        lag = lag + 0.5 * (a - c) / (a - 2 * b + c)
+    return rate / lag
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    path, seconds, expected_hz = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
+    frames, channels, rate = read_wav(path)
+    if not np.all(np.isfinite(frames)):
+        sys.exit(f"{path}: samples that are not finite numbers")
+    peak = float(np.max(np.abs(frames)))
+    if not 0.001 < peak < 1.0:
+        sys.exit(f"{path}: peak {peak:.4f}, expected a tone below full scale")
+
+    mono = frames.mean(axis=1)
+    start, end = sounding_span(mono, rate)
+    length = (end - start) / rate
+    if not seconds * 0.8 <= length <= seconds + 2.0:
+        sys.exit(f"{path}: the tone sounds for {length:.2f} s, expected about {seconds} s")
+
+    held = mono[start + int(0.2 * rate): start + int(0.2 * rate) + int(min(0.8, seconds * 0.5) * rate)]
+    frequency = fundamental_hz(held, rate)
+    if abs(frequency / expected_hz - 1.0) > 0.03:
+        sys.exit(f"{path}: fundamental {frequency:.1f} Hz, expected {expected_hz:.1f} Hz")
+
+    rms = float(np.sqrt(np.mean(held ** 2)))
+    if not TARGET_RMS / 3.0 <= rms <= TARGET_RMS * 3.0:
+        sys.exit(f"{path}: held level {rms:.4f} RMS, expected near {TARGET_RMS} (the matched loudness)")
+
+    print(f"{path}: one tone of {length:.2f} s at {frequency:.1f} Hz, peak {peak:.3f}, held RMS {rms:.3f}")
+
+
+if __name__ == "__main__":
+    main()

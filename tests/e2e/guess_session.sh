@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# One guessing session as a person has it, with the mouse and the keyboard:
+#  1. Space previews the sound: the recording holds one tone of about the preview's length, finite,
+#     below full scale, at the preview note's pitch and near the matched loudness;
+#  2. Return brings the gallery "Which is closest?"; a digit auditions a tile; Return brings the
+#     slider; the Rate switch and a rating chip rate the sound; the history strip grows;
+#  3. "New search" shows the toast and another search title; Undo brings back the first title;
+#  4. every page, a tooltip, the preview and settings popovers and a comparison are shown;
+#  5. "Save current state..." in the shell's Options writes a file starting with "VC2!"; after
+#     another new search, "Load a saved state..." brings back the saved title and counts;
+#  6. hiding the keyboard moves the panels; the settings popover's 125 % makes the view 1375 x 875;
+#  7. no screenshot has a magenta pixel, and the window closes cleanly.
+# Screenshots of the main states stay in the output folder.
+#
+# Usage: guess_session.sh <path to the Quorvane executable> <folder for the output>
+set -euo pipefail
+
+app=$1
+out=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+screens() { "$python" "$here/screens.py" "$@"; }
+
+rm -f "$out"/*.png
+start_display
+start_jack
+fresh_home session
+start_app
+
+geometry() { xdotool getwindowgeometry --shell "$window"; }
+eval "$(geometry)"
+initial_width=$WIDTH
+initial_height=$HEIGHT
+
+connected() { jack_lsp -c "Quorvane:out_$1" | grep -q "system:playback_$1"; }
+wait_for 60 jack_lsp Quorvane:out_1 || fail "the application has no JACK output ports"
+for channel in 1 2; do
+    wait_for 5 connected "$channel" || jack_connect "Quorvane:out_$channel" "system:playback_$channel" || true
+done
+
+# Screenshots: shot NAME takes one; settle NAME waits for the view's animations first.
+shots=()
+shot() {
+    import -window root "$out/$1.png"
+    shots+=("$out/$1.png")
+}
+settle() {
+    sleep 1.5
+    shot "$1"
+}
+
+# The canvas lies inside the window at scale 1; the keyboard's white keys give its origin.
+sleep 2
+settle start
+origin=$(screens origin "$out/start.png")
+IFS=, read -r ox oy <<< "$origin"
+echo "canvas origin $origin"
+
+point() { xdotool mousemove --sync "$((ox + $1))" "$((oy + $2))"; }
+click_at() {
+    point "$1" "$2"
+    xdotool click 1
+}
+key() { xdotool key --clearmodifiers "$@"; }
+probe() { screens "$1" "$out/$2.png" "$origin" "${@:3}"; }
+ground=(10 246) # a spot of the guess panel where nothing is drawn
+
+# An empty spot of the canvas gives the view the keyboard focus.
+click_at 620 271
+
+# 1. Preview ---------------------------------------------------------------------------------------
+jack_capture --daemon -d 5 -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$work/preview.wav" &
+capture=$!
+sleep 0.7
+key space
+wait "$capture"
+"$python" "$here/check_preview.py" "$work/preview.wav" 1.5 130.81
+
+# 2. Gallery, audition, slider, rating --------------------------------------------------------------
+key Return
+gallery_probe() { probe outlined gallery 260 206 "${ground[@]}" && probe outlined gallery 525 206 "${ground[@]}"; }
+for ((i = 0; i < 60; ++i)); do
+    shot gallery
+    gallery_probe 2> /dev/null && break
+    sleep 0.5
+done
+gallery_probe || fail "no gallery of tiles after Return"
+echo "gallery after about $((i / 2)) s"
+settle gallery
+
+key 2
+sleep 1
+shot audition
+probe outlined audition 388 238 "${ground[@]}" || fail "the second tile is not marked as heard"
+
+key Return
+for ((i = 0; i < 60; ++i)); do
+    shot slider
+    [[ $(probe colour slider 594 206) == "236,235,230" ]] && break
+    sleep 0.5
+done
+[[ $(probe colour slider 594 206) == "236,235,230" ]] || fail "no slider thumb at the line's new end after the pick"
+settle slider
+
+click_at 583 169 # the Rate side of the Slide/Rate switch
+sleep 1
+shot rating
+click_at 504 204 # "Warmer"
+sleep 1.5
+settle rated
+screens differ "$out/slider.png" "$out/rated.png" "$origin" 24 60 840 80 || fail "the history strip did not grow"
+
+# 3. New search and its undo ------------------------------------------------------------------------
+title=(290 4 450 36) # "Search n" and the counts
+settle before-new
+click_at 804 22
+sleep 0.5
+shot toast
+[[ $(probe colour toast 24 594) == "236,235,230" ]] || fail "no toast after New search"
+screens differ "$out/before-new.png" "$out/toast.png" "$origin" "${title[@]}" || fail "the title did not change with the new search"
+click_at 246 594
+settle undone
+screens same "$out/before-new.png" "$out/undone.png" "$origin" "${title[@]}" || fail "Undo did not bring back the first search"
+[[ $(probe colour undone 24 594) != "236,235,230" ]] || fail "the toast stayed after Undo"
+
+# 4. Pages, tooltip, popovers, comparison ------------------------------------------------------------
+tabs=(70 215 364 474)
+for page in 1 2 3; do
+    click_at "${tabs[$page]}" 271
+    settle "page-$page"
+done
+click_at "${tabs[0]}" 271
+point 732 196
+sleep 1.2
+shot tooltip
+[[ $(probe colour tooltip 732 172) == "236,235,230" ]] || fail "no tooltip over the Guess next sticker"
+
+click_at 238 178
+settle preview-popover
+key Escape
+click_at 1062 22
+settle settings-popover
+key Escape
+click_at 166 214
+settle comparison
+key Escape
+sleep 0.5
+
+# 5. Save the state, start another search, load it back ---------------------------------------------
+# The shell's Options menu, then an item at a height under the button (window units).
+state_menu() {
+    eval "$(geometry)"
+    xdotool mousemove --sync "$((X + 30))" "$((Y + 12))" click 1
+    sleep 1
+    xdotool mousemove --sync "$((X + 120))" "$((Y + $1))" click 1
+}
+# The framework's own file dialog: the file name field, a path, then Return to take the folder and
+# Return to accept.
+choose_file() {
+    wait_for 20 xdotool search --onlyvisible --name "^$1\$" || fail "no dialog \"$1\""
+    local dialog
+    dialog=$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    xdotool mousemove --sync "$((X + 309))" "$((Y + 437))" click 1
+    key ctrl+a
+    xdotool type --delay 20 "$2"
+    shot "$3"
+    key Return
+    sleep 0.5
+    key Return
+}
+settle saved-title
+state_file="$work/session.quorvane"
+state_menu 55
+choose_file "Save current state" "$state_file" save-dialog
+wait_for 20 test -s "$state_file" || fail "Save current state... wrote no file"
+[[ $(head -c 4 "$state_file") == "VC2!" ]] || fail "the state file does not start with VC2!"
+sleep 1
+
+click_at 804 22
+sleep 1
+state_menu 77
+choose_file "Load a saved state" "$state_file" load-dialog
+for ((i = 0; i < 40; ++i)); do
+    shot loaded
+    screens same "$out/saved-title.png" "$out/loaded.png" "$origin" "${title[@]}" 2> /dev/null && break
+    sleep 0.5
+done
+screens same "$out/saved-title.png" "$out/loaded.png" "$origin" "${title[@]}" || fail "loading the state did not bring back its search"
+
+# 6. Keyboard and window size ------------------------------------------------------------------------
+click_at 1030 271
+settle no-keyboard
+screens differ "$out/loaded.png" "$out/no-keyboard.png" "$origin" 16 600 1068 92 || fail "hiding the keyboard changed nothing"
+click_at 1030 271
+sleep 1
+
+click_at 1062 22
+sleep 1
+click_at 956 161 # 125 %
+expected_width=$((initial_width + 1375 - 1100))
+expected_height=$((initial_height + 875 - 700))
+resized() { eval "$(geometry)"; ((WIDTH == expected_width && HEIGHT == expected_height)); }
+wait_for 20 resized || fail "the window is ${WIDTH}x${HEIGHT}, expected ${expected_width}x${expected_height} for a 1375x875 view"
+settle scale-125
+
+# 7. Magenta and a clean end ------------------------------------------------------------------------
+screens magenta "${shots[@]}"
+close_app session
+echo "PASS: preview, gallery, slider, rating, new search and undo, state saved and loaded, keyboard, 125 %"

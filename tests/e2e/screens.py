@@ -1,0 +1,91 @@
+"""Pixel probes on screenshots of the application, for the end-to-end tests.
+
+Canvas coordinates are those of the view's 1100 x 700 design canvas at window
+scale 1; ORIGIN is the screen position of the canvas's top-left corner, as
+"origin" finds it ("X,Y").
+
+screens.py origin PNG                         the canvas origin, from the on-screen keyboard's white keys
+screens.py magenta PNG...                     fails when any screenshot holds a magenta pixel
+screens.py colour PNG ORIGIN X Y              the colour at a canvas point, as R,G,B
+screens.py outlined PNG ORIGIN X Y X0 Y0      fails unless the point at X,Y differs clearly from the
+                                              ground sampled at X0,Y0 (something is drawn there)
+screens.py plain PNG ORIGIN X Y X0 Y0         the opposite: fails when the point differs from the ground
+screens.py same PNG_A PNG_B ORIGIN X Y W H    fails unless a canvas region is equal in both
+screens.py differ PNG_A PNG_B ORIGIN X Y W H  fails when a canvas region is equal in both
+"""
+import sys
+
+import numpy as np
+from PIL import Image
+
+KEY_WHITE = (0xEC, 0xEB, 0xE6)
+FIRST_WHITE_KEY = (17, 626)  # the first whole pixel of its fill, (16.5, 626) on the canvas
+CLEAR_DIFFERENCE = 40
+
+
+def load(path):
+    return np.asarray(Image.open(path).convert("RGB")).astype(np.int32)
+
+
+def parse_origin(text):
+    x, y = text.split(",")
+    return int(x), int(y)
+
+
+def at(pixels, origin, x, y):
+    return pixels[origin[1] + int(y), origin[0] + int(x)]
+
+
+def find_origin(pixels):
+    white = np.all(np.abs(pixels - KEY_WHITE) <= 2, axis=2)
+    # Between the black keys about 560 white pixels show in a row; no other white thing is as wide.
+    rows = np.nonzero(white.sum(axis=1) > 400)[0]
+    if len(rows) == 0:
+        sys.exit("no on-screen keyboard found")
+    top = rows[0]
+    left = np.nonzero(white[top])[0][0]
+    return int(left - FIRST_WHITE_KEY[0]), int(top - FIRST_WHITE_KEY[1])
+
+
+def has_magenta(pixels):
+    return bool(np.any(np.all(np.abs(pixels - (255, 0, 255)) <= 8, axis=2)))
+
+
+def region(pixels, origin, x, y, w, h):
+    return pixels[origin[1] + y: origin[1] + y + h, origin[0] + x: origin[0] + x + w]
+
+
+def distance(a, b):
+    return int(np.max(np.abs(np.asarray(a) - np.asarray(b))))
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    command, args = sys.argv[1], sys.argv[2:]
+    if command == "origin":
+        print("%d,%d" % find_origin(load(args[0])))
+    elif command == "magenta":
+        bad = [path for path in args if has_magenta(load(path))]
+        if bad:
+            sys.exit("magenta pixels in " + ", ".join(bad))
+    elif command == "colour":
+        print(",".join(str(v) for v in at(load(args[0]), parse_origin(args[1]), float(args[2]), float(args[3]))))
+    elif command in ("outlined", "plain"):
+        pixels, origin = load(args[0]), parse_origin(args[1])
+        x, y, x0, y0 = (float(v) for v in args[2:6])
+        d = distance(at(pixels, origin, x, y), at(pixels, origin, x0, y0))
+        if (command == "outlined") != (d >= CLEAR_DIFFERENCE):
+            sys.exit(f"{args[0]}: ({x}, {y}) differs by {d} from the ground at ({x0}, {y0})")
+    elif command in ("same", "differ"):
+        a, b, origin = load(args[0]), load(args[1]), parse_origin(args[2])
+        x, y, w, h = (int(v) for v in args[3:7])
+        equal = np.array_equal(region(a, origin, x, y, w, h), region(b, origin, x, y, w, h))
+        if equal != (command == "same"):
+            sys.exit(f"{args[0]} and {args[1]}: region ({x}, {y}, {w}, {h}) is {'not ' if not equal else ''}equal")
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()
