@@ -118,7 +118,8 @@ juce::String QuorvaneView::tooltipText (const juce::String& name) const
     if (name.startsWith ("tile:"))
     {
         const auto n = juce::String (argument.getIntValue() + 1);
-        return "Sound " + n + " of 4. Click or press " + n + " to hear it.";
+        const auto tiles = controller.gallery ? std::min<std::size_t> (controller.gallery->tiles.size(), 4) : 4;
+        return "Sound " + n + " of " + juce::String (tiles) + ". Click or press " + n + " to hear it.";
     }
     if (name == "slide") return "Drag to hear the sounds between. Arrows step; Return keeps it.";
     if (name == "none") return "None is close: guess again from further away (0)";

@@ -32,17 +32,6 @@ void strokeLine (juce::Graphics& g, float x0, float y0, float x1, float y1, floa
     g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
-// A style's typeface at an em size of its own, whatever the style's size.
-juce::Font fontAtEmSize (const char* styleName, float emSize)
-{
-    const auto& theme = Theme::get();
-    const auto found = theme.styles.find (styleName);
-    const auto font = theme.font (styleName);
-    if (found == theme.styles.end() || found->second.size <= 0.0f)
-        return font;
-    return font.withHeight (font.getHeight() * emSize / found->second.size);
-}
-
 } // namespace
 
 void QuorvaneView::paintPill (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text,
@@ -100,8 +89,8 @@ void QuorvaneView::paintSegmented (juce::Graphics& g, juce::Rectangle<float> r, 
     if (count == 0)
         return;
 
-    const auto labelFont = fontAtEmSize ("label", 11.0f);
-    const auto selectedFont = fontAtEmSize ("rating", 11.0f);
+    const auto labelFont = fontAtPointSize ("label", 11.0f);
+    const auto selectedFont = fontAtPointSize ("rating", 11.0f);
     const float segmentWidth = r.getWidth() / static_cast<float> (count);
     for (int i = 0; i < count; ++i)
     {
