@@ -1,9 +1,12 @@
-// ui_view_cpu [--seconds S] [--mode idle|glide] [--scale S]
+// ui_view_cpu [--seconds S] [--mode idle|glide|animate] [--scale S]
 //   Shows the processor's editor with the real view in a desktop window (run
 //   it on an X display, e.g. Xvfb) and measures, over S seconds of the view's
 //   60 Hz life, the CPU time of the message thread, which runs the view's
 //   tick, its painting and the controller's glides. In "glide" mode a new
 //   16-parameter glide starts every 600 ms, so that one is always running.
+//   In "animate" mode the meters move and the guess panel animates: a new
+//   guess is asked for whenever the last one has arrived (the "Guessing" dots,
+//   the history growing, the temperature and the new sound's glides).
 //   Prints one line of JSON with the share of one core.
 //
 //   No audio device is opened: the audio thread's cost is the engine's, not
@@ -15,6 +18,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <ctime>
 #include <iostream>
 #include <random>
@@ -65,6 +69,36 @@ private:
     std::mt19937 random { 7 };
 };
 
+// Meters that never settle and one guess after another.
+class AnimationDriver : private juce::Timer
+{
+public:
+    explicit AnimationDriver (quorvane::QuorvaneProcessor& processorToDrive) : processor (processorToDrive)
+    {
+        startTimerHz (60);
+    }
+
+private:
+    void timerCallback() override
+    {
+        phase += 0.07;
+        processor.peaks[0].store (0.45f + 0.4f * static_cast<float> (std::sin (phase)));
+        processor.peaks[1].store (0.45f + 0.4f * static_cast<float> (std::cos (phase * 1.3)));
+
+        auto& controller = *processor.controller;
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        if (! controller.busy && now - lastGuessMs > 1500.0)
+        {
+            lastGuessMs = now;
+            controller.proposeNext (false);
+        }
+    }
+
+    quorvane::QuorvaneProcessor& processor;
+    double phase = 0.0;
+    double lastGuessMs = 0.0;
+};
+
 // Counts the frames the window asks the view to paint.
 class CountingView : public quorvane::ui::QuorvaneView
 {
@@ -97,9 +131,9 @@ int main (int argc, char** argv)
         else if (flag == "--mode") mode = value;
         else if (flag == "--scale") scale = value.getFloatValue();
     }
-    if (seconds <= 0.0 || (mode != "idle" && mode != "glide") || scale < 0.75f || scale > 2.0f)
+    if (seconds <= 0.0 || (mode != "idle" && mode != "glide" && mode != "animate") || scale < 0.75f || scale > 2.0f)
     {
-        std::cerr << "usage: ui_view_cpu [--seconds S] [--mode idle|glide] [--scale 0.75..2]\n";
+        std::cerr << "usage: ui_view_cpu [--seconds S] [--mode idle|glide|animate] [--scale 0.75..2]\n";
         return 2;
     }
 
@@ -121,6 +155,9 @@ int main (int argc, char** argv)
     std::unique_ptr<GlideDriver> glides;
     if (mode == "glide")
         glides = std::make_unique<GlideDriver> (*processor->controller);
+    std::unique_ptr<AnimationDriver> animation;
+    if (mode == "animate")
+        animation = std::make_unique<AnimationDriver> (*processor);
 
     CountingView::frames = 0;
     CountingView::paintMs = 0.0;
@@ -136,6 +173,7 @@ int main (int argc, char** argv)
               << ", \"paintMsPerFrame\": " << (CountingView::frames > 0 ? CountingView::paintMs / CountingView::frames : 0.0)
               << ", \"glidingParameters\": " << (glides ? glides->count() : 0) << "}" << std::endl;
 
+    animation.reset();
     glides.reset();
     window.reset();
     processor.reset();

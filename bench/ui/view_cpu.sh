@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The view's CPU share at 60 Hz, idle and while 16 parameters glide, on a
+# The view's CPU share at 60 Hz, idle, while 16 parameters glide and while
+# the guess panel animates with the meters moving, on a
 # virtual display with JUCE's software renderer. Prints the message thread's
 # share of one core (the view's tick and painting) and the X server's share
 # for the same run.
@@ -32,7 +33,7 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 
 for scale in 1 2; do
-    for mode in idle glide; do
+    for mode in idle glide animate; do
         before=$(ticks "$xvfb_pid")
         result=$("$tool" --mode "$mode" --seconds "$seconds" --scale "$scale")
         after=$(ticks "$xvfb_pid")
