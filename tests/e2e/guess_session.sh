@@ -125,9 +125,13 @@ screens same "$out/before-new.png" "$out/undone.png" "$origin" "${title[@]}" || 
 
 # 4. Pages, tooltip, popovers, comparison ------------------------------------------------------------
 tabs=(70 215 364 474)
+previous=start
 for page in 1 2 3; do
     click_at "${tabs[$page]}" 271
     settle "page-$page"
+    screens differ "$out/$previous.png" "$out/page-$page.png" "$origin" 16 290 1068 320 \
+        || fail "the tab of page $page did not bring its page"
+    previous="page-$page"
 done
 click_at "${tabs[0]}" 271
 point 732 196
