@@ -1,8 +1,11 @@
 // The application class of the standalone program: JUCE's standalone shell (its window, plug-in
-// holder, settings file and options menu) with one change. JUCE's own application class hands the
-// settings file's saved state to the unchecked memory-block reader at start; this one removes a
-// saved state whose text is not well-formed first (ShellSettings.h).
+// holder, settings file and options menu) with three changes. JUCE's own application class hands
+// the settings file's saved state to the unchecked memory-block reader at start; this one removes a
+// saved state whose text is not well-formed first (ShellSettings.h). It keeps reading X events while
+// the message thread is busy (X11EventQueueWatch.h), so that a window manager's close request is not
+// left waiting, and its window hides at once when asked to close (QuorvaneWindow below).
 
+#include "app/X11EventQueueWatch.h"
 #include "plugin/ShellSettings.h"
 
 // The shell's window header expects what JUCE's own application source includes before it.
@@ -15,6 +18,22 @@
 
 namespace quorvane
 {
+
+/** JUCE's standalone window, which hides itself as soon as it is asked to close. The application
+    quits through its message queue, behind whatever is queued there; a hidden window no longer
+    repaints, so on a slow or loaded machine the queue drains at once instead of behind one slow
+    repaint after another, and the person sees the window go without waiting for it. */
+class QuorvaneWindow : public juce::StandaloneFilterWindow
+{
+public:
+    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+
+    void closeButtonPressed() override
+    {
+        setVisible (false);
+        juce::StandaloneFilterWindow::closeButtonPressed();
+    }
+};
 
 class QuorvaneApplication : public juce::JUCEApplication
 {
@@ -41,15 +60,17 @@ public:
         auto* settings = appProperties.getUserSettings();
         forgetUnreadableSavedState (*settings);
 
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+        mainWindow = std::make_unique<QuorvaneWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             settings, false);
         mainWindow->setVisible (true);
+        eventQueueWatch = std::make_unique<X11EventQueueWatch>();
     }
 
     void shutdown() override
     {
+        eventQueueWatch = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
     }
@@ -74,7 +95,8 @@ public:
 
 private:
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<QuorvaneWindow> mainWindow;
+    std::unique_ptr<X11EventQueueWatch> eventQueueWatch;
 };
 
 } // namespace quorvane

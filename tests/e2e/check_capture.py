@@ -1,15 +1,19 @@
 """Checks a WAV file recorded from the application.
 
-check_capture.py FILE RATE SECONDS
+check_capture.py FILE RATE SECONDS [--audible]
 
 The file must hold two channels at RATE, at least SECONDS long less one
-JACK period, with every sample a finite number within -1..1.
+JACK period, with every sample a finite number within -1..1. With --audible
+it must also hold a sound: an RMS level of at least AUDIBLE_RMS over the
+recording, and a peak below full scale (a sound pinned at full scale is
+clipped or runaway, not played).
 """
 import struct
 import sys
 
 import numpy as np
 
+AUDIBLE_RMS = 0.01  # -40 dBFS
 SAMPLE_FORMATS = {(1, 16): np.int16, (1, 32): np.int32, (3, 32): np.float32}
 
 
@@ -42,9 +46,10 @@ def read_wav(path):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5) or sys.argv[4:] not in ([], ["--audible"]):
         sys.exit(__doc__)
     path, expected_rate, seconds = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
+    audible = sys.argv[4:] == ["--audible"]
     frames, channels, rate = read_wav(path)
     if channels != 2 or rate != expected_rate:
         sys.exit(f"{path}: {channels} channels at {rate} Hz, expected 2 at {expected_rate}")
@@ -55,7 +60,12 @@ def main():
     peak = float(np.max(np.abs(frames))) if len(frames) else 0.0
     if peak > 1.0:
         sys.exit(f"{path}: peak {peak} beyond full scale")
-    print(f"{path}: {len(frames)} frames, {channels} channels at {rate} Hz, finite, peak {peak:.6f}")
+    rms = float(np.sqrt(np.mean(np.square(frames)))) if len(frames) else 0.0
+    if audible and rms < AUDIBLE_RMS:
+        sys.exit(f"{path}: RMS {rms:.6f} (peak {peak:.6f}), too quiet to be heard; expected at least {AUDIBLE_RMS}")
+    if audible and peak >= 1.0:
+        sys.exit(f"{path}: peak {peak} at full scale")
+    print(f"{path}: {len(frames)} frames, {channels} channels at {rate} Hz, finite, peak {peak:.6f}, RMS {rms:.6f}")
 
 
 if __name__ == "__main__":

@@ -1,10 +1,47 @@
 # Shared by the end-to-end tests: a virtual display and a dummy JACK server of their own, a fresh
 # home whose settings choose JACK, and starting and closing the application as a person does.
 # Source it after setting `app`, `out` and `here`; everything it starts ends with the test.
+#
+# Several of these tests may run at once (ctest runs tests side by side, and so may other builds on
+# the machine), so nothing here is shared between two runs: Xvfb picks a free display itself, the
+# JACK server has a name of its own, and home, captures and logs live in this run's folders.
+# Each step is announced with `step NAME`; a failure names the step and the application's log, and
+# every log (the application's runs, jackd, Xvfb) stays in $out whatever the outcome.
 
 python=/usr/bin/python3
+step_name="start"
+doing="" # what the shared functions below are doing, for the failure message
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# Prints a line with the seconds since the test started and the machine's load.
+note() { echo "[$SECONDS s, load $(cut -d ' ' -f 1 /proc/loadavg)] $*"; }
+
+# The seconds, to a tenth, since a time taken from $EPOCHREALTIME.
+seconds_since() { "$python" -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.1f}')" "$1" "$EPOCHREALTIME"; }
+
+step() {
+    step_name=$1
+    note "step: $step_name"
+}
+
+show_app_log() {
+    if [[ -n "${app_log:-}" && -s "$app_log" ]]; then
+        echo "--- the last lines of the application's log, $app_log:" >&2
+        tail -n 40 "$app_log" >&2
+    fi
+}
+
+fail() {
+    echo "FAIL in step \"$step_name\"${doing:+ while $doing} after $SECONDS s: $*" >&2
+    show_app_log
+    exit 1
+}
+
+# A command that fails outside a check (set -e ends the test) is reported like a failed check.
+report_error() {
+    echo "FAIL in step \"$step_name\"${doing:+ while $doing} after $SECONDS s: \"$2\" failed with status $1 (line $3)" >&2
+    show_app_log
+}
+trap 'report_error $? "$BASH_COMMAND" $LINENO' ERR
 
 for tool in Xvfb xdpyinfo xdotool jackd jack_lsp jack_connect jack_capture "$python"; do
     command -v "$tool" > /dev/null || fail "$tool is missing; scripts/setup installs it"
@@ -12,8 +49,11 @@ done
 [[ -x "$app" ]] || fail "no application at $app"
 
 mkdir -p "$out"
+rm -f "$out"/app-*.log "$out"/jackd.log "$out"/xvfb.log
 work=$(mktemp -d)
+export TMPDIR="$work"
 pids=()
+app_runs=0
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do
@@ -22,41 +62,64 @@ cleanup() {
     for pid in "${pids[@]}"; do
         wait "$pid" 2> /dev/null || true
     done
+    cp "$work/jackd.log" "$out/jackd.log" 2> /dev/null || true
+    cp "$work/xvfb.log" "$out/xvfb.log" 2> /dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Waits until a command succeeds, for at most $1 seconds.
+# Waits until a command succeeds, for at most $1 seconds (checked about ten times a second).
 wait_for() {
-    local seconds=$1
+    local seconds=$1 deadline
     shift
-    for ((i = 0; i < seconds * 10; ++i)); do
+    deadline=$((SECONDS + seconds))
+    while ((SECONDS < deadline)); do
         "$@" > /dev/null 2>&1 && return 0
         sleep 0.1
     done
-    return 1
+    "$@" > /dev/null 2>&1
 }
 
 start_display() {
-    Xvfb -displayfd 3 -noreset -screen 0 1600x1000x24 3> "$work/display" 2> "$work/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1600x1000x24 3> "$work/display" 2> "$work/xvfb.log" &
     pids+=($!)
-    wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    wait_for 60 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n 1 "$work/display")"
-    wait_for 10 xdpyinfo || fail "display $DISPLAY does not answer"
+    wait_for 60 xdpyinfo || fail "display $DISPLAY does not answer"
     # Without a window manager the atoms of its protocol do not exist, and JUCE only looks them up.
     "$python" "$here/x11_window.py" intern
+    note "display $DISPLAY"
 }
 
+# JACK keeps a registry of running servers with room for only a few, shared by every user of the
+# machine: when other tests or builds fill it, jackd exits at once, so it is tried again while the
+# others end, for up to two minutes.
 start_jack() {
-    export JACK_DEFAULT_SERVER="quorvane-e2e-$$"
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-    pids+=($!)
-    wait_for 10 jack_lsp || fail "jackd did not start: $(cat "$work/jackd.log")"
+    export JACK_DEFAULT_SERVER="quorvane-e2e-$$-$RANDOM"
+    # JACK's clients (the application, jack_capture) must never start a server of their own.
+    export JACK_NO_START_SERVER=1
+    local deadline=$((SECONDS + 120)) jackd_pid
+    jackd_answers() { jack_lsp > /dev/null 2>&1 || ! kill -0 "$jackd_pid" 2> /dev/null; }
+    while :; do
+        jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >> "$work/jackd.log" 2>&1 &
+        jackd_pid=$!
+        pids+=($jackd_pid)
+        wait_for 60 jackd_answers
+        jack_lsp > /dev/null 2>&1 && break
+        kill -0 "$jackd_pid" 2> /dev/null && fail "jackd does not answer: $(cat "$work/jackd.log")"
+        ((SECONDS < deadline)) || fail "jackd did not start: $(cat "$work/jackd.log")"
+        note "jackd ended at start; trying again"
+        sleep 2
+    done
+    note "JACK server $JACK_DEFAULT_SERVER"
 }
 
 # A fresh home whose settings file chooses JACK as the audio device.
 fresh_home() {
+    home_name=$1
     export HOME="$work/home-$1"
+    export XDG_CONFIG_HOME="$HOME/.config"
+    export XDG_CACHE_HOME="$HOME/.cache"
     mkdir -p "$HOME/.config"
     cat > "$HOME/.config/Quorvane.settings" << 'SETTINGS'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -69,44 +132,59 @@ fresh_home() {
 SETTINGS
 }
 
-# Starts the application in $HOME and waits for its window; sets app_pid and window.
+# Starts the application in $HOME and waits for its window; sets app_pid, app_log and window.
+# The log goes to $out/app-NAME.log (NAME defaults to the run's number); $work/app.log points to it.
 start_app() {
+    app_runs=$((app_runs + 1))
+    app_log="$out/app-${1:-$app_runs}.log"
+    doing="starting the application (run $app_runs, home ${home_name:-none})"
+    ln -sfn "$app_log" "$work/app.log"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    "$app" > "$work/app.log" 2>&1 &
+    local started=$SECONDS
+    "$app" > "$app_log" 2>&1 &
     app_pid=$!
     pids+=($app_pid)
-    wait_for 60 xdotool search --onlyvisible --name '^Quorvane$' || fail "no window named Quorvane: $(cat "$work/app.log")"
+    wait_for 120 xdotool search --onlyvisible --name '^Quorvane$' \
+        || fail "no window named Quorvane within 120 s of starting the application"
     window=$(xdotool search --onlyvisible --name '^Quorvane$' | head -n 1)
+    note "application $app_pid shows window $window after $((SECONDS - started)) s; log $app_log"
+    doing=""
 }
 
-# Records $1 seconds of the application's output and checks that every sample is finite.
+# Records $1 seconds of the application's output into $2 (default: a file of this run) and checks
+# that every sample is finite and within full scale. Options for check_capture.py may follow.
 capture_output() {
-    wait_for 30 jack_lsp Quorvane:out_1 || fail "the application has no JACK output ports"
-    jack_capture --daemon -d "$1" -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$work/capture.wav"
-    "$python" "$here/check_capture.py" "$work/capture.wav" 48000 "$1"
-    rm -f "$work/capture.wav"
+    local seconds=$1 file=${2:-$work/capture.wav}
+    doing="recording $seconds s of the output (run $app_runs)"
+    wait_for 60 jack_lsp Quorvane:out_1 || fail "the application has no JACK output ports"
+    jack_capture --daemon -d "$seconds" -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$file" \
+        || fail "jack_capture could not record the application's output"
+    "$python" "$here/check_capture.py" "$file" 48000 "$seconds" "${@:3}" || fail "the recorded output is wrong"
+    [[ -n "${2:-}" ]] || rm -f "$file"
+    doing=""
 }
 
 # Closes the window through the window manager protocol (the shell saves its state on quit) and
-# checks a clean exit: code 0 and no sanitizer report. The log is kept in $out/app-$1.log.
+# checks a clean exit: code 0 and no sanitizer report. The log stays in $out/app-$1.log.
 close_app() {
-    kill -0 "$app_pid" 2> /dev/null || fail "the application died: $(cat "$work/app.log")"
+    doing="closing the application (run $app_runs${1:+, $1})"
+    kill -0 "$app_pid" 2> /dev/null || fail "the application died before its window was closed"
+    local closed_at=$EPOCHREALTIME status=0
     "$python" "$here/x11_window.py" close "$window"
-    local exited=0 status=0
-    for ((i = 0; i < 300; ++i)); do
-        if ! kill -0 "$app_pid" 2> /dev/null; then
-            exited=1
-            break
-        fi
-        sleep 0.1
-    done
-    ((exited)) || fail "the application did not quit within 30 s after its window was closed"
+    wait_for 120 eval "! kill -0 $app_pid" \
+        || fail "the application did not quit within 120 s after its window was closed"
     wait "$app_pid" || status=$?
-    cp "$work/app.log" "$out/app-$1.log"
-    if grep -qE 'AddressSanitizer|LeakSanitizer|runtime error:' "$work/app.log"; then
-        cat "$work/app.log" >&2
-        fail "sanitizer report"
+    note "application $app_pid quit $(seconds_since "$closed_at") s after its window was closed, exit code $status"
+    if [[ -n "${1:-}" && "$app_log" != "$out/app-$1.log" ]]; then
+        mv "$app_log" "$out/app-$1.log"
+        app_log="$out/app-$1.log"
+        ln -sfn "$app_log" "$work/app.log"
     fi
-    ((status == 0)) || fail "exit code $status: $(cat "$work/app.log")"
+    if grep -qE 'AddressSanitizer|LeakSanitizer|runtime error:' "$app_log"; then
+        cat "$app_log" >&2
+        fail "sanitizer report in $app_log"
+    fi
+    ((status == 0)) || fail "exit code $status"
+    doing=""
 }

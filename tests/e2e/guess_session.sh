@@ -22,6 +22,7 @@ source "$here/common.sh"
 screens() { "$python" "$here/screens.py" "$@"; }
 
 rm -f "$out"/*.png
+step "start the application"
 start_display
 start_jack
 fresh_home session
@@ -42,15 +43,25 @@ done
 shots=()
 shot() {
     import -window root "$out/$1.png"
-    shots+=("$out/$1.png")
+    [[ " ${shots[*]} " == *" $out/$1.png "* ]] || shots+=("$out/$1.png")
 }
 settle() {
     sleep 1.5
     shot "$1"
 }
+# shot_until NAME CHECK...: takes screenshot NAME until CHECK succeeds on it, for at most 60 s, so
+# that a slow machine only makes the test slower; a CHECK that never succeeds reports its error.
+shot_until() {
+    local name=$1 deadline=$((SECONDS + 60))
+    shift
+    until shot "$name" && "$@" 2> /dev/null; do
+        ((SECONDS < deadline)) || { "$@"; return 1; }
+        sleep 0.3
+    done
+}
 
 # The canvas lies inside the window at scale 1; the keyboard's white keys give its origin.
-sleep 2
+shot_until start screens origin "$out/start.png" || fail "no on-screen keyboard to place the canvas by"
 settle start
 origin=$(screens origin "$out/start.png")
 IFS=, read -r ox oy <<< "$origin"
@@ -69,14 +80,17 @@ ground=(10 246) # a spot of the guess panel where nothing is drawn
 click_at 620 271
 
 # 1. Preview ---------------------------------------------------------------------------------------
-jack_capture --daemon -d 5 -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$work/preview.wav" &
+step "preview"
+jack_capture --daemon -d 8 -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$work/preview.wav" &
 capture=$!
-sleep 0.7
+recording() { jack_lsp -c Quorvane:out_2 | grep -q jack_capture; }
+wait_for 60 recording || fail "jack_capture did not connect to the application's outputs"
 key space
 wait "$capture"
 "$python" "$here/check_preview.py" "$work/preview.wav" 1.5 130.81
 
 # 2. Gallery, audition, slider, rating --------------------------------------------------------------
+step "gallery, audition, slider, rating"
 key Return
 gallery_probe() { probe outlined gallery 260 206 "${ground[@]}" && probe outlined gallery 524 206 "${ground[@]}"; }
 for ((i = 0; i < 60; ++i)); do
@@ -89,9 +103,7 @@ echo "gallery after about $((i / 2)) s"
 settle gallery
 
 key 2
-sleep 1
-shot audition
-probe outlined audition 388 238 "${ground[@]}" || fail "the second tile is not marked as heard"
+shot_until audition probe outlined audition 388 238 "${ground[@]}" || fail "the second tile is not marked as heard"
 
 key Return
 for ((i = 0; i < 60; ++i)); do
@@ -103,41 +115,46 @@ done
 settle slider
 
 click_at 583 169 # the Rate side of the Slide/Rate switch
-sleep 1
-shot rating
+shot_until rating screens differ "$out/slider.png" "$out/rating.png" "$origin" 480 194 48 20 \
+    || fail "no rating chips after the Rate switch"
 click_at 504 204 # "Warmer"
-sleep 1.5
+shot_until rated screens differ "$out/slider.png" "$out/rated.png" "$origin" 24 60 840 80 || fail "the history strip did not grow"
 settle rated
-screens differ "$out/slider.png" "$out/rated.png" "$origin" 24 60 840 80 || fail "the history strip did not grow"
 
 # 3. New search and its undo ------------------------------------------------------------------------
+step "new search and its undo"
 title=(290 4 450 36) # "Search n" and the counts
 settle before-new
+# The toast offers Undo for 5 s of real time, however busy the machine, so it is watched with quick
+# reads of the screen rather than screenshots, and Undo is clicked as soon as it shows.
+screen() { "$python" "$here/x11_window.py" "$1" "$((ox + $2))" "$((oy + $3))" "${@:4}"; }
+toast_shown() { [[ $(screen colour 24 594) == "236,235,230" ]]; }
+title_before=$(screen digest "${title[@]}")
 click_at 804 22
-sleep 0.5
-shot toast
-[[ $(probe colour toast 24 594) == "236,235,230" ]] || fail "no toast after New search"
-screens differ "$out/before-new.png" "$out/toast.png" "$origin" "${title[@]}" || fail "the title did not change with the new search"
+wait_for 60 toast_shown || fail "no toast after New search"
+title_new=$(screen digest "${title[@]}")
 click_at 246 594
+[[ $title_new != "$title_before" ]] || fail "the title did not change with the new search"
+shot_until undone screens same "$out/before-new.png" "$out/undone.png" "$origin" "${title[@]}" \
+    || fail "Undo did not bring back the first search"
 settle undone
-screens same "$out/before-new.png" "$out/undone.png" "$origin" "${title[@]}" || fail "Undo did not bring back the first search"
 [[ $(probe colour undone 24 594) != "236,235,230" ]] || fail "the toast stayed after Undo"
 
 # 4. Pages, tooltip, popovers, comparison ------------------------------------------------------------
+step "pages, tooltip, popovers, comparison"
 tabs=(70 215 364 474)
 previous=start
 for page in 1 2 3; do
     click_at "${tabs[$page]}" 271
-    settle "page-$page"
-    screens differ "$out/$previous.png" "$out/page-$page.png" "$origin" 16 290 1068 320 \
+    shot_until "page-$page" screens differ "$out/$previous.png" "$out/page-$page.png" "$origin" 16 290 1068 320 \
         || fail "the tab of page $page did not bring its page"
+    settle "page-$page"
     previous="page-$page"
 done
 click_at "${tabs[0]}" 271
 point 732 196
-sleep 1.2
-shot tooltip
-[[ $(probe colour tooltip 732 172) == "236,235,230" ]] || fail "no tooltip over the Guess next sticker"
+tooltip_shown() { [[ $(probe colour tooltip 732 172) == "236,235,230" ]]; }
+shot_until tooltip tooltip_shown || fail "no tooltip over the Guess next sticker"
 
 click_at 238 178
 settle preview-popover
@@ -151,17 +168,23 @@ key Escape
 sleep 0.5
 
 # 5. Save the state, start another search, load it back ---------------------------------------------
+step "save the state, new search, load it back"
 # The shell's Options menu, then an item at a height under the button (window units).
+visible_windows() { xdotool search --onlyvisible --name '' 2> /dev/null | wc -l; }
 state_menu() {
     eval "$(geometry)"
+    local before
+    before=$(visible_windows)
     xdotool mousemove --sync "$((X + 30))" "$((Y + 12))" click 1
-    sleep 1
+    menu_open() { (($(visible_windows) > before)); }
+    wait_for 60 menu_open || fail "the Options menu did not open"
+    sleep 0.5 # the menu's window is shown before its items are laid out
     xdotool mousemove --sync "$((X + 120))" "$((Y + $1))" click 1
 }
 # The framework's own file dialog: the file name field, a path, then Return to take the folder and
 # Return to accept.
 choose_file() {
-    wait_for 20 xdotool search --onlyvisible --name "^$1\$" || fail "no dialog \"$1\""
+    wait_for 60 xdotool search --onlyvisible --name "^$1\$" || fail "no dialog \"$1\""
     local dialog
     dialog=$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)
     eval "$(xdotool getwindowgeometry --shell "$dialog")"
@@ -177,12 +200,13 @@ settle saved-title
 state_file="$work/session.quorvane"
 state_menu 55
 choose_file "Save current state" "$state_file" save-dialog
-wait_for 20 test -s "$state_file" || fail "Save current state... wrote no file"
+wait_for 60 test -s "$state_file" || fail "Save current state... wrote no file"
 [[ $(head -c 4 "$state_file") == "VC2!" ]] || fail "the state file does not start with VC2!"
 sleep 1
 
 click_at 804 22
-sleep 1
+shot_until new-search screens differ "$out/saved-title.png" "$out/new-search.png" "$origin" "${title[@]}" \
+    || fail "New search did not change the title before loading"
 state_menu 77
 choose_file "Load a saved state" "$state_file" load-dialog
 for ((i = 0; i < 40; ++i)); do
@@ -193,22 +217,27 @@ done
 screens same "$out/saved-title.png" "$out/loaded.png" "$origin" "${title[@]}" || fail "loading the state did not bring back its search"
 
 # 6. Keyboard and window size ------------------------------------------------------------------------
+step "keyboard and window size"
 click_at 1030 271
+shot_until no-keyboard screens differ "$out/loaded.png" "$out/no-keyboard.png" "$origin" 16 600 1068 92 \
+    || fail "hiding the keyboard changed nothing"
 settle no-keyboard
-screens differ "$out/loaded.png" "$out/no-keyboard.png" "$origin" 16 600 1068 92 || fail "hiding the keyboard changed nothing"
 click_at 1030 271
 sleep 1
 
+shot before-settings
 click_at 1062 22
-sleep 1
+shot_until settings-open screens differ "$out/before-settings.png" "$out/settings-open.png" "$origin" 940 150 40 22 \
+    || fail "the settings popover did not open"
 click_at 956 161 # 125 %
 expected_width=$((initial_width + 1375 - 1100))
 expected_height=$((initial_height + 875 - 700))
 resized() { eval "$(geometry)"; ((WIDTH == expected_width && HEIGHT == expected_height)); }
-wait_for 20 resized || fail "the window is ${WIDTH}x${HEIGHT}, expected ${expected_width}x${expected_height} for a 1375x875 view"
+wait_for 60 resized || fail "the window is ${WIDTH}x${HEIGHT}, expected ${expected_width}x${expected_height} for a 1375x875 view"
 settle scale-125
 
 # 7. Magenta and a clean end ------------------------------------------------------------------------
+step "magenta and a clean end"
 screens magenta "${shots[@]}"
 close_app session
 echo "PASS: preview, gallery, slider, rating, new search and undo, state saved and loaded, keyboard, 125 %"
