@@ -128,6 +128,15 @@ GuessController::Patch GuessController::currentParameters() const
     return values;
 }
 
+GuessController::Patch GuessController::withLiveGlobals (Patch patch) const
+{
+    const auto& defs = params::all();
+    for (std::size_t i = 0; i < patch.size() && i < hostParams.size(); ++i)
+        if (defs[i].kind == params::Kind::Global)
+            patch[i] = hostParams[i]->convertFrom0to1 (hostParams[i]->getValue());
+    return patch;
+}
+
 std::vector<guess::Descriptor> GuessController::listen (const std::vector<const std::vector<float>*>& patches)
 {
     return workers.describe (patches);
@@ -136,6 +145,16 @@ std::vector<guess::Descriptor> GuessController::listen (const std::vector<const 
 // The tick ------------------------------------------------------------------------------------------
 
 void GuessController::timerCallback()
+{
+    tick();
+}
+
+void GuessController::stopOwnTick()
+{
+    stopTimer();
+}
+
+void GuessController::tick()
 {
     const double now = clockMs();
     const bool wasGliding = ! glides.empty();
@@ -193,7 +212,7 @@ std::optional<GuessController::Patch> GuessController::shownCandidate() const
 void GuessController::acceptShownCandidate (const Patch& candidate)
 {
     guess::Guess accepted = line ? line->line.farEnd : gallery->tiles[static_cast<std::size_t> (gallery->selected)];
-    accepted.patch = candidate;
+    accepted.patch = withLiveGlobals (candidate);
 
     // The far end's description does not describe a point inside the line; the engine describes
     // the accepted entry anew when it lacks one.
@@ -233,6 +252,26 @@ void GuessController::syncTweaks()
         const auto k = static_cast<std::size_t> (i);
         return k < now.size() && k < entryPatch.size() && std::abs (now[k] - entryPatch[k]) > thresholdOf (i);
     });
+}
+
+void GuessController::undoNewSearch()
+{
+    if (! undo || ! (clockMs() < undo->expiresMs) || busy)
+        return;
+
+    engine.restore (undo->snapshot);
+    search = undo->search;
+    searchReplaced (true);
+
+    // The knobs still hold what the new search played; left there, the next tick would record that
+    // sound as an edit of the restored search. An edit that was pending when the new search began
+    // is the sound the user left, so it returns too.
+    if (const auto* entry = currentEntry())
+    {
+        setPreviewGain (entry->loudness);
+        applyPatch (engine.pendingTweak ? *engine.pendingTweak : entry->patch, glide);
+    }
+    notify();
 }
 
 void GuessController::searchReplaced (bool dropUndo)

@@ -102,8 +102,13 @@ public:
     Patch currentParameters() const;
 
     /** Brings the host parameters to a patch of plain values: at once, or with `glide` by gliding
-        continuous parameters (choices and whole numbers jump). Running glides are committed first. */
+        continuous parameters (choices and whole numbers jump). Running glides are committed first.
+        Global parameters (master level, voices, bend ranges, quality, macros ...) are the user's
+        performance settings and keep their live values whatever the patch holds. */
     void applyPatch (const Patch& patch, bool withGlide);
+
+    /** The patch with every global parameter replaced by its live value. */
+    Patch withLiveGlobals (Patch patch) const;
 
     /** Sets every running glide to its target, ends its change gesture and empties the list. */
     void commitGlides();
@@ -123,6 +128,19 @@ public:
         becomes the engine's pending edit and clears the knob's changed mark, and values back within
         the threshold withdraw it. Global parameters never count. Does not notify. */
     void syncTweaks();
+
+    /** One step of the 60 Hz tick at the time `clockMs` gives: advances the glides, starts a
+        preview promised for their end, detects edits, drops an expired undo record, notifies while
+        something moves. */
+    void tick();
+
+    /** Stops the 60 Hz timer, for a caller that calls `tick` itself (tests driving their own clock). */
+    void stopOwnTick();
+
+    /** Takes back the last new search while its undo record is open and no proposal runs: the
+        search from before it returns with its number, and its current sound is put back on the
+        knobs, so that the sound the new search left there is not taken for an edit. */
+    void undoNewSearch();
 
     /** For an undo or a restored search, which make the shown answer forms meaningless: dismisses
         the line, the gallery and the comparison (without applying the sound from before it), empties
@@ -222,6 +240,7 @@ private:
     std::optional<Patch> shownCandidate() const;
     void acceptShownCandidate (const Patch& candidate);
     void markChanged (const Patch& next, const Patch& before);
+    void reapplyLinePoint();
 
     void setHostValue (int param, float normalised);
     void advanceGlides (double nowMs);

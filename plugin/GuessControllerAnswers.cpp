@@ -56,7 +56,9 @@ void GuessController::rate (guess::Rating rating)
         if (! rateMode)
             return; // a line in slide mode is answered by its slider
         // The far end becomes a guess of its own, with everything measured of it.
-        engine.acceptGuess (line->line.farEnd);
+        auto farEnd = line->line.farEnd;
+        farEnd.patch = withLiveGlobals (std::move (farEnd.patch));
+        engine.acceptGuess (farEnd);
         engine.setFeatures (engine.current, line->endFeatures, line->endLoudness);
         line.reset();
     }
@@ -200,11 +202,21 @@ void GuessController::recall (int historyIndex)
     notify();
 }
 
+void GuessController::reapplyLinePoint()
+{
+    // Along a line, locked groups keep the current sound's values: after a lock change the point
+    // shown is another sound, and the knobs must hold it, or the next tick takes the difference for
+    // an edit.
+    if (line && ! rateMode)
+        applyPatch (engine.lineAt (line->line, line->position), false);
+}
+
 void GuessController::setLocked (int group, bool isLocked)
 {
     if (busy)
         return;
     engine.setLocked (group, isLocked);
+    reapplyLinePoint();
     notify();
 }
 
@@ -213,6 +225,7 @@ void GuessController::unlockAll()
     if (busy)
         return;
     engine.unlockAll();
+    reapplyLinePoint();
     notify();
 }
 

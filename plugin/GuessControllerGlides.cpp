@@ -71,6 +71,8 @@ void GuessController::applyPatch (const Patch& patch, bool withGlide)
     {
         if (! std::isfinite (patch[i]))
             continue; // a damaged value must not reach the sound
+        if (defs[i].kind == params::Kind::Global)
+            continue; // the user's performance settings, whatever sound they were recorded with
 
         auto* host = hostParams[i];
         const float from = host->getValue();

@@ -267,17 +267,7 @@ void QuorvaneView::newSearch()
 
 void QuorvaneView::undoNewSearch()
 {
-    auto& undo = controller.undo;
-    if (! undo || ! (nowMs() < undo->expiresMs) || controller.busy)
-        return;
-
-    controller.engine.restore (undo->snapshot);
-    controller.search = undo->search;
-    // The new search's line, gallery or comparison belong to the search just
-    // taken back: left on screen, the next guess would answer them into the
-    // restored search.
-    controller.searchReplaced (true);
-    notifyController();
+    controller.undoNewSearch();
 }
 
 } // namespace quorvane::ui

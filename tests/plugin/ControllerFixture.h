@@ -34,11 +34,14 @@ inline int indexOf (const char* id)
     return index;
 }
 
-/** The processor's controller, with a clock the test sets and a count of notifications. */
+/** The processor's controller, with a clock the test sets, a tick the test calls and a count of
+    notifications. The controller's own timer is stopped: a test moves time with `nowMs` and `tick`,
+    never by waiting. */
 struct ControllerRig
 {
     ControllerRig()
     {
+        controller->stopOwnTick();
         controller->clockMs = [this] { return nowMs; };
         controller->onChange = [this] { ++viewNotifications; };
         controller->onSessionChange = [this, refreshSaved = controller->onSessionChange] {
@@ -60,13 +63,32 @@ struct ControllerRig
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    /** Pumps the message loop until the running proposal has been applied (or 60 s pass). */
+    /** Pumps the message loop until the condition holds; the limit only ends a test that would
+        otherwise hang. */
+    template <typename Condition>
+    static bool pumpUntil (Condition&& condition)
+    {
+        constexpr double generousLimitMs = 120000.0;
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + generousLimitMs;
+        while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
+            pump (5);
+        return condition();
+    }
+
+    /** Pumps the message loop until the running proposal has been applied. */
     bool waitForProposal()
     {
-        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 60000.0;
-        while (controller->busy && juce::Time::getMillisecondCounterHiRes() < deadline)
-            pump (5);
-        return ! controller->busy;
+        return pumpUntil ([this] { return ! controller->busy; });
+    }
+
+    /** One tick of the controller at the rig's time. */
+    void tick() { controller->tick(); }
+
+    /** Moves the rig's clock on and ticks. */
+    void tickAfter (double milliseconds)
+    {
+        nowMs += milliseconds;
+        tick();
     }
 
     juce::RangedAudioParameter& host (int param) const { return *controller->hostParams[static_cast<std::size_t> (param)]; }

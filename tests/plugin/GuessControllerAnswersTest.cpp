@@ -229,6 +229,36 @@ TEST_F (AnswersTest, RecallPlaysTheEntry)
     EXPECT_TRUE (controller->changedParams.empty());
 }
 
+TEST_F (AnswersTest, RecallAtAFullHistoryPlaysTheEntryAskedFor)
+{
+    // A full history of distinct, described entries.
+    auto& engine = controller->engine;
+    const auto start = controller->currentParameters();
+    for (int k = 1; engine.history.size() < static_cast<std::size_t> (engine.settings.maxHistory); ++k)
+    {
+        guess::HistoryEntry entry;
+        entry.patch = withValue (start, "oscB_pos", 0.003f * static_cast<float> (k));
+        entry.sound.values.assign (guess::Descriptor::channelCount, 0.001f * static_cast<float> (k));
+        engine.addEntry (entry);
+    }
+
+    // An edited tile: recalling first records the tile and the edit, and each new entry drops an old
+    // one and renumbers the rest.
+    showGallery (1);
+    turn (indexOf ("sub_shape"), 0.9f);
+    const int asked = 100;
+    const auto wanted = engine.history[static_cast<std::size_t> (asked)].patch;
+
+    controller->recall (asked);
+
+    ASSERT_EQ (engine.history.size(), static_cast<std::size_t> (engine.settings.maxHistory));
+    ASSERT_NE (engine.history[static_cast<std::size_t> (asked)].patch, wanted) << "the entries moved for this test to bite";
+    EXPECT_EQ (engine.history[static_cast<std::size_t> (engine.current)].patch, wanted);
+    tickAfter (1000.0); // the glides have ended
+    EXPECT_TRUE (hostHolds (wanted));
+    EXPECT_FALSE (controller->gallery.has_value());
+}
+
 TEST_F (AnswersTest, PreviewMeasuresOnlyTheEntrysOwnSound)
 {
     struct Case { const char* name; std::function<void (ControllerRig&)> setup; bool stored; };

@@ -52,8 +52,10 @@ TEST_F (GlideTest, LockGroupsStartOneAfterAnother)
     struct Case { const char* id; double delayMs; };
     const Case cases[] = {
         { "oscA_pos", 0.0 }, { "oscB_pos", 13.0 }, { "oscC_pos", 26.0 }, { "sub_shape", 40.0 },
-        { "env1_attackCurve", 26.0 }, { "lfo2_rateHz", 13.0 }, { "master_level", 0.0 },
+        { "env1_attackCurve", 26.0 }, { "lfo2_rateHz", 13.0 }, { "fxDelay_mix", 0.0 },
     };
+    EXPECT_EQ (GuessController::staggerFor (""), 0.0) << "the global parameters belong to no group";
+    EXPECT_EQ (GuessController::staggerFor ("noSuchGroup"), 0.0);
     auto patch = controller->currentParameters();
     for (const auto& c : cases)
     {
@@ -71,8 +73,7 @@ TEST_F (GlideTest, LockGroupsStartOneAfterAnother)
     // 39 ms in, the sub oscillator has not started while osc A is under way.
     const float subBefore = normalised (indexOf ("sub_shape"));
     const float oscABefore = normalised (indexOf ("oscA_pos"));
-    nowMs += 39.0;
-    pump (40);
+    tickAfter (39.0);
     EXPECT_EQ (normalised (indexOf ("sub_shape")), subBefore);
     EXPECT_NE (normalised (indexOf ("oscA_pos")), oscABefore);
 }
@@ -90,11 +91,11 @@ TEST_F (GlideTest, HostValueFollowsTheSmootherstep)
     for (const auto& c : cases)
     {
         nowMs = startMs + c.share * 500.0;
-        pump (40);
+        tick();
         EXPECT_NEAR (normalised (pos), c.value, 1e-6f) << c.share;
     }
     nowMs = startMs + 500.0;
-    pump (40);
+    tick();
     EXPECT_EQ (normalised (pos), 0.5f);
     EXPECT_TRUE (controller->glides.empty());
 }
@@ -122,8 +123,7 @@ TEST_F (GlideTest, OneGesturePairPerChangedParameter)
     controller->applyPatch (patch, true);
     for (int step = 0; step < 12; ++step)
     {
-        nowMs += 50.0;
-        pump (20);
+        tickAfter (50.0);
     }
     ASSERT_TRUE (controller->glides.empty());
 
@@ -186,8 +186,7 @@ TEST_F (GlideTest, PressOnAControlEndsOnlyItsGlide)
 
     // The user's drag is not overwritten by the rest of the glide.
     turn (pos, 0.3f);
-    nowMs += 200.0;
-    pump (40);
+    tickAfter (200.0);
     EXPECT_FLOAT_EQ (plain (pos), 0.3f);
 }
 
@@ -199,8 +198,7 @@ TEST_F (GlideTest, AbandonedGlidesStopWhereTheyStandWithTheirGesturesClosed)
     controller->applyPatch (with (*controller, { { "oscA_pos", 0.0f } }), false);
     controller->applyPatch (with (*controller, { { "oscA_pos", 0.5f } }), true);
     controller->previewAfterGlide = true;
-    nowMs += 250.0;
-    pump (40);
+    tickAfter (250.0);
     const float midway = normalised (pos);
 
     controller->abandonGlides();
@@ -219,12 +217,10 @@ TEST_F (GlideTest, PreviewStartsWhenTheLastGlideEnds)
     controller->applyPatch (with (*controller, { { "oscA_pos", 0.8f } }), true);
     controller->previewAfterGlide = true;
 
-    nowMs += 100.0;
-    pump (40);
+    tickAfter (100.0);
     EXPECT_FALSE (processor->player.startRequest.load());
 
-    nowMs += 500.0;
-    pump (40);
+    tickAfter (500.0);
     EXPECT_TRUE (processor->player.startRequest.load());
     EXPECT_FALSE (controller->previewAfterGlide);
 }
@@ -237,33 +233,77 @@ TEST_F (GlideTest, CommittedGlidesTakeTheirPromisedPreviewWithThem)
     // Glides committed by a later patch: the preview promised for the first ones is void, and the
     // end of an unrelated later glide does not start one.
     controller->applyPatch (with (*controller, { { "sub_shape", 0.6f } }), true);
-    nowMs += 600.0;
-    pump (40);
+    tickAfter (600.0);
     EXPECT_TRUE (controller->glides.empty());
     EXPECT_FALSE (processor->player.startRequest.load());
 }
 
 TEST_F (GlideTest, TickNotifiesOnlyWhileSomethingMoves)
 {
-    pump (40);
-    EXPECT_EQ (notifications(), 0);
+    const auto notifiedBy = [this] (double afterMs) {
+        const int before = notifications();
+        tickAfter (afterMs);
+        return notifications() - before;
+    };
+
+    EXPECT_EQ (notifiedBy (20.0), 0) << "idle";
+
+    controller->undo = GuessController::SearchUndo { controller->engine.snapshot(), 1, nowMs + 5000.0 };
+    EXPECT_EQ (notifiedBy (20.0), 0) << "an open undo record is no movement";
+    controller->undo.reset();
 
     controller->busy = true;
-    pump (40);
-    EXPECT_GT (notifications(), 0);
+    EXPECT_EQ (notifiedBy (20.0), 1) << "busy";
+    EXPECT_EQ (notifiedBy (20.0), 1) << "busy, every tick";
     controller->busy = false;
+
+    controller->applyPatch (with (*controller, { { "oscA_pos", 0.9f } }), true);
+    EXPECT_EQ (notifiedBy (100.0), 1) << "gliding";
+    EXPECT_EQ (notifiedBy (100.0), 1) << "still gliding";
+    EXPECT_EQ (notifiedBy (1000.0), 1) << "the tick that ends the glide";
+    EXPECT_TRUE (controller->glides.empty());
+    EXPECT_EQ (notifiedBy (20.0), 0) << "settled";
+
+    // A glide waiting for its staggered start is still movement the view must follow.
+    controller->applyPatch (with (*controller, { { "sub_shape", 0.9f } }), true);
+    EXPECT_EQ (notifiedBy (0.0), 1) << "waiting to start";
+}
+
+TEST_F (GlideTest, GlobalSettingsKeepTheirLiveValuesWhateverThePatchHolds)
+{
+    // The user's performance settings: a patch recorded with other values must not bring them back.
+    struct Case { const char* id; float live; };
+    const Case cases[] = {
+        { "master_level", 0.3f }, { "voice_poly", 12.0f }, { "voice_mode", 1.0f }, { "voice_glide", 0.4f },
+        { "voice_bendUp", 7.0f }, { "voice_bendDown", 5.0f }, { "quality", 0.0f }, { "macro3", 0.65f },
+    };
+    const auto recorded = with (*controller, { { "oscA_pos", 0.8f } });
+    for (const auto& c : cases)
+        turn (indexOf (c.id), c.live);
+    const auto live = controller->currentParameters();
+    for (const auto& c : cases)
+        ASSERT_NE (live[static_cast<std::size_t> (indexOf (c.id))], recorded[static_cast<std::size_t> (indexOf (c.id))]) << c.id;
+
+    for (const bool gliding : { false, true })
+    {
+        controller->applyPatch (recorded, gliding);
+        tickAfter (1000.0);
+        for (const auto& c : cases)
+            EXPECT_EQ (plain (indexOf (c.id)), live[static_cast<std::size_t> (indexOf (c.id))]) << c.id << " gliding " << gliding;
+        EXPECT_FLOAT_EQ (plain (indexOf ("oscA_pos")), 0.8f) << "the sound itself arrives";
+        controller->applyPatch (live, false);
+    }
+    EXPECT_EQ (controller->withLiveGlobals (recorded), with (*controller, { { "oscA_pos", 0.8f } }));
 }
 
 TEST_F (GlideTest, UndoRecordExpiresStrictlyAfterItsTime)
 {
     controller->undo = GuessController::SearchUndo { controller->engine.snapshot(), 1, nowMs + 5000.0 };
-    nowMs += 5000.0;
-    pump (40);
+    tickAfter (5000.0);
     EXPECT_TRUE (controller->undo.has_value());
     EXPECT_EQ (notifications(), 0);
 
-    nowMs += 0.001;
-    pump (40);
+    tickAfter (0.001);
     EXPECT_FALSE (controller->undo.has_value());
     EXPECT_EQ (notifications(), 1);
 }

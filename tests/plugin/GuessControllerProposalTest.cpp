@@ -45,6 +45,8 @@ TEST_F (ProposalTest, GalleryArrivesWithItsFirstTileAppliedDescribedAndPlayed)
 
 TEST_F (ProposalTest, ProposalWhileBusyIsIgnored)
 {
+    const auto alive = controller->alive;
+    const auto sharesWhenIdle = alive.use_count();
     controller->proposeNext (false);
     ASSERT_TRUE (controller->busy);
     const int notified = notifications();
@@ -55,7 +57,8 @@ TEST_F (ProposalTest, ProposalWhileBusyIsIgnored)
     EXPECT_EQ (notifications(), notified);
     EXPECT_EQ (controller->engine.snapshot(), copyOfLive);
     ASSERT_TRUE (waitForProposal());
-    pump (50);
+    // Every job and posted result holds a share of the liveness flag until it is done.
+    EXPECT_TRUE (pumpUntil ([&] { return alive.use_count() == sharesWhenIdle; }));
     EXPECT_EQ (controller->generation, 1) << "one job ran";
 }
 
@@ -159,15 +162,80 @@ TEST_F (ProposalTest, RestoreDuringAProposalKeepsTheRestoredSearch)
     EXPECT_EQ (controller->generation, 1) << "the next proposal runs on the restored search";
 }
 
+TEST_F (ProposalTest, LineArrivesAtItsFarEndWithBothLoudnesses)
+{
+    auto& engine = controller->engine;
+    engine.openingDone = true; // past the opening galleries, the search asks with lines
+    constexpr float anchorLoudness = 0.037f;
+    engine.setFeatures (engine.current, {}, anchorLoudness);
+    controller->rateMode = true;
+
+    propose();
+
+    ASSERT_TRUE (controller->line.has_value());
+    const auto& shown = *controller->line;
+    EXPECT_EQ (shown.position, 1.0);
+    EXPECT_TRUE (controller->rateMode) << "the answer mode the user chose stays";
+    EXPECT_EQ (shown.startLoudness, anchorLoudness) << "the anchor's stored loudness";
+
+    SoundAnalyser reference;
+    const auto farEnd = reference.analyse (shown.line.farEnd.patch);
+    EXPECT_GT (farEnd.loudness, 0.0f);
+    EXPECT_EQ (shown.endLoudness, farEnd.loudness) << "measured on the far end";
+    EXPECT_EQ (shown.endFeatures, farEnd.features);
+    EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (farEnd.loudness));
+    EXPECT_TRUE (hostHolds (controller->withLiveGlobals (shown.line.farEnd.patch)));
+    EXPECT_FALSE (controller->gallery.has_value());
+    EXPECT_EQ (controller->generation, 1);
+}
+
+TEST_F (ProposalTest, SingleGuessArrivesMeasuredAndApplied)
+{
+    // An edit pending makes the search answer with a single guess.
+    turn (indexOf ("oscA_pos"), 0.83f);
+    controller->syncTweaks();
+    ASSERT_TRUE (controller->engine.pendingTweak.has_value());
+    const auto entriesBefore = controller->engine.history.size();
+
+    propose();
+
+    EXPECT_FALSE (controller->line.has_value());
+    EXPECT_FALSE (controller->gallery.has_value());
+    const auto& engine = controller->engine;
+    ASSERT_EQ (engine.history.size(), entriesBefore + 2) << "the edit and the guess";
+    const auto& guessed = engine.history[static_cast<std::size_t> (engine.current)];
+    EXPECT_EQ (engine.current, engine.lastGuess);
+
+    SoundAnalyser reference;
+    const auto measured = reference.analyse (guessed.patch);
+    EXPECT_GT (measured.loudness, 0.0f);
+    EXPECT_EQ (guessed.loudness, measured.loudness) << "measured on the proposal thread and stored";
+    EXPECT_EQ (guessed.features, measured.features);
+    EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (measured.loudness));
+    EXPECT_TRUE (hostHolds (controller->withLiveGlobals (guessed.patch)));
+    EXPECT_FALSE (controller->changedParams.empty());
+    EXPECT_TRUE (processor->player.startRequest.load());
+}
+
 TEST_F (ProposalTest, DestroyingTheProcessorMidProposalIsClean)
 {
-    for (const int delayMs : { 0, 30, 150 })
+    // Destroyed before the job starts, while it runs, or after it posted its result: which one a
+    // delay gives depends on the machine, and every one must end the same way.
+    for (const int delayMs : { 0, 30, 150, 400 })
     {
-        auto fixture = std::make_unique<ControllerRig>();
-        fixture->controller->proposeNext (false);
+        auto rig = std::make_unique<ControllerRig>();
+        const auto alive = rig->controller->alive;
+        rig->controller->proposeNext (false);
         pump (delayMs);
-        fixture->processor.reset(); // waits for the job; a posted result finds the controller gone
-        pump (50);
+
+        const int notified = rig->notifications();
+        rig->processor.reset();
+
+        EXPECT_FALSE (alive->load()) << delayMs << ": jobs and posted results are told";
+        // Once the queue has run, nothing holds the controller's share: the job has ended and a
+        // posted result has run and released the engine copy.
+        EXPECT_TRUE (pumpUntil ([&] { return alive.use_count() == 1; })) << delayMs;
+        EXPECT_EQ (rig->notifications(), notified) << delayMs << ": a result for a gone controller does nothing";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ControllerFixture.h"
 
 #include <cmath>
+#include <functional>
 
 namespace quorvane::testing
 {
@@ -134,6 +135,73 @@ TEST_F (TweaksTest, EditingALinePointAcceptsThatPoint)
         EXPECT_EQ (accepted.patch, point) << c.position;
         ASSERT_TRUE (accepted.sound.isComplete()) << "described anew on the message thread";
         EXPECT_EQ (accepted.sound == marker, c.keepsFarEndDescription) << c.position;
+    }
+}
+
+TEST_F (TweaksTest, UndoingANewSearchLeavesNoEditBehind)
+{
+    // New search, the next guess (a gallery, its first tile gliding in), then the undo: the restored
+    // search must not take the tile left on the knobs for an edit of its own.
+    struct Case { const char* name; bool editPending; };
+    for (const auto& c : { Case { "no edit", false }, Case { "an edit pending", true } })
+    {
+        ControllerRig rig;
+        auto& controller = *rig.controller;
+        controller.glide = true;
+        if (c.editPending)
+        {
+            rig.turn (indexOf ("oscA_pos"), 0.71f);
+            controller.syncTweaks();
+            ASSERT_TRUE (controller.engine.pendingTweak.has_value()) << c.name;
+        }
+        const auto before = controller.engine.snapshot();
+        const auto heardBefore = controller.currentParameters();
+
+        controller.undo = GuessController::SearchUndo { before, controller.search, rig.nowMs + 5000.0 };
+        controller.engine.newSearch (controller.currentParameters());
+        controller.search += 1;
+        controller.proposeNext (false);
+        ASSERT_TRUE (rig.waitForProposal()) << c.name;
+        ASSERT_TRUE (controller.gallery.has_value()) << c.name;
+        rig.tickAfter (100.0); // the tile is on its way
+
+        controller.undoNewSearch();
+        for (int k = 0; k < 20; ++k)
+            rig.tickAfter (50.0);
+
+        EXPECT_EQ (controller.search, 1) << c.name;
+        EXPECT_FALSE (controller.gallery.has_value()) << c.name;
+        EXPECT_TRUE (rig.hostHolds (heardBefore)) << c.name << ": the sound from before the new search";
+        EXPECT_EQ (controller.engine.snapshot(), before) << c.name << ": nothing recorded that the user did not do";
+    }
+}
+
+TEST_F (TweaksTest, LockChangesUnderALineAreNoEdit)
+{
+    // Along a line, locked groups keep the current sound: a lock change moves the point shown.
+    rateTwoGuesses();
+    showLine (0.5);
+    const auto entries = controller->engine.history.size();
+    const int oscA = controller->engine.space.groupIndex ("oscA");
+
+    using Change = std::function<void (GuessController&)>;
+    const std::pair<const char*, Change> changes[] = {
+        { "lock", [oscA] (GuessController& c) { c.setLocked (oscA, true); } },
+        { "unlock all", [] (GuessController& c) { c.unlockAll(); } },
+    };
+    for (const auto& [name, change] : changes)
+    {
+        const auto pointBefore = controller->engine.lineAt (controller->line->line, 0.5);
+        change (*controller);
+        const auto point = controller->engine.lineAt (controller->line->line, 0.5);
+        ASSERT_NE (point, pointBefore) << name << ": the change must move the point for this test to bite";
+        EXPECT_TRUE (hostHolds (controller->withLiveGlobals (point))) << name;
+
+        tickAfter (20.0);
+
+        ASSERT_TRUE (controller->line.has_value()) << name << ": the line is still the question";
+        EXPECT_EQ (controller->engine.history.size(), entries) << name;
+        EXPECT_FALSE (controller->engine.pendingTweak.has_value()) << name;
     }
 }
 
