@@ -1,6 +1,7 @@
 #include "GuessEngine.h"
 
 #include "Perception.h"
+#include "detail/Confidence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,12 +35,6 @@ namespace
     double withinOr (double value, double lowest, double highest, double fallback) noexcept
     {
         return std::isfinite (value) && value >= lowest && value <= highest ? value : fallback;
-    }
-
-    /** A confidence figure in 0 ... 1; one that is no number at all counts as none (0). */
-    float confidenceOf (float value) noexcept
-    {
-        return std::isfinite (value) ? std::clamp (value, 0.0f, 1.0f) : 0.0f;
     }
 }
 
@@ -106,7 +101,7 @@ int GuessEngine::addEntry (HistoryEntry entry)
 void GuessEngine::conform (HistoryEntry& entry) const
 {
     entry.patch = space.conformed (entry.patch);
-    entry.confidence = confidenceOf (entry.confidence);
+    entry.confidence = detail::confidenceOf (entry.confidence);
     if (! std::isfinite (entry.loudness))
         entry.loudness = 0.0f; // unmeasured
     if (! std::all_of (entry.features.begin(), entry.features.end(), [] (float f) { return std::isfinite (f); }))
@@ -300,7 +295,7 @@ void GuessEngine::restore (const Snapshot& s)
     openingDone = s.openingDone;
     successes = std::clamp (s.successes, 0, longestRun);
     failures = std::clamp (s.failures, 0, longestRun);
-    lastConfidence = confidenceOf (s.lastConfidence);
+    lastConfidence = detail::confidenceOf (s.lastConfidence);
 
     // A damaged saved search must not disable the model: a radius of 0 or NaN would stop every
     // local move, a length scale of 0 or infinity would make every kernel value NaN or constant.

@@ -1,6 +1,7 @@
 #include "GuessEngine.h"
 
 #include "Perception.h"
+#include "detail/Confidence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +61,7 @@ void GuessEngine::makeCurrent (const Guess& g)
     const int index = addGuess (g);
     current = lastGuess = index;
     ++guessesMade;
-    lastConfidence = g.confidence;
+    lastConfidence = detail::confidenceOf (g.confidence); // a guess handed back may be damaged
     dirty = true;
 }
 
@@ -244,7 +245,7 @@ void GuessEngine::commitLine (const Line& line, double x)
 
     current = lastGuess = answered;
     ++guessesMade;
-    lastConfidence = line.farEnd.confidence;
+    lastConfidence = detail::confidenceOf (line.farEnd.confidence);
     dirty = true;
 }
 

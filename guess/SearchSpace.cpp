@@ -234,7 +234,15 @@ SearchSpace::Patch SearchSpace::conformed (const Patch& patch) const
     for (std::size_t i = 0; i < patch.size() && i < result.size(); ++i)
     {
         const auto& entry = (*catalogue)[i];
-        result[i] = std::isfinite (result[i]) ? std::clamp (result[i], entry.minValue, entry.maxValue) : entry.defaultValue;
+        auto& value = result[i];
+        if (! std::isfinite (value))
+        {
+            value = entry.defaultValue;
+            continue;
+        }
+        value = std::clamp (value, entry.minValue, entry.maxValue);
+        if (entry.integer) // choices and steps; half a step rounds away from zero, as the host does
+            value = static_cast<float> (std::round (static_cast<double> (value)));
     }
     return result;
 }

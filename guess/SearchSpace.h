@@ -111,7 +111,8 @@ public:
     Patch defaults() const;
 
     /** The patch at the catalogue's length with every value inside its entry's range: a missing or
-        non-finite value takes the default, any other is clamped. A patch already in shape comes back
+        non-finite value takes the default, any other is clamped, and a whole-number entry's (choices
+        and steps) is rounded to the nearest whole number. A patch already in shape comes back
         unchanged, bit for bit. For patches from outside the search (saved searches, the user's
         edits), so that no move or proposal works on a damaged one. */
     Patch conformed (const Patch& patch) const;

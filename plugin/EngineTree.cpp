@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace quorvane
 {
@@ -45,12 +47,20 @@ namespace
         return text;
     }
 
+    /** Built as one standard string: a juce::String grows by exactly what is appended, copying
+        itself each time, and this list is written at every notification while a proposal runs. */
     juce::String archetypesText (const std::vector<guess::Archetype>& archetypes)
     {
-        juce::String text;
+        std::string text;
+        text.reserve (archetypes.size() * 3);
         for (auto archetype : archetypes)
-            text << static_cast<int> (archetype) << ",";
-        return text;
+        {
+            char digits[16];
+            const auto end = std::to_chars (digits, digits + sizeof (digits), static_cast<int> (archetype)).ptr;
+            text.append (digits, end);
+            text += ',';
+        }
+        return juce::String (text);
     }
 
     /** Six decimals, as the C library's "%.6f" writes them, whatever the locale. */
@@ -115,12 +125,37 @@ namespace
         return pieces;
     }
 
+    /** The engine asks of its shown archetypes only whether one of the six is among them and
+        whether two or more were shown. So the list keeps the first appearance of each of the six
+        and, when it names fewer than two, the next items up to two: a few items however long the
+        text, and the same answers to both questions. */
     std::vector<guess::Archetype> archetypesFromText (const juce::String& text)
     {
-        std::vector<guess::Archetype> archetypes;
-        for (const auto& piece : nonEmptyPieces (text))
-            archetypes.push_back (static_cast<guess::Archetype> (piece.getIntValue()));
-        return archetypes;
+        const auto archetypeCount = guess::SearchSpace::openingOrder().size();
+        std::vector<guess::Archetype> kinds;
+        std::vector<guess::Archetype> others;
+        std::size_t pieces = 0;
+        const std::string_view all (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        for (std::size_t start = 0; start < all.size() && (kinds.size() < archetypeCount || pieces < 2);)
+        {
+            const auto comma = std::min (all.find (',', start), all.size());
+            if (comma > start)
+            {
+                ++pieces;
+                const auto value = static_cast<guess::Archetype> (
+                    juce::String::fromUTF8 (all.data() + start, static_cast<int> (comma - start)).getIntValue());
+                const auto number = static_cast<int> (value);
+                const bool isKind = number >= 0 && static_cast<std::size_t> (number) < archetypeCount;
+                if (isKind && std::find (kinds.begin(), kinds.end(), value) == kinds.end())
+                    kinds.push_back (value);
+                else if (others.size() < 2)
+                    others.push_back (value);
+            }
+            start = comma + 1;
+        }
+        for (auto other = others.begin(); kinds.size() < std::min<std::size_t> (pieces, 2) && other != others.end(); ++other)
+            kinds.push_back (*other);
+        return kinds;
     }
 
     std::vector<double> lengthScalesFromText (const juce::String& text)
@@ -131,9 +166,10 @@ namespace
         return scales;
     }
 
+    /** The first `maxEvents` events of any number stored. */
     std::vector<Event> eventsFromText (const juce::String& text, std::size_t maxEvents)
     {
-        const auto block = readMemoryBlockText (text, maxEvents * eventBytes);
+        const auto block = readLeadingMemoryBlockBytes (text, maxEvents * eventBytes);
         const auto* bytes = static_cast<const char*> (block.getData());
         std::vector<Event> events (block.getSize() / eventBytes);
         for (auto& e : events)
@@ -170,7 +206,7 @@ namespace
         entry.answer = std::clamp (static_cast<int> (tree.getProperty ("answer", 0)), 0, 2);
         entry.shown = ! static_cast<bool> (tree.getProperty ("hidden", false));
 
-        const auto features = floatsFromMemoryBlockText (tree["features"].toString(), featureCount);
+        const auto features = leadingFloatsFromMemoryBlockText (tree["features"].toString(), featureCount);
         for (std::size_t i = 0; i < features.size(); ++i)
             entry.features[i] = unitOrZero (features[i]);
 

@@ -1,7 +1,10 @@
 #include "MemoryBlockText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 namespace quorvane
 {
@@ -20,35 +23,70 @@ namespace
     {
         return (byteCount * 8 + 5) / 6;
     }
+
+    /** The byte count of well-formed text of at most `maxBytes` bytes, or nothing. */
+    std::optional<std::size_t> byteCountOf (const juce::String& text, std::size_t maxBytes)
+    {
+        const int dot = text.indexOfChar ('.');
+        if (dot <= 0 || static_cast<std::size_t> (dot) > largestCountDigits)
+            return std::nullopt;
+
+        std::size_t byteCount = 0;
+        auto p = text.getCharPointer();
+        for (int i = 0; i < dot; ++i)
+        {
+            const auto c = p.getAndAdvance();
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            byteCount = byteCount * 10 + static_cast<std::size_t> (c - '0');
+        }
+
+        if (byteCount > maxBytes)
+            return std::nullopt;
+
+        ++p; // the dot
+        std::size_t characters = 0;
+        for (auto c = p.getAndAdvance(); c != 0; c = p.getAndAdvance())
+        {
+            if (! isAlphabetCharacter (c) || ++characters > charactersFor (byteCount))
+                return std::nullopt;
+        }
+        if (characters != charactersFor (byteCount))
+            return std::nullopt;
+        return byteCount;
+    }
+
+    std::vector<float> floatsFromBlock (const juce::MemoryBlock& block)
+    {
+        const auto* bytes = static_cast<const char*> (block.getData());
+        std::vector<float> values (block.getSize() / sizeof (float));
+        for (std::size_t i = 0; i < values.size(); ++i)
+        {
+            const auto word = juce::ByteOrder::littleEndianInt (bytes + 4 * i);
+            std::memcpy (&values[i], &word, sizeof (word));
+        }
+        return values;
+    }
 }
 
 bool isMemoryBlockText (const juce::String& text, std::size_t maxBytes)
 {
+    return byteCountOf (text, maxBytes).has_value();
+}
+
+juce::MemoryBlock readLeadingMemoryBlockBytes (const juce::String& text, std::size_t maxBytes)
+{
+    const auto byteCount = byteCountOf (text, std::numeric_limits<std::size_t>::max());
+    if (! byteCount)
+        return {};
+
+    // The first k bytes are the low bits of the first ceil(8k / 6) characters.
+    const auto kept = std::min (*byteCount, maxBytes);
     const int dot = text.indexOfChar ('.');
-    if (dot <= 0 || static_cast<std::size_t> (dot) > largestCountDigits)
-        return false;
-
-    std::size_t byteCount = 0;
-    auto p = text.getCharPointer();
-    for (int i = 0; i < dot; ++i)
-    {
-        const auto c = p.getAndAdvance();
-        if (c < '0' || c > '9')
-            return false;
-        byteCount = byteCount * 10 + static_cast<std::size_t> (c - '0');
-    }
-
-    if (byteCount > maxBytes)
-        return false;
-
-    ++p; // the dot
-    std::size_t characters = 0;
-    for (auto c = p.getAndAdvance(); c != 0; c = p.getAndAdvance())
-    {
-        if (! isAlphabetCharacter (c) || ++characters > charactersFor (byteCount))
-            return false;
-    }
-    return characters == charactersFor (byteCount);
+    const auto characters = static_cast<int> (charactersFor (kept));
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (juce::String (static_cast<juce::uint64> (kept)) + "." + text.substring (dot + 1, dot + 1 + characters));
+    return block;
 }
 
 juce::MemoryBlock readMemoryBlockText (const juce::String& text, std::size_t maxBytes)
@@ -112,16 +150,12 @@ juce::String floatsToMemoryBlockText (const std::vector<float>& values)
 
 std::vector<float> floatsFromMemoryBlockText (const juce::String& text, std::size_t maxFloats)
 {
-    const auto block = readMemoryBlockText (text, maxFloats * sizeof (float));
-    const auto* bytes = static_cast<const char*> (block.getData());
+    return floatsFromBlock (readMemoryBlockText (text, maxFloats * sizeof (float)));
+}
 
-    std::vector<float> values (block.getSize() / sizeof (float));
-    for (std::size_t i = 0; i < values.size(); ++i)
-    {
-        const auto word = juce::ByteOrder::littleEndianInt (bytes + 4 * i);
-        std::memcpy (&values[i], &word, sizeof (word));
-    }
-    return values;
+std::vector<float> leadingFloatsFromMemoryBlockText (const juce::String& text, std::size_t maxFloats)
+{
+    return floatsFromBlock (readLeadingMemoryBlockBytes (text, maxFloats * sizeof (float)));
 }
 
 } // namespace quorvane

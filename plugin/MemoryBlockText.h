@@ -23,6 +23,10 @@ bool isMemoryBlockText (const juce::String& text, std::size_t maxBytes);
 /** The bytes of well-formed text; an empty block for anything else. */
 juce::MemoryBlock readMemoryBlockText (const juce::String& text, std::size_t maxBytes);
 
+/** The first bytes, at most `maxBytes` of them, of well-formed text of any size; an empty block for
+    anything else. Only the characters that hold those bytes are decoded. */
+juce::MemoryBlock readLeadingMemoryBlockBytes (const juce::String& text, std::size_t maxBytes);
+
 /** The memory-block text form of a block, character for character what MemoryBlock::toBase64Encoding
     writes, without its bit-by-bit extraction: a whole saved search is written at every notification
     while a proposal runs, and the framework's writer made up most of that time. */
@@ -35,5 +39,8 @@ juce::String floatsToMemoryBlockText (const std::vector<float>& values);
 /** The whole floats of well-formed text of at most `maxFloats` floats (a trailing partial word is
     dropped); empty for anything else. The values are not checked: they may be NaN or infinite. */
 std::vector<float> floatsFromMemoryBlockText (const juce::String& text, std::size_t maxFloats);
+
+/** The first whole floats, at most `maxFloats` of them, of well-formed text of any size. */
+std::vector<float> leadingFloatsFromMemoryBlockText (const juce::String& text, std::size_t maxFloats);
 
 } // namespace quorvane

@@ -298,7 +298,7 @@ void QuorvaneProcessor::refreshSavedSession()
 
 void QuorvaneProcessor::refreshSavedInterface()
 {
-    if (! onMessageThread())
+    if (restoringInterface || ! onMessageThread())
         return;
 
     auto copy = interfaceState.createCopy();

@@ -120,6 +120,9 @@ private:
     // buffer on the audio thread. See blockMidi.
     juce::MidiBuffer spareMidi;
     const juce::uint8* reservedMidiStorage = nullptr;
+
+    // Set while a restore hands its interface settings over: the copy for saving is made once, after.
+    bool restoringInterface = false;
 };
 
 } // namespace quorvane

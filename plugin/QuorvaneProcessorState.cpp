@@ -19,6 +19,30 @@ namespace
         return messageManager == nullptr || messageManager->isThisTheMessageThread();
     }
 
+    // The rename field keeps names this short: a longer one comes from a damaged state.
+    constexpr int longestMacroNameCharacters = 16;
+
+    /** The properties of a restored "Interface" tree that the view reads. The program writes nothing
+        else there, so whatever else a blob holds is left behind rather than copied, notified and
+        saved again: a restore then costs as little as the view's few settings, whatever the blob. */
+    juce::ValueTree interfaceFrom (const juce::ValueTree& restored)
+    {
+        if (! restored.isValid())
+            return {};
+
+        juce::ValueTree tree (interfaceType);
+        for (const char* name : { "scale", "keyboard" })
+            if (restored.hasProperty (name))
+                tree.setProperty (name, restored[name], nullptr);
+        for (int macro = 1; macro <= 4; ++macro)
+        {
+            const juce::Identifier name ("macroName" + juce::String (macro));
+            if (restored.hasProperty (name))
+                tree.setProperty (name, restored[name].toString().substring (0, longestMacroNameCharacters), nullptr);
+        }
+        return tree;
+    }
+
     /** The parts of a restored blob, each a deep copy of its own, or invalid when the blob lacks it. */
     struct RestoredState
     {
@@ -37,7 +61,7 @@ namespace
             resetNonFiniteParameterValues (parts.parameters);
         }
         parts.session = root.getChildWithName (sessionType).createCopy();
-        parts.interface = root.getChildWithName (interfaceType).createCopy();
+        parts.interface = interfaceFrom (root.getChildWithName (interfaceType));
         return parts;
     }
 }
@@ -106,14 +130,22 @@ void QuorvaneProcessor::applyRestoredState (const juce::ValueTree& parameterTree
 {
     // Glides of the old search would otherwise go on writing their targets over the restored
     // values. When the parameters were set on a host thread, ticks may already have done so, so
-    // they are set again here, after the glides have gone.
-    controller->abandonGlides();
+    // they are set again here, after the glides have gone. A blob without parameters leaves them
+    // as they are, glides included; one with a search only lets them arrive before it is replaced.
+    if (parameterTree.isValid())
+        controller->abandonGlides();
+    else if (session.isValid())
+        controller->commitGlides();
     replaceParameters (parameterTree);
 
     if (session.isValid())
         controller->fromState (session);
     if (interface.isValid())
+    {
+        // Every property changed would otherwise copy the whole tree for saving once more.
+        const juce::ScopedValueSetter<bool> oneRefresh (restoringInterface, true);
         interfaceState.copyPropertiesAndChildrenFrom (interface, nullptr);
+    }
 
     refreshSavedSession();
     refreshSavedInterface();

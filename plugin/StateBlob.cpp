@@ -1,5 +1,7 @@
 #include "StateBlob.h"
 
+#include "StateText.h"
+
 #include "params/Catalogue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,45 +16,6 @@ namespace quorvane
 namespace
 {
     constexpr int headerBytes = 8;
-
-    /** Whether the XML text nests elements no deeper than `limit`. Counts opening tags outside quotes
-        and closes them at an end tag or "/>", so a comment or a stray "<" can only make the estimate
-        deeper than the parser would go, never shallower. */
-    bool nestsNoDeeperThan (const char* text, std::size_t length, int limit)
-    {
-        int depth = 0;
-        bool inTag = false;
-        char quote = 0;
-        for (std::size_t i = 0; i < length; ++i)
-        {
-            const char c = text[i];
-            if (quote != 0)
-            {
-                quote = c == quote ? 0 : quote;
-            }
-            else if (inTag)
-            {
-                if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                {
-                    inTag = false;
-                    if (i > 0 && text[i - 1] == '/')
-                        --depth;
-                }
-            }
-            else if (c == '<')
-            {
-                inTag = true;
-                const char next = i + 1 < length ? text[i + 1] : 0;
-                if (next == '/')
-                    --depth;
-                else if (next != '!' && next != '?' && ++depth > limit)
-                    return false;
-            }
-        }
-        return true;
-    }
 }
 
 juce::MemoryBlock stateBlobFromTree (const juce::ValueTree& root)
@@ -87,7 +50,7 @@ juce::ValueTree treeFromStateBlob (const void* data, int sizeInBytes)
     // past the end of the text on some invalid sequences, so anything else is refused.
     const auto textLength = static_cast<int> (std::find (textData, textData + textBytes, '\0') - textData);
     if (! juce::CharPointer_UTF8::isValidString (textData, textLength)
-        || ! nestsNoDeeperThan (textData, static_cast<std::size_t> (textLength), maxNestingDepth))
+        || ! isReadableStateText (textData, static_cast<std::size_t> (textLength), maxNestingDepth))
         return {};
 
     const auto xml = juce::parseXML (juce::String::fromUTF8 (textData, textLength));

@@ -16,8 +16,9 @@ juce::MemoryBlock stateBlobFromTree (const juce::ValueTree& root);
 
     A blob is outside input. Besides what JUCE's own reader checks, the text (up to its first zero
     byte) must be valid UTF-8, which JUCE's string and XML readers assume and read past the end of
-    the text without, and a document nested deeper than `maxNestingDepth` elements is refused before
-    JUCE's recursive parser could exhaust the stack. */
+    the text without, and it must pass `isReadableStateText` (StateText.h) with `maxNestingDepth`:
+    no document type declaration, no unknown entity, no element nested deeper than the limit, so
+    that JUCE's recursive reader cannot exhaust the stack. */
 juce::ValueTree treeFromStateBlob (const void* data, int sizeInBytes);
 
 /** Far deeper than any state the program writes ("Quorvane", "Session", "Engine", "Entry"), and far

@@ -3,6 +3,8 @@
 saved_state.py check SETTINGS XML_OUT       decodes "filterState", checks the blob's layout, writes its XML
 saved_state.py same-search XML_A XML_B      the Engine attributes and every Entry's are equal
 saved_state.py craft SETTINGS DAMAGE OUT    a settings file whose saved state carries one kind of damage
+saved_state.py embed SETTINGS BLOB OUT      a settings file whose saved state is the bytes of a blob file
+saved_state.py interface-size XML MOST      the saved Interface holds at most MOST properties and no child
 
 The state travels in JUCE's memory-block text form: the byte count, a dot, then the bytes as a
 little-endian bit stream six bits per character in the alphabet below (not standard Base64).
@@ -117,8 +119,22 @@ def craft(settings_path, damage, out):
     settings.write(out, encoding="UTF-8", xml_declaration=True)
 
 
+def embed(settings_path, blob_path, out):
+    settings = read_settings(settings_path)
+    with open(blob_path, "rb") as file:
+        saved_state_of(settings).set("val", encode_memory_block(file.read()))
+    settings.write(out, encoding="UTF-8", xml_declaration=True)
+
+
+def interface_size(xml_path, most):
+    interface = ElementTree.parse(xml_path).getroot().find("Interface")
+    if len(interface.attrib) > int(most) or len(interface):
+        sys.exit(f"the saved Interface holds {len(interface.attrib)} properties and {len(interface)} children")
+
+
 def main():
-    commands = {"check": (check, 2), "same-search": (same_search, 2), "craft": (craft, 3)}
+    commands = {"check": (check, 2), "same-search": (same_search, 2), "craft": (craft, 3), "embed": (embed, 3),
+                "interface-size": (interface_size, 2)}
     if len(sys.argv) < 2 or sys.argv[1] not in commands or len(sys.argv) != 2 + commands[sys.argv[1]][1]:
         sys.exit(__doc__)
     commands[sys.argv[1]][0](*sys.argv[2:])

@@ -4,6 +4,7 @@
 # and, closed again, saves the same search. Then the application starts from settings files whose
 # saved state is damaged in the ways a hostile or broken file can be, and must stay alive for 10 s
 # with finite output and quit cleanly; a crafted but sound state shows that crafted states are read.
+# Last, states that once crashed or froze the application at every start open, play and quit.
 #
 # Usage: state_survives.sh <path to the Quorvane executable> <folder for the output>
 set -euo pipefail
@@ -42,4 +43,24 @@ for damage in search-7 text patch loudness preview-length entries param; do
 done
 grep -q 'search="7"' "$out/search-7.xml" || fail "a crafted saved state was not read back"
 
-echo "PASS: saved, restored, same search saved again; every damaged saved state started cleanly"
+# Saved states that once crashed the application at every start (entity expansion, nesting hidden
+# from the depth check) or froze it (thousands of interface settings, a huge list of shown
+# archetypes): each must let it open, play, quit cleanly and save a readable state.
+regressions="$here/../plugin/fuzz/regressions"
+for blob in entity-expands-itself entity-holds-deep-nesting comment-hides-closing-tags nested-71-deep \
+            unknown-entity-read-as-elements accepted-interface-20000-attributes \
+            accepted-interface-20000-children accepted-shown-200000-archetypes; do
+    echo "saved state from $blob"
+    fresh_home "$blob"
+    "$python" "$here/saved_state.py" embed "$work/saved.settings" "$regressions/$blob.state" "$HOME/.config/Quorvane.settings"
+    opening=$SECONDS
+    start_app
+    # Generous for a sanitizer build on a loaded machine; the freezes took minutes.
+    ((SECONDS - opening <= 30)) || fail "$blob: the window took $((SECONDS - opening)) s to open"
+    capture_output 2
+    close_app "$blob"
+    "$python" "$here/saved_state.py" check "$HOME/.config/Quorvane.settings" "$out/$blob.xml"
+    "$python" "$here/saved_state.py" interface-size "$out/$blob.xml" 6
+done
+
+echo "PASS: saved, restored, same search saved again; every damaged or hostile saved state started cleanly"

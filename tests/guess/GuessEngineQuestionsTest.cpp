@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quorvane::guess
 {
@@ -115,6 +116,30 @@ TEST (GuessEngineQuestions, OpeningGalleriesComeInTheirOrder)
     EXPECT_EQ (engine.lastGuess, 6);
     EXPECT_TRUE (engine.openingDone);
     EXPECT_EQ (engine.nextKind(), ProposalKind::Line);
+}
+
+TEST (GuessEngineQuestions, AGuessHandedBackDamagedIsConformedLikeAnyOtherInput)
+{
+    auto engine = openedEngine();
+    Guess handedBack;
+    handedBack.patch = patchOf (engine, engine.current);
+    value (handedBack.patch, "flt1_cutoff") = std::numeric_limits<float>::quiet_NaN();
+    value (handedBack.patch, "voice_mode") = 0.5f;
+    handedBack.confidence = std::numeric_limits<float>::quiet_NaN();
+    engine.acceptGuess (handedBack);
+
+    const auto& accepted = patchOf (engine, engine.current);
+    EXPECT_EQ (value (accepted, "flt1_cutoff"), value (space().defaults(), "flt1_cutoff"));
+    EXPECT_EQ (value (accepted, "voice_mode"), 1.0f);
+    EXPECT_EQ (engine.history[static_cast<std::size_t> (engine.current)].confidence, 0.0f);
+    EXPECT_EQ (engine.lastConfidence, 0.0f);
+    EXPECT_TRUE (std::isfinite (engine.proposeLine().farEnd.confidence));
+
+    // A line the caller held, with a far end that lost its confidence figure.
+    auto line = engine.proposeLine();
+    line.farEnd.confidence = std::numeric_limits<float>::infinity();
+    engine.commitLine (line, 1.0);
+    EXPECT_EQ (engine.lastConfidence, 0.0f);
 }
 
 TEST (GuessEngineQuestions, PickingFromASingleTileGalleryDoesNotEndTheOpening)

@@ -421,6 +421,46 @@ TEST (GuessEngineState, RestoreBringsDamagedPatchesToTheCatalogueAndItsRanges)
         expectInShape (entry.patch, "history");
 }
 
+TEST (GuessEngineState, WholeNumberParametersComeBackWhole)
+{
+    struct Case
+    {
+        const char* id;
+        float value;
+        float conformed;
+    };
+    const Case cases[] = {
+        { "voice_mode", 0.5f, 1.0f },   // a choice: half way rounds up, as the host rounds
+        { "oscA_on", 0.5f, 1.0f },      // a switch
+        { "oscA_on", 0.49f, 0.0f },
+        { "oscA_oct", -1.5f, -2.0f },   // a step: away from zero
+        { "oscA_oct", 2.2f, 2.0f },
+        { "voice_poly", 3.5f, 4.0f },   // a whole number without choices
+        { "oscA_pos", 0.55f, 0.55f },   // continuous values stay as they are
+    };
+    for (const auto& c : cases)
+    {
+        auto patch = space().defaults();
+        value (patch, c.id) = c.value;
+        EXPECT_EQ (value (space().conformed (patch), c.id), c.conformed) << c.id << " " << c.value;
+    }
+
+    // A pending edit restored from a damaged saved search reaches the next guess whole.
+    auto s = engineWithEntries (3).snapshot();
+    auto tweak = space().defaults();
+    value (tweak, "voice_mode") = 0.5f;
+    value (tweak, "oscA_on") = 0.5f;
+    s.pendingTweak = tweak;
+    GuessEngine engine;
+    engine.restore (s);
+    ASSERT_TRUE (engine.pendingTweak.has_value());
+    EXPECT_EQ (value (*engine.pendingTweak, "voice_mode"), 1.0f);
+    EXPECT_EQ (value (*engine.pendingTweak, "oscA_on"), 1.0f);
+    const auto next = engine.guessNext();
+    for (std::size_t i = 0; i < next.patch.size(); ++i)
+        EXPECT_TRUE (! params::all()[i].integer || next.patch[i] == std::round (next.patch[i])) << params::all()[i].id;
+}
+
 TEST (GuessEngineState, RestoreKeepsDamagedNumbersOutOfTheSearch)
 {
     auto s = engineWithEntries (3).snapshot();

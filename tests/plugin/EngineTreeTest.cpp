@@ -32,6 +32,29 @@ namespace
     {
         return searchedSnapshot().history[static_cast<std::size_t> (k)].patch;
     }
+
+    std::vector<guess::Archetype> archetypes (std::initializer_list<int> numbers)
+    {
+        std::vector<guess::Archetype> list;
+        for (int n : numbers)
+            list.push_back (static_cast<guess::Archetype> (n));
+        return list;
+    }
+
+    /** Events as the saved form stores them: 16 bytes each, four little-endian integers. */
+    juce::String eventsBlockText (const std::vector<guess::GuessEngine::Event>& events)
+    {
+        juce::MemoryBlock block (events.size() * 16);
+        std::size_t offset = 0;
+        for (const auto& e : events)
+            for (int field : { e.type, e.a, e.b, e.value })
+            {
+                const auto stored = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (field));
+                block.copyFrom (&stored, static_cast<int> (offset), sizeof (stored));
+                offset += sizeof (stored);
+            }
+        return toMemoryBlockText (block);
+    }
 }
 
 TEST (EngineTree, ReadingBackWhatWasWrittenGivesTheSameSnapshot)
@@ -126,6 +149,14 @@ TEST (EngineTree, ReaderRulesForEachProperty)
               EXPECT_EQ (s.shownArchetypes, (std::vector<guess::Archetype> { guess::Archetype::Perc, guess::Archetype::Bass,
                                                                              guess::Archetype::Pad }));
           } },
+        { "shown: a long list keeps each archetype once", [] (auto& e, auto&) { e.setProperty ("shown", juce::String::repeatedString ("4,2,0,1,5,3,9,", 40000), nullptr); },
+          [] (const Snapshot& s) { EXPECT_EQ (s.shownArchetypes, archetypes ({ 4, 2, 0, 1, 5, 3 })); } },
+        { "shown: one archetype again and again keeps two items", [] (auto& e, auto&) { e.setProperty ("shown", "5,5,5,5,", nullptr); },
+          [] (const Snapshot& s) { EXPECT_EQ (s.shownArchetypes, archetypes ({ 5, 5 })); } },
+        { "shown: repeats dropped once two archetypes are named", [] (auto& e, auto&) { e.setProperty ("shown", "0,3,0,3,7,1,", nullptr); },
+          [] (const Snapshot& s) { EXPECT_EQ (s.shownArchetypes, archetypes ({ 0, 3, 1 })); } },
+        { "shown: numbers outside the six count only towards two items", [] (auto& e, auto&) { e.setProperty ("shown", "9,-1,8,", nullptr); },
+          [] (const Snapshot& s) { EXPECT_EQ (s.shownArchetypes, archetypes ({ 9, -1 })); } },
         { "lengthScales: each piece a number", [] (auto& e, auto&) { e.setProperty ("lengthScales", "0.5,,0.25,", nullptr); },
           [] (const Snapshot& s) { EXPECT_EQ (s.lengthScales, (std::vector<double> { 0.5, 0.25 })); } },
         { "non-finite lastConfidence reads 0", [] (auto& e, auto&) { e.setProperty ("lastConfidence", "nan", nullptr); },
@@ -147,6 +178,16 @@ TEST (EngineTree, ReaderRulesForEachProperty)
               w[0] = 0; w[1] = 2; w[2] = 1; w[3] = 5;
               e.setProperty ("events", block.toBase64Encoding(), nullptr); },
           [] (const Snapshot& s) { EXPECT_EQ (s.events, (std::vector<guess::GuessEngine::Event> { { 0, 2, 1, 5 } })); } },
+        { "events beyond 16384 are dropped, the first 16384 kept", [] (auto& e, auto&) {
+              std::vector<guess::GuessEngine::Event> many;
+              for (int k = 0; k < 16384 + 40; ++k)
+                  many.push_back ({ 0, k % 3, (k + 1) % 3, k });
+              e.setProperty ("events", eventsBlockText (many), nullptr); },
+          [] (const Snapshot& s) {
+              ASSERT_EQ (s.events.size(), 16384u);
+              EXPECT_EQ (s.events.front(), (guess::GuessEngine::Event { 0, 0, 1, 0 }));
+              EXPECT_EQ (s.events.back(), (guess::GuessEngine::Event { 0, 16383 % 3, 16384 % 3, 16383 }));
+          } },
         { "malformed events are none", [] (auto& e, auto&) { e.setProperty ("events", "-1.A", nullptr); },
           [] (const Snapshot& s) { EXPECT_TRUE (s.events.empty()); } },
         { "rating 0 leaves the entry unrated", [] (auto&, auto& x) { x.setProperty ("rating", 0, nullptr); },
@@ -176,6 +217,8 @@ TEST (EngineTree, ReaderRulesForEachProperty)
           [] (const Snapshot& s) { EXPECT_FALSE (s.history[0].sound.isComplete()); } },
         { "features of three floats fill the first three", [] (auto&, auto& x) { x.setProperty ("features", floatsToMemoryBlockText (std::vector<float> { 0.5f, 0.25f, 0.125f }), nullptr); },
           [] (const Snapshot& s) { EXPECT_EQ (s.history[0].features, (guess::SearchSpace::Features { 0.5f, 0.25f, 0.125f, 0.0f, 0.0f })); } },
+        { "features of seven floats fill all five with the first five", [] (auto&, auto& x) { x.setProperty ("features", floatsToMemoryBlockText (std::vector<float> { 0.5f, 0.25f, 0.125f, 0.75f, 0.875f, 0.1f, 0.2f }), nullptr); },
+          [] (const Snapshot& s) { EXPECT_EQ (s.history[0].features, (guess::SearchSpace::Features { 0.5f, 0.25f, 0.125f, 0.75f, 0.875f })); } },
         { "non-finite features read 0, others clamped", [nanFeatures] (auto&, auto& x) { x.setProperty ("features", floatsToMemoryBlockText (nanFeatures), nullptr); },
           [] (const Snapshot& s) { EXPECT_EQ (s.history[0].features, (guess::SearchSpace::Features { 0.0f, 1.0f, 0.0f, 0.0f, 0.0f })); } },
         { "malformed features read 0", [] (auto&, auto& x) { x.setProperty ("features", "20.AB", nullptr); },

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace quorvane
@@ -48,6 +49,29 @@ namespace
         blob.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
         blob.append ("", 1);
         return blob;
+    }
+
+    juce::MemoryBlock textBlob (const juce::String& text)
+    {
+        return blobWithText (text, text.getNumBytesAsUTF8());
+    }
+
+    juce::String repeated (const char* piece, int times)
+    {
+        return juce::String::repeatedString (piece, times);
+    }
+
+    /** 96 bytes that make JUCE's reader expand an entity into itself until the stack is gone. */
+    juce::String selfExpandingEntity()
+    {
+        return "<!DOCTYPE x [<!ENTITY e \"&ee;\">]><x a=\"1\">&e;</x>";
+    }
+
+    /** Well-formed, and `depth` + 1 deep. A comment read as a tag ending at its first ">" lets the
+        closing tags inside it cancel the opening tags after it. */
+    juce::String commentHidingClosingTags (int depth)
+    {
+        return "<r><!--x>" + repeated ("</a>", depth) + "-->" + repeated ("<a>", depth) + repeated ("</a>", depth) + "</r>";
     }
 
     /** Some of everything a state holds: parameters, a search with answers, interface settings.
@@ -186,6 +210,8 @@ TEST_F (StateBlobTest, MalformedBlobsChangeNothing)
         { "invalid UTF-8 start byte", withByteAt (goodText.indexOf ("macroName2") + 2, '\x9a') },
         { "invalid UTF-8 continuation", withByteAt (goodText.indexOf ("Grit"), '\xde') },
         { "zero byte inside the text", withByteAt (goodText.length() / 2, '\0') },
+        { "entity that expands itself", textBlob (selfExpandingEntity()) },
+        { "comment hiding closing tags before deep nesting", textBlob (commentHidingClosingTags (30000)) },
     };
 
     QuorvaneProcessor processor;
@@ -209,6 +235,111 @@ TEST_F (StateBlobTest, NestingWithinTheLimitIsParsed)
     const auto deeper = "<a>" + text + "</a>";
     const auto refused = blobWithText (deeper, deeper.getNumBytesAsUTF8());
     EXPECT_FALSE (treeFromStateBlob (refused.getData(), static_cast<int> (refused.getSize())).isValid());
+}
+
+TEST_F (StateBlobTest, TextIsCheckedAsTheReaderWillReadIt)
+{
+    struct Case
+    {
+        const char* why;
+        juce::String text;
+        bool accepted;
+    };
+    const auto nested = [] (int depth) { return repeated ("<a>", depth) + repeated ("</a>", depth); };
+    const Case cases[] = {
+        { "entity that expands itself", selfExpandingEntity(), false },
+        { "entity holding deep nesting", "<!DOCTYPE x [<!ENTITY e \"" + nested (30000) + "\">]><x>&e;</x>", false },
+        { "declaration without a reference to it", "<!DOCTYPE x [<!ENTITY e \"y\">]><x a=\"1\"/>", false },
+        { "declaration after a comment", "<!-- c --><!DOCTYPE x><x/>", false },
+        { "declaration inside an element", "<x><!ENTITY e \"y\"></x>", false },
+        { "comment hiding closing tags", commentHidingClosingTags (100), false },
+        { "CDATA hiding closing tags", "<r><![CDATA[x>" + repeated ("</a>", 100) + "]]>" + nested (100) + "</r>", false },
+        { "instruction hiding closing tags", "<r><?p x>" + repeated ("</a>", 100) + "?>" + nested (100) + "</r>", false },
+        { "quote inside a comment", "<r><!-- \" -->" + nested (100) + "</r>", false },
+        { "unknown entity read as elements", "<r>&<a></a>" + repeated ("</a>", 100) + ";" + nested (100) + "</r>", false },
+        { "unknown entity", "<r a=\"&e;\"/>", false },
+        { "71 deep", nested (71), false },
+        { "65 deep", nested (65), false },
+        { "unterminated comment", "<r><!-- </r>", false },
+        { "character reference beyond Unicode", "<r a=\"&#x110000;\"/>", false },
+        { "character reference to a surrogate", "<r a=\"&#55296;\"/>", false },
+        { "attribute decoded as bytes of a claimed size", "<Quorvane><Interface base64:scale=\"2000000000.A\"/></Quorvane>", false },
+        { "64 deep", nested (64), true },
+        { "comments, CDATA and instructions skipped where the reader skips them",
+          "<?xml version=\"1.0\"?><!-- </r> --><r <!-- </r> --> b=\"1\"><!-- </r> \" --><![CDATA[</r>]]><?p </r>?>" + nested (63) + "</r>",
+          true },
+        { "references the reader knows", "<r a=\"&amp;&LT;&#65;&#x42;&quot;\">&apos;text&gt;</r>", true },
+        { "a closing tag names nothing the reader checks", "<r><a></b></r>", true },
+        { "what follows the root element is not read", "<r/>" + repeated ("<a>", 100), true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto blob = textBlob (c.text);
+        EXPECT_EQ (treeFromStateBlob (blob.getData(), static_cast<int> (blob.getSize())).isValid(), c.accepted) << c.why;
+    }
+}
+
+TEST_F (StateBlobTest, RestoredInterfaceKeepsOnlyWhatTheViewReads)
+{
+    struct ChangeCounter : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++changes; }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { ++changes; }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { ++changes; }
+        int changes = 0;
+    };
+
+    std::string attributes; // a juce::String would copy itself at every append
+    for (int k = 0; k < 20000; ++k)
+        attributes += " a" + std::to_string (k) + "=\"" + std::to_string (k) + "\"";
+    const auto text = "<Quorvane><Interface" + juce::String (attributes) + " scale=\"1.5\" keyboard=\"0\" macroName3=\"A name far too long for a knob\">"
+                    + repeated ("<c/>", 20000) + "</Interface></Quorvane>";
+
+    QuorvaneProcessor processor;
+    processor.interfaceState.setProperty ("macroName1", "Old", nullptr);
+    ChangeCounter counter;
+    processor.interfaceState.addListener (&counter);
+    restore (processor, textBlob (text));
+    processor.interfaceState.removeListener (&counter);
+
+    EXPECT_LE (counter.changes, 8);
+    EXPECT_EQ (processor.interfaceState.getNumProperties(), 3);
+    EXPECT_EQ (processor.interfaceState.getNumChildren(), 0);
+    EXPECT_EQ (static_cast<double> (processor.interfaceState["scale"]), 1.5);
+    EXPECT_FALSE (static_cast<bool> (processor.interfaceState["keyboard"]));
+    EXPECT_EQ (processor.interfaceState["macroName3"].toString(), "A name far too l");
+
+    const auto saved = juce::ValueTree::fromXml (xmlTextOf (stateOf (processor))).getChildWithName ("Interface");
+    EXPECT_TRUE (saved.isEquivalentTo (processor.interfaceState));
+}
+
+TEST_F (StateBlobTest, BlobWithoutParametersOrSearchLeavesRunningGlidesAlone)
+{
+    QuorvaneProcessor processor;
+    auto& c = *processor.controller;
+    double nowMs = 1000.0;
+    c.clockMs = [&nowMs] { return nowMs; };
+
+    // A proposal taken: the engine's current entry is the sound the glides are heading for.
+    guess::Guess proposal;
+    proposal.patch = c.currentParameters();
+    proposal.patch[static_cast<std::size_t> (params::indexOf ("flt1_cutoff"))] = 5000.0f;
+    c.engine.acceptGuess (proposal);
+    c.applyPatch (proposal.patch, true);
+    ASSERT_FALSE (c.glides.empty());
+    nowMs += 100.0; // part of the way
+
+    juce::ValueTree root ("Quorvane");
+    root.appendChild (juce::ValueTree ("Interface"), nullptr);
+    restore (processor, stateBlobFromTree (root));
+    EXPECT_FALSE (c.glides.empty());
+
+    nowMs += 1000.0;
+    for (int wait = 0; wait < 200 && ! c.glides.empty(); ++wait)
+        pumpMessages (20);
+    EXPECT_TRUE (c.glides.empty());
+    EXPECT_NEAR (plainValue (processor, "flt1_cutoff"), 5000.0f, 1.0f);
+    EXPECT_FALSE (c.engine.pendingTweak.has_value()) << "an edit nobody made";
 }
 
 TEST_F (StateBlobTest, LengthBeyondTheDataReadsTheBytesPresent)

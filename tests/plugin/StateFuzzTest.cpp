@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <random>
 
 namespace quorvane
@@ -119,22 +121,57 @@ namespace
 
 TEST_F (StateFuzzTest, InputsThatOnceFoundFaultsAreHandled)
 {
-    // What the libFuzzer target found, kept as the bytes it found (fuzz/regressions). JUCE is not
-    // instrumented in this build, so the over-reads they caused there show only in the fuzz build;
-    // here they must be rejected cleanly.
+    // What the libFuzzer target and attacks on the program found, kept as bytes (fuzz/regressions).
+    // JUCE is not instrumented in this build, so the over-reads some caused there show only in the
+    // fuzz build; here they must be handled cleanly: refused, unless the name says "accepted-". A few
+    // were harmless to run but read wrongly, and their reading is checked here too.
+    using Check = std::function<void (const QuorvaneProcessor&)>;
+    const std::map<juce::String, Check> readings {
+        { "accepted-features-seven-floats.state", [] (const QuorvaneProcessor& p) {
+              EXPECT_EQ (p.controller->engine.history.front().features,
+                         (guess::SearchSpace::Features { 0.5f, 0.25f, 0.125f, 0.75f, 0.875f }));
+          } },
+        { "accepted-events-beyond-16384.state", [] (const QuorvaneProcessor& p) {
+              EXPECT_GE (p.controller->engine.events.size(), 16384u);
+          } },
+    };
+
     const juce::File folder (QUORVANE_STATE_REGRESSIONS);
     const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.state");
     ASSERT_FALSE (files.isEmpty());
 
     testing::StateFuzzHarness harness;
+    harness.proposeEachInput = false;
     for (const auto& file : files)
     {
+        const auto name = file.getFileName();
         juce::MemoryBlock input;
         ASSERT_TRUE (file.loadFileAsData (input));
         const auto outcome = harness.run (static_cast<const std::uint8_t*> (input.getData()), input.getSize());
-        EXPECT_EQ (outcome.fault, "") << file.getFileName();
-        EXPECT_FALSE (outcome.accepted) << file.getFileName();
+        EXPECT_EQ (outcome.fault, "") << name;
+        EXPECT_EQ (outcome.accepted, name.startsWith ("accepted-")) << name;
+        if (const auto reading = readings.find (name); reading != readings.end())
+        {
+            SCOPED_TRACE (name);
+            reading->second (harness.state());
+        }
     }
+}
+
+TEST_F (StateFuzzTest, StructuredSeedsPassEveryCheckWithProposalsThroughThePipeline)
+{
+    testing::StateFuzzHarness harness;
+    harness.inputsPerPipelineProposal = 2;
+    int accepted = 0;
+    for (const auto& seed : testing::StateFuzzHarness::structuredSeeds())
+    {
+        const auto outcome = harness.run (static_cast<const std::uint8_t*> (seed.getData()), seed.getSize());
+        ASSERT_EQ (outcome.fault, "") << "seed " << juce::String::fromUTF8 (static_cast<const char*> (seed.getData()) + 8, 60);
+        accepted += outcome.accepted ? 1 : 0;
+    }
+    EXPECT_GT (accepted, 1);
+    EXPECT_GT (harness.linesShown, 0);
+    EXPECT_GT (harness.galleriesShown, 0);
 }
 
 TEST_F (StateFuzzTest, MutatedSavedStatesNeverCrashHalfApplyOrMakeNaN)
@@ -143,6 +180,7 @@ TEST_F (StateFuzzTest, MutatedSavedStatesNeverCrashHalfApplyOrMakeNaN)
     const int inputsPerSeed[] = { 1200, 300, 60 };
     const auto seeds = testing::StateFuzzHarness::seedStates();
     testing::StateFuzzHarness harness;
+    harness.inputsPerPipelineProposal = 400; // a few, each renders its measurements
     Mutator mutator (20261216);
 
     int accepted = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace quorvane::testing
@@ -15,6 +16,15 @@ namespace quorvane::testing
 namespace
 {
     constexpr int blocksPerInput = 4;
+
+    // Inputs from 1 MB on may take longer than a second to restore; below that, a restore is bounded.
+    constexpr std::size_t boundedInputBytes = 1u << 20;
+
+    // Generous for a proposal measured by rendering, on a loaded machine with sanitizers.
+    constexpr double longestProposalMs = 120000.0;
+
+    // Glides as a proposal leaves them: continuous parameters on their way to new values.
+    const char* const glidingIds[] = { "flt1_cutoff", "oscA_pos", "env1_release" };
 
     const guess::testing::SyntheticDescriber& describer()
     {
@@ -39,6 +49,29 @@ namespace
     bool allFinite (const std::vector<float>& values)
     {
         return std::all_of (values.begin(), values.end(), [] (float v) { return std::isfinite (v); });
+    }
+
+    /** Finite, and a whole number wherever the catalogue allows only whole numbers. */
+    bool isPlayable (const std::vector<float>& patch)
+    {
+        const auto& defs = params::all();
+        if (patch.size() != defs.size() || ! allFinite (patch))
+            return false;
+        for (std::size_t i = 0; i < patch.size(); ++i)
+            if (defs[i].integer && patch[i] != std::round (patch[i]))
+                return false;
+        return true;
+    }
+
+    juce::MemoryBlock blobOf (const juce::String& xmlText)
+    {
+        juce::MemoryBlock blob;
+        blob.append ("VC2!", 4);
+        const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (xmlText.getNumBytesAsUTF8()));
+        blob.append (&length, 4);
+        blob.append (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+        blob.append ("", 1);
+        return blob;
     }
 
     /** Answers of every kind, as the controller hands them to the engine. */
@@ -83,25 +116,50 @@ namespace
 StateFuzzHarness::StateFuzzHarness()
 {
     installDescriber (processor);
+    processor.controller->clockMs = [] { return 0.0; }; // glides stay where they are between inputs
     processor.setPlayConfigDetails (0, 2, sampleRateHz, blockSize);
     processor.prepareToPlay (sampleRateHz, blockSize);
+    processor.interfaceState.addListener (this);
     baseline = stateOf (processor);
-    baselineFingerprint = fingerprint();
     const auto check = checkAudio() + propose() + checkAudio();
     if (! check.empty())
         throw std::runtime_error ("the baseline state does not play: " + check);
+
+    restoreBaseline();
+    baselineFingerprint = fingerprint();
+    atBaseline = true;
+    if (baselineFingerprint.glideTargets.empty())
+        throw std::runtime_error ("the baseline state has no glide running");
 }
 
-StateFuzzHarness::~StateFuzzHarness() = default;
+StateFuzzHarness::~StateFuzzHarness()
+{
+    processor.interfaceState.removeListener (this);
+}
+
+void StateFuzzHarness::restoreBaseline()
+{
+    auto& c = *processor.controller;
+    processor.setStateInformation (baseline.getData(), static_cast<int> (baseline.getSize()));
+    auto target = c.currentParameters();
+    for (const char* id : glidingIds)
+    {
+        const auto& def = params::all()[static_cast<std::size_t> (params::indexOf (id))];
+        target[static_cast<std::size_t> (params::indexOf (id))] = def.minValue + 0.37f * (def.maxValue - def.minValue);
+    }
+    c.applyPatch (target, true);
+}
 
 StateFuzzOutcome StateFuzzHarness::run (const std::uint8_t* data, std::size_t size)
 {
     if (! atBaseline)
-        processor.setStateInformation (baseline.getData(), static_cast<int> (baseline.getSize()));
+        restoreBaseline();
 
     StateFuzzOutcome outcome;
     const int sizeInBytes = static_cast<int> (std::min<std::size_t> (size, 1u << 30));
-    outcome.accepted = treeFromStateBlob (data, sizeInBytes).isValid();
+    const auto root = treeFromStateBlob (data, sizeInBytes);
+    outcome.accepted = root.isValid();
+    interfaceChanges = 0;
     processor.setStateInformation (data, sizeInBytes);
     atBaseline = ! outcome.accepted;
 
@@ -113,28 +171,96 @@ StateFuzzOutcome StateFuzzHarness::run (const std::uint8_t* data, std::size_t si
         return outcome;
     }
 
-    outcome.fault = checkParameters();
-    if (outcome.fault.empty())
-        outcome.fault = checkAudio();
-    if (proposeEachInput && outcome.fault.empty())
-        outcome.fault = propose();
-    if (proposeEachInput && outcome.fault.empty())
-        outcome.fault = checkAudio();
+    ++acceptedInputs;
+    for (const auto& check : { std::function<std::string()> ([&] { return checkWork (size); }),
+                               std::function<std::string()> ([&] { return checkUntouchedParts (root); }),
+                               std::function<std::string()> ([&] { return checkParameters(); }),
+                               std::function<std::string()> ([&] { return checkSaveLoadSave(); }),
+                               std::function<std::string()> ([&] { return checkAudio(); }) })
+    {
+        outcome.fault = check();
+        if (! outcome.fault.empty())
+            return outcome;
+    }
+
+    if (proposeEachInput)
+    {
+        outcome.fault = acceptedInputs % inputsPerPipelineProposal == 0 ? proposeThroughPipeline() : propose();
+        if (outcome.fault.empty())
+            outcome.fault = checkAudio();
+    }
     return outcome;
 }
 
 StateFuzzHarness::Fingerprint StateFuzzHarness::fingerprint() const
 {
-    auto session = processor.controller->toState();
+    const auto& c = *processor.controller;
+    auto session = c.toState();
     session.removeAllChildren (nullptr);
-    return { processor.controller->currentParameters(), processor.controller->engine.snapshot(), session,
+    std::vector<std::pair<int, float>> glideTargets;
+    for (const auto& g : c.glides)
+        glideTargets.emplace_back (g.param, g.to);
+    return { c.currentParameters(), std::move (glideTargets), c.engine.snapshot(), session,
              processor.interfaceState.createCopy() };
 }
 
 bool StateFuzzHarness::Fingerprint::operator== (const Fingerprint& other) const
 {
-    return parameters == other.parameters && search == other.search && session.isEquivalentTo (other.session)
-        && interface.isEquivalentTo (other.interface);
+    return parameters == other.parameters && glideTargets == other.glideTargets && search == other.search
+        && session.isEquivalentTo (other.session) && interface.isEquivalentTo (other.interface);
+}
+
+std::string StateFuzzHarness::checkWork (std::size_t inputBytes) const
+{
+    // Counted rather than timed: a time limit would fail on a loaded machine.
+    if (inputBytes < boundedInputBytes && interfaceChanges > mostInterfaceChanges)
+        return "restoring the interface settings made " + std::to_string (interfaceChanges) + " changes";
+
+    const auto& engine = processor.controller->engine;
+    if (engine.shownArchetypes.size() > guess::SearchSpace::openingOrder().size())
+        return "the restored search keeps " + std::to_string (engine.shownArchetypes.size()) + " shown archetypes";
+    if (engine.pendingTweak && ! isPlayable (*engine.pendingTweak))
+        return "the restored pending edit is not a playable patch";
+    return {};
+}
+
+std::string StateFuzzHarness::checkUntouchedParts (const juce::ValueTree& root) const
+{
+    const bool holdsParameters = root.hasType ("QuorvaneState") || root.getChildWithName ("QuorvaneState").isValid();
+    const bool holdsSession = root.getChildWithName ("Session").isValid();
+    const bool holdsInterface = root.getChildWithName ("Interface").isValid();
+    const auto now = fingerprint();
+    const auto& before = baselineFingerprint;
+
+    if (! holdsSession && ! (now.search == before.search && now.session.isEquivalentTo (before.session)))
+        return "a blob without a search changed the search";
+    if (! holdsInterface && ! now.interface.isEquivalentTo (before.interface))
+        return "a blob without interface settings changed them";
+    if (holdsParameters)
+        return {};
+
+    if (! holdsSession)
+    {
+        if (now.parameters != before.parameters || now.glideTargets != before.glideTargets)
+            return "a blob without parameters or search changed the parameters or their glides";
+        return {};
+    }
+
+    // A search alone: the glides arrive, so that the sound is the one the old search left.
+    const auto& hostParams = processor.controller->hostParams;
+    for (const auto& [param, target] : before.glideTargets)
+        if (hostParams[static_cast<std::size_t> (param)]->getValue() != target)
+            return "a blob with a search but no parameters left a glide short of its target";
+    return {};
+}
+
+std::string StateFuzzHarness::checkSaveLoadSave()
+{
+    const auto first = stateOf (processor);
+    processor.setStateInformation (first.getData(), static_cast<int> (first.getSize()));
+    if (stateOf (processor) != first)
+        return "saving, restoring and saving again gave other bytes";
+    return {};
 }
 
 std::string StateFuzzHarness::checkParameters() const
@@ -172,11 +298,57 @@ std::string StateFuzzHarness::propose()
     // measurement render: the engine proposes from the restored search, the patch is applied.
     auto& c = *processor.controller;
     const auto guess = c.engine.guessNext();
-    if (! allFinite (guess.patch) || guess.patch.size() != c.hostParams.size())
-        return "the proposed patch is not finite";
+    if (! isPlayable (guess.patch))
+        return "the proposed patch is not playable";
     if (! std::isfinite (guess.confidence) || ! std::isfinite (c.engine.lastConfidence))
         return "the confidence is not finite";
     c.applyPatch (guess.patch, false);
+    return checkParameters();
+}
+
+std::string StateFuzzHarness::proposeThroughPipeline()
+{
+    // Every other time with a hint, which asks for a gallery; otherwise the search asks for what it
+    // needs, a line once the opening is over. The second proposal answers what the first showed.
+    auto& c = *processor.controller;
+    if ((acceptedInputs / inputsPerPipelineProposal) % 2 == 1)
+    {
+        c.hint = guess::Archetype::Pluck;
+        c.hintApplied = false;
+    }
+    for (int proposal = 0; proposal < 2; ++proposal)
+    {
+        c.proposeNext (false);
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + longestProposalMs;
+        while (c.busy && juce::Time::getMillisecondCounterHiRes() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        if (c.busy)
+            return "a proposal through the controller never came back";
+
+        const auto fault = checkShownProposal();
+        if (! fault.empty())
+            return fault;
+        linesShown += c.line ? 1 : 0;
+        galleriesShown += c.gallery ? 1 : 0;
+        if (c.line)
+            c.setLinePosition (0.4);
+        else if (c.gallery)
+            c.auditionTile (1);
+    }
+    return checkParameters();
+}
+
+std::string StateFuzzHarness::checkShownProposal() const
+{
+    const auto& c = *processor.controller;
+    if (c.line && (! isPlayable (c.line->line.farEnd.patch) || ! std::isfinite (c.line->line.farEnd.confidence)))
+        return "the proposed line's far end is not playable";
+    if (c.gallery)
+        for (const auto& tile : c.gallery->tiles)
+            if (! isPlayable (tile.patch) || ! std::isfinite (tile.confidence))
+                return "a proposed gallery tile is not playable";
+    if (! std::isfinite (c.engine.lastConfidence))
+        return "the confidence is not finite";
     return checkParameters();
 }
 
@@ -190,6 +362,47 @@ std::vector<juce::MemoryBlock> StateFuzzHarness::seedStates()
         answerSearch (p, proposals);
         seeds.push_back (stateOf (p));
     }
+    return seeds;
+}
+
+std::vector<juce::MemoryBlock> StateFuzzHarness::structuredSeeds()
+{
+    QuorvaneProcessor p;
+    installDescriber (p);
+    answerSearch (p, 3);
+    const auto root = juce::ValueTree::fromXml (juce::String::fromUTF8 (static_cast<const char*> (stateOf (p).getData()) + 8));
+    auto part = [&root] (const char* type) {
+        return root.getChildWithName (type).createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    };
+    const auto parameters = part ("QuorvaneState");
+    const auto session = part ("Session");
+    const auto interface = part ("Interface");
+
+    std::string shownList, manyAttributes;
+    for (int k = 0; k < 2000; ++k)
+    {
+        shownList += std::to_string (k % 7) + ",";
+        manyAttributes += " a" + std::to_string (k) + "=\"" + std::to_string (k) + "\"";
+    }
+    auto withShown = session.replace ("shown=\"", "shown=\"" + juce::String (shownList));
+
+    const juce::String texts[] = {
+        "<Quorvane stateVersion=\"2\">" + interface + "</Quorvane>",
+        "<Quorvane>" + session + "</Quorvane>",
+        parameters,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- saved --><Quorvane <!-- in a tag --> stateVersion='2'><?pi </Quorvane>?>"
+            "<Interface scale=\"1.5\"><![CDATA[ </Interface> <a> ]]><!-- </Interface> \" --></Interface>text &amp; &#65;</Quorvane>",
+        "<Quorvane><Interface macroName1=\"&lt;&#x42;&quot;&apos;&gt;&#233;\" keyboard=\"0\"/></Quorvane>",
+        "<!DOCTYPE x [<!ENTITY e \"&e;\">]><Quorvane a=\"1\">&e;</Quorvane>",
+        "<Quorvane>" + withShown + "</Quorvane>",
+        "<Quorvane><Interface" + juce::String (manyAttributes) + "/></Quorvane>",
+        "<Quorvane><Interface>" + juce::String::repeatedString ("<a/>", 2000) + "</Interface></Quorvane>",
+        "<r>" + juce::String::repeatedString ("<a>", 60) + "<!-- </a> -->" + juce::String::repeatedString ("</a>", 60) + "</r>",
+    };
+
+    std::vector<juce::MemoryBlock> seeds;
+    for (const auto& text : texts)
+        seeds.push_back (blobOf (text));
     return seeds;
 }
 

@@ -2,8 +2,8 @@
 // reports aborts the run so that libFuzzer keeps the input. Built only with clang
 // (QUORVANE_BUILD_FUZZERS); scripts/fuzz-state builds and runs it.
 //
-// With QUORVANE_STATE_SEEDS set to a folder, the start writes the harness's real saved states there
-// first, so that the folder can serve as the corpus. With QUORVANE_STATE_FUZZ_NO_PROPOSAL set, accepted
+// With QUORVANE_STATE_SEEDS set to a folder, the start writes the harness's real saved states and its
+// structured seeds there first, so that the folder can serve as the corpus. With QUORVANE_STATE_FUZZ_NO_PROPOSAL set, accepted
 // inputs are restored and played but not proposed from (see StateFuzzHarness::proposeEachInput).
 
 #include "StateFuzzHarness.h"
@@ -23,6 +23,9 @@ namespace
         int n = 0;
         for (const auto& seed : quorvane::testing::StateFuzzHarness::seedStates())
             directory.getChildFile ("seed-" + juce::String (n++) + ".state").replaceWithData (seed.getData(), seed.getSize());
+        n = 0;
+        for (const auto& seed : quorvane::testing::StateFuzzHarness::structuredSeeds())
+            directory.getChildFile ("shape-" + juce::String (n++) + ".state").replaceWithData (seed.getData(), seed.getSize());
     }
 }
 
