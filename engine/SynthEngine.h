@@ -83,6 +83,8 @@ public:
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
     const BlockContext& getContext() const noexcept { return context; }
     int getMasterRampLength() const noexcept { return masterRampLength; }
+    /** The plain value an effect parameter has after the matrix offset the engine holds. */
+    float getEffectValue (int index) const noexcept { return effectValue (index); }
 
 private:
     enum class VoiceMode
@@ -97,7 +99,6 @@ private:
     void renderSubBlock (juce::AudioBuffer<float>& output, int offset, int numSamples,
                          juce::MidiBufferIterator& event, const juce::MidiBufferIterator& end) noexcept;
     void renderVoices (float* busLeft, float* busRight, int from, int to) noexcept;
-    const Voice* newestActiveVoice() const noexcept;
     void holdEffectOffsets() noexcept;
     void runEffects (int numSamples) noexcept;
     float effectValue (int index) const noexcept;
@@ -152,6 +153,7 @@ private:
     // a tail whose effects changed the moment its note died would click.
     std::array<int, 8> modulatedEffectParams {};
     std::vector<float> effectOffsets; // one per catalogue parameter, normalised
+    const Voice* newestSounded = nullptr; // of the sub-block being rendered
 
     juce::LinearSmoothedValue<float> masterGain;
     int masterRampLength = 0; // samples

@@ -62,6 +62,7 @@ void SynthEngine::renderSubBlock (juce::AudioBuffer<float>& output, int offset, 
                                   juce::MidiBufferIterator& event, const juce::MidiBufferIterator& end) noexcept
 {
     voiceBuffer.clear (0, numSamples);
+    newestSounded = nullptr;
     juce::dsp::AudioBlock<float> mix (voiceBuffer.getArrayOfWritePointers(), 2, static_cast<std::size_t> (numSamples));
 
     // With oversampling the voices write into the up-sampler's buffer of
@@ -110,25 +111,24 @@ void SynthEngine::renderVoices (float* busLeft, float* busRight, int from, int t
     const int start = from * voiceFactor;
     const int count = (to - from) * voiceFactor;
     for (auto& voice : voices)
-        if (voice.active)
-            voice.render (context, busLeft + start, busRight + start, count);
+    {
+        if (! voice.active)
+            continue;
+        voice.render (context, busLeft + start, busRight + start, count);
+        // On equal stamps the lower index, as the voices are visited in index order.
+        if (newestSounded == nullptr || voice.order > newestSounded->order)
+            newestSounded = &voice;
+    }
 }
 
-// The sounding voice started last; on equal stamps the lower index.
-const Voice* SynthEngine::newestActiveVoice() const noexcept
-{
-    const Voice* newest = nullptr;
-    for (const auto& voice : voices)
-        if (voice.active && (newest == nullptr || voice.order > newest->order))
-            newest = &voice;
-    return newest;
-}
-
+// The voice that sounded last in the sub-block keeps its offsets even when it
+// ended inside it: its final offsets are the ones the tail has to keep, and
+// they must not depend on where the host's blocks happen to end.
 void SynthEngine::holdEffectOffsets() noexcept
 {
-    if (const Voice* newest = newestActiveVoice())
+    if (newestSounded != nullptr)
         for (const int index : modulatedEffectParams)
-            effectOffsets[static_cast<std::size_t> (index)] = newest->modOffsets[static_cast<std::size_t> (index)];
+            effectOffsets[static_cast<std::size_t> (index)] = newestSounded->modOffsets[static_cast<std::size_t> (index)];
 }
 
 // An effect parameter that the matrix can reach takes the held offset, the

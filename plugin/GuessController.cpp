@@ -28,6 +28,17 @@ float GuessController::previewGainFor (float loudness) noexcept
     return std::clamp (0.1f / loudness, 0.25f, 4.0f);
 }
 
+float GuessController::previewLoudnessOf (const SoundAnalysis& analysis) noexcept
+{
+    constexpr float matchedRms = 0.1f;     // what previewGainFor aims at
+    constexpr float peakCeiling = 0.8913f; // -1 dBFS
+    // The analyser renders at 24 kHz; at the device's rate the same sound shows peaks between those
+    // samples, and the engine's clipper holds every output sample below 0.999 before the gain.
+    constexpr float interSampleMargin = 1.26f; // 2 dB
+    const float peak = std::min (analysis.previewPeak * interSampleMargin, 0.999f);
+    return std::max (analysis.previewRms, peak * matchedRms / peakCeiling);
+}
+
 double GuessController::staggerFor (const std::string& lockGroupId)
 {
     static const std::map<std::string, double> delaysMs {

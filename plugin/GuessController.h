@@ -82,9 +82,14 @@ public:
     GuessController (const GuessController&) = delete;
     GuessController& operator= (const GuessController&) = delete;
 
-    /** The output gain that brings a sound of this loudness (RMS of its held part) near 0.1 RMS:
+    /** The output gain that brings a sound of this loudness (previewLoudnessOf) near 0.1 RMS:
         0.1 / loudness clamped to 0.25..4; 1 for silence and for a loudness that is no number. */
     static float previewGainFor (float loudness) noexcept;
+
+    /** The loudness the controller keeps of a measured sound and matches its previews by: the RMS of
+        the loudest half second of its preview, raised where needed so that the matched gain keeps the
+        preview's peaks at or below -1 dBFS. */
+    static float previewLoudnessOf (const SoundAnalysis& analysis) noexcept;
 
     /** The start delay in milliseconds of the glides of a lock group, so that the sections of a
         new sound arrive one after another; 0 for an unknown id. */

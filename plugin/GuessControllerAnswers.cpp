@@ -251,8 +251,8 @@ void GuessController::preview()
         // Only the entry's own sound may be stored as its measurement: a shown line point or tile,
         // or an edit not yet reported, is another sound.
         if (! line && ! gallery && ! differsFrom (heard, entry->patch))
-            engine.setFeatures (engine.current, analysis.features, analysis.loudness);
-        setPreviewGain (analysis.loudness);
+            engine.setFeatures (engine.current, analysis.features, previewLoudnessOf (analysis));
+        setPreviewGain (previewLoudnessOf (analysis));
     }
 
     player.start (previewSettings);

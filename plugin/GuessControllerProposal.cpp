@@ -57,7 +57,7 @@ namespace
         if (! isIndexInto (engine.current, engine.history.size()))
             return;
         const auto analysis = measure (analyser, engine.history[static_cast<std::size_t> (engine.current)].patch);
-        engine.setFeatures (engine.current, analysis.features, analysis.loudness);
+        engine.setFeatures (engine.current, analysis.features, GuessController::previewLoudnessOf (analysis));
     }
 }
 
@@ -144,7 +144,7 @@ void GuessController::runProposal (ProposalRequest request)
             {
                 if (! stillWanted())
                     return;
-                result->tileLoudness.push_back (measure (analyser, tile.patch).loudness);
+                result->tileLoudness.push_back (previewLoudnessOf (measure (analyser, tile.patch)));
             }
             break;
 
@@ -155,7 +155,7 @@ void GuessController::runProposal (ProposalRequest request)
             if (! stillWanted())
                 return;
             result->analysis = measure (analyser, result->guess.patch);
-            copy.setFeatures (copy.current, result->analysis.features, result->analysis.loudness);
+            copy.setFeatures (copy.current, result->analysis.features, previewLoudnessOf (result->analysis));
             break;
     }
     if (! stillWanted())
@@ -199,9 +199,10 @@ void GuessController::applyProposal (std::shared_ptr<GuessEngine> copy, std::sha
     switch (result->kind)
     {
         case ProposalKind::Line:
-            line = ActiveLine { result->line, 1.0, result->startLoudness, result->analysis.loudness, result->analysis.features };
+            line = ActiveLine { result->line, 1.0, result->startLoudness, previewLoudnessOf (result->analysis),
+                                result->analysis.features };
             next = result->line.farEnd.patch;
-            loudness = result->analysis.loudness;
+            loudness = previewLoudnessOf (result->analysis);
             break;
 
         case ProposalKind::Gallery:
@@ -218,7 +219,7 @@ void GuessController::applyProposal (std::shared_ptr<GuessEngine> copy, std::sha
         case ProposalKind::Single:
         default:
             next = result->guess.patch;
-            loudness = result->analysis.loudness;
+            loudness = previewLoudnessOf (result->analysis);
             break;
     }
 

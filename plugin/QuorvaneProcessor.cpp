@@ -87,6 +87,7 @@ void QuorvaneProcessor::prepareToPlay (double newSampleRate, int maximumBlockSiz
 
     outputGain.reset (newSampleRate, gainRampSeconds);
     outputGain.setCurrentAndTargetValue (1.0f);
+    previewGainHeld = false;
 
     // A restart of audio never glides from stale values.
     const auto& definitions = params::all();
@@ -113,12 +114,13 @@ void QuorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     auto& events = blockMidi (midi);
     keyboardState.processNextMidiBuffer (events, 0, numSamples, true);
+    const bool playedNote = startsANote (events); // before the preview adds its own notes
     player.processBlock (events, numSamples, sampleRate, tempoBpm);
 
     smoothParameters (numSamples);
     engine.render (buffer, events, plainValues.data(), engine::SynthEngine::Transport { tempoBpm });
 
-    applyOutputGain (buffer);
+    applyOutputGain (buffer, playedNote);
     updatePeaks (buffer);
 
     if (&events != &midi)
@@ -141,6 +143,14 @@ juce::MidiBuffer& QuorvaneProcessor::blockMidi (juce::MidiBuffer& callerMidi) no
     spareMidi.addEvents (callerMidi, 0, -1, 0);
     reservedMidiStorage = spareMidi.data.getRawDataPointer();
     return spareMidi;
+}
+
+bool QuorvaneProcessor::startsANote (const juce::MidiBuffer& events) noexcept
+{
+    for (const auto metadata : events)
+        if (metadata.numBytes >= 3 && (metadata.data[0] & 0xf0) == 0x90 && metadata.data[2] > 0)
+            return true;
+    return false;
 }
 
 double QuorvaneProcessor::blockTempoBpm() const
@@ -189,17 +199,30 @@ void QuorvaneProcessor::smoothParameters (int numSamples) noexcept
     }
 }
 
-void QuorvaneProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer) noexcept
+// The preview's gain stays on after its notes end, so that their release and the effects' tails sound
+// at the level the preview was matched at (at unity gain the tail of a loud sound would jump up by as
+// much as 12 dB), until a note from the keyboard or a MIDI input starts.
+void QuorvaneProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer, bool playedNote) noexcept
 {
-    float target = 1.0f;
     if (player.playing.load())
+        previewGainHeld = true;
+    else if (playedNote)
+        previewGainHeld = false;
+
+    float target = 1.0f;
+    if (previewGainHeld)
     {
         const float previewGain = controller->previewGain.load();
         if (std::isfinite (previewGain) && previewGain >= 0.0f)
             target = previewGain;
     }
 
-    if (target != outputGain.getTargetValue())
+    // A lower gain takes effect at once: the block that lowers it is the one where the next sound
+    // starts, and a ramp down would play that sound's attack, often its peak, above its matched gain.
+    // A higher gain ramps up, so nothing jumps up in level.
+    if (target < outputGain.getCurrentValue())
+        outputGain.setCurrentAndTargetValue (target);
+    else if (target != outputGain.getTargetValue())
         outputGain.setTargetValue (target);
 
     const int numChannels = buffer.getNumChannels();

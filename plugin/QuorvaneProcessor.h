@@ -25,7 +25,7 @@ namespace quorvane
 // notes into the MIDI, smooths the continuous parameters once per block (a
 // one-pole step with a 30 ms time constant in normalised units), renders the
 // engine, ramps the output gain (towards the preview gain while a preview
-// plays) and publishes the output peaks for the meters. The block allocates,
+// or its tail plays, until another note starts) and publishes the output peaks for the meters. The block allocates,
 // waits and throws nothing, apart from the keyboard state's own lock, which
 // the view holds only for single note events.
 class QuorvaneProcessor : public juce::AudioProcessor, private juce::ValueTree::Listener
@@ -90,6 +90,7 @@ public:
     std::vector<std::uint8_t> smoothing;        // 1 when the parameter is smoothed
     double sampleRate = 48000.0;
     juce::LinearSmoothedValue<float> outputGain;
+    bool previewGainHeld = false; // audio thread: a preview or its tail sounds, and no other note since
     std::array<std::atomic<float>, 2> peaks {};  // output magnitude of channels 0 and 1 in the last block
 
     // Makes the editor's view. The layer that holds the interface sets it
@@ -112,7 +113,8 @@ private:
 
     juce::MidiBuffer& blockMidi (juce::MidiBuffer& callerMidi) noexcept;
     void smoothParameters (int numSamples) noexcept;
-    void applyOutputGain (juce::AudioBuffer<float>& buffer) noexcept;
+    static bool startsANote (const juce::MidiBuffer& events) noexcept;
+    void applyOutputGain (juce::AudioBuffer<float>& buffer, bool playedNote) noexcept;
     void updatePeaks (const juce::AudioBuffer<float>& buffer) noexcept;
 
     // The block's events are gathered in storage reserved by prepareToPlay,

@@ -64,6 +64,7 @@ SoundAnalyser::SoundAnalyser() : SoundAnalyser (ScopedFloatMode())
 
 SoundAnalyser::SoundAnalyser (const ScopedFloatMode&)
     : buffer (2, renderLength),
+      previewBuffer (2, previewRenderLength),
       frameSpectrum (frameSize),
       window (periodicHann (frameSize)),
       bands (makeBands()),
@@ -72,6 +73,7 @@ SoundAnalyser::SoundAnalyser (const ScopedFloatMode&)
 {
     engine.prepare (sampleRateHz, blockSize);
     buffer.clear();
+    previewBuffer.clear();
     midi.ensureSize (64);
 }
 
@@ -98,21 +100,27 @@ void SoundAnalyser::render (const std::vector<float>& patch)
 
 void SoundAnalyser::renderTestNote (const float* plainValues)
 {
+    renderNote (plainValues, buffer, noteOffSample);
+}
+
+void SoundAnalyser::renderNote (const float* plainValues, juce::AudioBuffer<float>& into, int releaseSample)
+{
     engine.reset();
     const engine::SynthEngine::Transport transport { 120.0 };
-    for (int offset = 0; offset < renderLength; offset += blockSize)
+    const int total = into.getNumSamples();
+    for (int offset = 0; offset < total; offset += blockSize)
     {
-        const int length = std::min (blockSize, renderLength - offset);
+        const int length = std::min (blockSize, total - offset);
         midi.clear();
         if (offset == 0)
             midi.addEvent (juce::MidiMessage::noteOn (1, noteNumber, static_cast<juce::uint8> (noteVelocity)), 0);
-        if (offset <= noteOffSample && noteOffSample < offset + length)
-            midi.addEvent (juce::MidiMessage::noteOff (1, noteNumber, static_cast<juce::uint8> (0)), noteOffSample - offset);
+        if (offset <= releaseSample && releaseSample < offset + length)
+            midi.addEvent (juce::MidiMessage::noteOff (1, noteNumber, static_cast<juce::uint8> (0)), releaseSample - offset);
 
         block.setSize (2, length, false, false, true);
         engine.render (block, midi, plainValues, transport);
         for (int channel = 0; channel < 2; ++channel)
-            buffer.copyFrom (channel, offset, block, channel, 0, length);
+            into.copyFrom (channel, offset, block, channel, 0, length);
     }
     engine.reset();
 }
@@ -128,6 +136,10 @@ SoundAnalysis SoundAnalyser::analyse (const std::vector<float>& patch)
     const ScopedFloatMode floatMode;
     auto analysis = measureFeatures (buffer);
     analysis.descriptor = descriptor();
+    if (growsAtRelease())
+        measurePreview (patch, analysis);
+    else
+        estimatePreviewLevel (analysis);
     return analysis;
 }
 

@@ -21,6 +21,11 @@ struct SoundAnalysis
     /** RMS of the mono mix over the held half second (linear, full scale 1). */
     float loudness = 0.0f;
 
+    /** What a preview of the sound plays (see SoundAnalyser::measurePreview): the RMS of the mono mix
+        over its loudest half second, and the largest sample magnitude on either channel. */
+    float previewRms = 0.0f;
+    float previewPeak = 0.0f;
+
     /** brightness, noisiness, attack, length, periodicity, each 0..1 (see SoundAnalyser::Feature). */
     guess::SearchSpace::Features features {};
 
@@ -46,6 +51,12 @@ public:
     static constexpr int noteOffSample = 12000; // the note is held for 0.5 s
     static constexpr int noteNumber = 48;
     static constexpr int noteVelocity = 102;
+
+    // The preview's own note, as the preview player plays it by default: held 1.5 s, then half a
+    // second of its release, which the preview's output gain still covers.
+    static constexpr int previewNoteOffSample = 36000;
+    static constexpr int previewRenderLength = 48000;
+    static constexpr int previewWindow = 12000; // samples: the half second whose level is matched
 
     static constexpr int frameSize = 1024; // descriptor transform
     static constexpr int featureFrameSize = 2048; // brightness, noisiness and periodicity
@@ -88,8 +99,19 @@ public:
         render. Throws std::invalid_argument for any other shape. */
     guess::Descriptor descriptorOf (const juce::AudioBuffer<float>& sound);
 
-    /** render, then the descriptor, the loudness and the five features of the patch. */
+    /** render, then the descriptor, the loudness and the five features of the patch, and the level
+        of its preview. */
     SoundAnalysis analyse (const std::vector<float>& patch);
+
+    /** Renders the preview's note of a patch into the preview buffer and measures the RMS of the mono mix
+        over its loudest half second and its peak on either channel. The loudness of the held half second
+        under-measures what a preview plays whenever the sound still grows after it: a slow attack, a
+        filter opening late, a swell. analyse renders it only for such a sound; a sound that has settled
+        by the end of the held half second goes on as it was, and its own render tells its level. */
+    void measurePreview (const std::vector<float>& patch, SoundAnalysis& analysis);
+
+    /** The last preview render: two channels of previewRenderLength samples. */
+    const juce::AudioBuffer<float>& getPreviewBuffer() const noexcept { return previewBuffer; }
 
     /** The last render: two channels of renderLength samples (silence before the first). */
     const juce::AudioBuffer<float>& getBuffer() const noexcept { return buffer; }
@@ -105,10 +127,15 @@ private:
     explicit SoundAnalyser (const ScopedFloatMode&);
 
     void renderTestNote (const float* plainValues);
+    void renderNote (const float* plainValues, juce::AudioBuffer<float>& into, int releaseSample);
+    void measurePreviewLevel (SoundAnalysis& analysis) const;
+    bool growsAtRelease() const noexcept;
+    void estimatePreviewLevel (SoundAnalysis& analysis) const noexcept;
     SoundAnalysis measureFeatures (const juce::AudioBuffer<float>& sound);
 
     engine::SynthEngine engine;
     juce::AudioBuffer<float> buffer;
+    juce::AudioBuffer<float> previewBuffer;
     RealSpectrum frameSpectrum;
     std::vector<float> window;
     std::vector<MelBand> bands;

@@ -1,6 +1,6 @@
-// What describing sounds costs: one analyse (render and every measurement) of a light and of the
-// heaviest single-note patch, and a 32-patch batch spread over 1 and 3 worker threads, the size of a
-// proposal's candidate set.
+// What describing sounds costs: one analyse (render and every measurement, the preview's level
+// included) of a light and of the heaviest single-note patch, the preview's level alone, and a
+// 32-patch batch spread over 1 and 3 worker threads, the size of a proposal's candidate set.
 
 #include "plugin/DescriberPool.h"
 #include "plugin/SoundAnalyser.h"
@@ -24,6 +24,24 @@ BENCHMARK (analyseDefault)->Unit (benchmark::kMillisecond);
 
 void analyseFullLoad (benchmark::State& state) { analyse (state, testing::fullLoadPatch()); }
 BENCHMARK (analyseFullLoad)->Unit (benchmark::kMillisecond);
+
+// The preview's level alone (its own longer render), part of each analyse above.
+void measurePreview (benchmark::State& state, const testing::PatchValues& patch)
+{
+    SoundAnalyser analyser;
+    SoundAnalysis analysis;
+    for (auto _ : state)
+    {
+        analyser.measurePreview (patch, analysis);
+        benchmark::DoNotOptimize (analysis);
+    }
+}
+
+void measurePreviewDefault (benchmark::State& state) { measurePreview (state, testing::defaultPatch()); }
+BENCHMARK (measurePreviewDefault)->Unit (benchmark::kMillisecond);
+
+void measurePreviewFullLoad (benchmark::State& state) { measurePreview (state, testing::fullLoadPatch()); }
+BENCHMARK (measurePreviewFullLoad)->Unit (benchmark::kMillisecond);
 
 // Argument: worker threads. Wall-clock time, since the caller waits for the workers.
 void describeBatchOf32 (benchmark::State& state)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # One guessing session as a person has it, with the mouse and the keyboard:
 #  1. Space previews the sound: the recording holds one tone of about the preview's length, finite,
-#     below full scale, at the preview note's pitch and near the matched loudness;
+#     below full scale, at the preview note's pitch and near the matched loudness; every preview that
+#     follows until the comparison (the gallery's first tile as it arrives included) is recorded too,
+#     and each peaks at or below -1 dBFS with its loudest half second within 3 dB of the matched level;
 #  2. Return brings the gallery "Which is closest?"; a digit auditions a tile; Return brings the
 #     slider; the Rate switch and a rating chip rate the sound; the history strip grows;
 #  3. "New search" shows the toast and another search title; Undo brings back the first title;
@@ -88,6 +90,14 @@ wait_for 60 recording || fail "jack_capture did not connect to the application's
 key space
 wait "$capture"
 "$python" "$here/check_preview.py" "$work/preview.wav" 1.5 130.81
+"$python" "$here/check_previews.py" "$work/preview.wav" 1
+
+# Every preview from here to the comparison is recorded and measured: the gallery's first tile as it
+# arrives, the auditioned tile, the line's far end and the best sound.
+jack_capture --daemon -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$work/previews.wav" &
+previews_capture=$!
+pids+=($previews_capture)
+sleep 0.7
 
 # 2. Gallery, audition, slider, rating --------------------------------------------------------------
 step "gallery, audition, slider, rating"
@@ -166,6 +176,11 @@ click_at 166 214
 settle comparison
 key Escape
 sleep 0.5
+
+sleep 3 # the comparison's preview ends
+kill -INT "$previews_capture"
+wait "$previews_capture" || true
+"$python" "$here/check_previews.py" "$work/previews.wav" 3
 
 # 5. Save the state, start another search, load it back ---------------------------------------------
 step "save the state, new search, load it back"

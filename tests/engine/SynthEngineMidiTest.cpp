@@ -358,5 +358,27 @@ TEST (SynthEngineMidi, EffectsFollowTheNewestVoiceAndKeepItsOffsetInTheTail)
     }
 }
 
+// The tail keeps the offset the last voice had when it ended, whatever the
+// host's block size: in the block where the voice dies it no longer counts as
+// active, but it sounded there, and its final offset is the one to hold.
+TEST (SynthEngineMidi, HeldEffectOffsetIsTheLastVoicesFinalOneAtEveryBlockSize)
+{
+    constexpr int ampEnvelopeSource = 1;
+    auto patch = Patch {}.set ("fxReverb_on", 1.0f).set ("fxReverb_decay", 1.0f).set ("env1_release", 1.0f);
+    testing::route (patch, 1, ampEnvelopeSource, "fxReverb_decay", 1.0f);
+    const int decay = Patch::indexOf ("fxReverb_decay");
+    const int releaseAt = static_cast<int> (0.5 * rate);
+
+    for (const int blockSize : { 1, 7, 64, 256, 500, 512, 1024, 2048, 4096 })
+    {
+        SynthEngine engine;
+        engine.prepare (rate, blockSize);
+        testing::renderScript (engine, patch, { noteOn (0, 60), noteOff (releaseAt, 60) }, static_cast<int> (2.5 * rate),
+                               blockSize);
+        EXPECT_EQ (testing::describeVoices (engine), "") << "block " << blockSize;
+        EXPECT_NEAR (engine.getEffectValue (decay), 1.0f, 0.005f) << "block " << blockSize;
+    }
+}
+
 } // namespace
 } // namespace quorvane::engine

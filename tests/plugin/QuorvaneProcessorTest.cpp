@@ -218,6 +218,39 @@ TEST_F (ProcessorTest, UsesTheHostTempoOnlyWhenItIsAFiniteNumberAboveOne)
     }
 }
 
+// The block's tempo is the one both the engine (tempo-synced LFOs and delay)
+// and the preview's hit grid run on: a host at 60 bpm spaces quarter-beat hits
+// 12000 samples apart at 48 kHz, where 120 bpm would give 6000.
+TEST_F (ProcessorTest, HostTempoReachesTheEngineAndThePreviewHitGrid)
+{
+    prepare();
+    FixedTempoPlayHead head (60.0);
+    processor.setPlayHead (&head);
+    PreviewSettings hits;
+    hits.mode = 2;
+    hits.hitsRate = 2;
+    processor.player.start (hits);
+
+    constexpr int blockSize = 512;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<testing::TimedEvent> events;
+    for (long long start = 0; start < 13000; start += blockSize)
+    {
+        midi.clear();
+        processor.processBlock (buffer, midi);
+        testing::appendEvents (events, midi, start);
+    }
+    EXPECT_EQ (processor.engine.getContext().bpm, 60.0);
+    processor.setPlayHead (nullptr);
+
+    std::vector<long long> onsets;
+    for (const auto& event : events)
+        if (event.isNoteOn())
+            onsets.push_back (event.sample);
+    EXPECT_EQ (onsets, (std::vector<long long> { 0, 12000 }));
+}
+
 // Renders the same held note through two processors, one of which plays a
 // preview at half gain: the ratio of their outputs is the gain ramp.
 class GainRampTest : public ProcessorFixture
@@ -257,9 +290,11 @@ protected:
     QuorvaneProcessor reference;
 };
 
-TEST_F (GainRampTest, RampsToThePreviewGainOverFiftyMillisecondsAndBack)
+// A higher preview gain ramps in over 50 ms. After the preview the gain stays on its tail until a note
+// of the keyboard or a MIDI input starts; then, as every lower gain, 1 takes effect at once.
+TEST_F (GainRampTest, RampsUpToThePreviewGainAndKeepsItThroughTheTailUntilAnotherNote)
 {
-    processor.controller->previewGain = 0.5f;
+    processor.controller->previewGain = 2.0f;
     processor.player.playing = true; // a preview sounds
 
     auto gains = measureGains (6, true);
@@ -268,23 +303,52 @@ TEST_F (GainRampTest, RampsToThePreviewGainOverFiftyMillisecondsAndBack)
     {
         if (std::isnan (gains[static_cast<std::size_t> (i)]))
             continue;
-        const float expected = i < 2400 ? 1.0f - 0.5f * static_cast<float> (i + 1) / 2400.0f : 0.5f;
+        const float expected = i < 2400 ? 1.0f + static_cast<float> (i + 1) / 2400.0f : 2.0f;
         EXPECT_NEAR (gains[static_cast<std::size_t> (i)], expected, 1.0e-4f) << i;
         ++checked;
     }
     EXPECT_GT (checked, 2000);
-    EXPECT_EQ (processor.outputGain.getCurrentValue(), 0.5f);
+    EXPECT_EQ (processor.outputGain.getCurrentValue(), 2.0f);
 
-    processor.player.playing = false; // the preview ended
-    gains = measureGains (6, false);
-    for (int i = 0; i < static_cast<int> (gains.size()); ++i)
+    processor.player.playing = false; // the preview ended: its tail rings on
+    for (float gain : measureGains (3, false))
     {
-        if (std::isnan (gains[static_cast<std::size_t> (i)]))
-            continue;
-        const float expected = i < 2400 ? 0.5f + 0.5f * static_cast<float> (i + 1) / 2400.0f : 1.0f;
-        EXPECT_NEAR (gains[static_cast<std::size_t> (i)], expected, 1.0e-4f) << i;
+        if (! std::isnan (gain))
+        {
+            EXPECT_NEAR (gain, 2.0f, 1.0e-4f);
+        }
     }
-    EXPECT_EQ (processor.outputGain.getCurrentValue(), 1.0f);
+    EXPECT_EQ (processor.outputGain.getCurrentValue(), 2.0f);
+
+    checked = 0;
+    for (float gain : measureGains (3, true)) // a key is played
+    {
+        if (! std::isnan (gain))
+        {
+            EXPECT_NEAR (gain, 1.0f, 1.0e-4f);
+            ++checked;
+        }
+    }
+    EXPECT_GT (checked, 1000);
+}
+
+// A preview whose gain lies below the present one starts at that gain: ramping down from 1 would play
+// its attack, often its loudest moment, above its matched level.
+TEST_F (GainRampTest, LowerPreviewGainTakesEffectFromTheFirstSample)
+{
+    processor.controller->previewGain = 0.5f;
+    processor.player.playing = true;
+
+    int checked = 0;
+    for (float gain : measureGains (3, true))
+    {
+        if (! std::isnan (gain))
+        {
+            EXPECT_NEAR (gain, 0.5f, 1.0e-4f);
+            ++checked;
+        }
+    }
+    EXPECT_GT (checked, 1000);
 }
 
 TEST_F (GainRampTest, PreviewGainThatIsNotANumberLeavesTheOutputAlone)

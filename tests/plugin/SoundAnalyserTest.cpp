@@ -1,4 +1,5 @@
 #include "plugin/SoundAnalyser.h"
+#include "plugin/ScopedFloatMode.h"
 #include "tests/plugin/AnalyserPatches.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,70 @@ TEST (SoundAnalyser, NoteSoundsUntilSample12000AndThenReleases)
     };
     EXPECT_GT (rms (11800, 12000), 0.01f);
     EXPECT_LT (rms (12600, N), 1e-4f);
+}
+
+// The render is note 48 at velocity 102 from sample 0, released at exactly sample 12000 (offset 224
+// of the block at 11776), in blocks of 256 at 24 kHz: a reference engine driven that way gives the
+// same samples, where a release one block edge or a few samples off would not.
+TEST (SoundAnalyser, RenderReleasesTheNoteAtExactlySample12000)
+{
+    auto& analyser = sharedAnalyser();
+    const auto patch = testing::withValues (testing::defaultPatch(), { { "env1_release", 0.001f } });
+    analyser.render (patch);
+
+    const ScopedFloatMode floatMode;
+    engine::SynthEngine reference;
+    reference.prepare (24000.0, 256);
+    juce::AudioBuffer<float> expected (2, N);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    for (int offset = 0; offset < N; offset += 256)
+    {
+        midi.clear();
+        if (offset == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48, static_cast<juce::uint8> (102)), 0);
+        if (offset == 11776)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 48, static_cast<juce::uint8> (0)), 224);
+        block.setSize (2, std::min (256, N - offset), false, false, true);
+        reference.render (block, midi, patch.data(), engine::SynthEngine::Transport { 120.0 });
+        for (int channel = 0; channel < 2; ++channel)
+            expected.copyFrom (channel, offset, block, channel, 0, block.getNumSamples());
+    }
+
+    const auto& rendered = analyser.getBuffer();
+    for (int channel = 0; channel < 2; ++channel)
+        for (int n = 0; n < N; ++n)
+            ASSERT_EQ (rendered.getSample (channel, n), expected.getSample (channel, n)) << "channel " << channel << ", sample " << n;
+}
+
+// A preview holds its note three times as long as the descriptor's render: a slow attack keeps growing
+// after the held half second, and the preview's level is its loudest half second. The peak counts
+// either channel: here the sound is on the right one alone.
+TEST (SoundAnalyser, PreviewLevelIsTheLoudestHalfSecondOfThePreviewNoteAndThePeakOfEitherChannel)
+{
+    SoundAnalyser analyser;
+    const auto analysis = analyser.analyse (testing::withValues (testing::defaultPatch(), { { "oscA_pan", 1.0f },
+                                                                                           { "env1_attack", 1.0f },
+                                                                                           { "env1_sustain", 1.0f } }));
+    const auto& sound = analyser.getPreviewBuffer();
+    ASSERT_EQ (sound.getNumSamples(), 48000);
+
+    std::vector<double> energyBefore (1, 0.0); // energy of the mono mix before each sample
+    float right = 0.0f;
+    for (int n = 0; n < sound.getNumSamples(); ++n)
+    {
+        const double mono = 0.5 * (static_cast<double> (sound.getSample (0, n)) + sound.getSample (1, n));
+        energyBefore.push_back (energyBefore.back() + mono * mono);
+        right = std::max (right, std::abs (sound.getSample (1, n)));
+    }
+    double loudest = 0.0;
+    for (std::size_t start = 0; start + 12000 < energyBefore.size(); ++start)
+        loudest = std::max (loudest, energyBefore[start + 12000] - energyBefore[start]);
+
+    EXPECT_NEAR (analysis.previewRms, std::sqrt (loudest / 12000.0), 1e-4 * analysis.previewRms);
+    EXPECT_LT (sound.getMagnitude (0, 0, sound.getNumSamples()), 0.5f * right);
+    EXPECT_EQ (analysis.previewPeak, right);
+    EXPECT_GT (analysis.previewRms, 2.0f * analysis.loudness) << "the attack still grows after the held half second";
 }
 
 TEST (SoundAnalyser, ARenderDoesNotDependOnTheOneBefore)

@@ -1,0 +1,85 @@
+"""Checks the level of every preview in a recording of the application.
+
+check_previews.py FILE MINIMUM_PREVIEWS
+
+The recording (two channels, as check_capture.py reads it) is cut into the
+stretches where the application sounds, apart from one another by at least a
+quarter of a second of silence; each stretch is one preview, or previews that
+followed one another. Every stretch must peak at or below -1 dBFS on both
+channels, and the RMS of its mono mix over its loudest half second must lie
+within 3 dB of the level the preview gain matches (0.1 RMS). At least
+MINIMUM_PREVIEWS stretches must be found.
+"""
+import sys
+
+import numpy as np
+
+from check_capture import read_wav
+
+TARGET_RMS = 0.1
+TOLERANCE_DB = 3.0
+CEILING = 10 ** (-1.0 / 20.0)
+SOUNDING_RMS = 0.001  # -60 dBFS over 10 ms
+GAP_SECONDS = 0.25
+SHORTEST_SECONDS = 0.3
+
+
+def stretches(mono, rate):
+    window = int(0.01 * rate)
+    frames = len(mono) // window
+    rms = np.sqrt(np.mean(mono[: frames * window].reshape(frames, window) ** 2, axis=1))
+    loud = np.nonzero(rms > SOUNDING_RMS)[0]
+    if len(loud) == 0:
+        return []
+    found, first, last = [], loud[0], loud[0]
+    for index in loud[1:]:
+        if (index - last) * window > GAP_SECONDS * rate:
+            found.append((first * window, (last + 1) * window))
+            first = index
+        last = index
+    found.append((first * window, (last + 1) * window))
+    return [(a, b) for a, b in found if b - a >= SHORTEST_SECONDS * rate]
+
+
+def loudest_half_second_rms(mono, rate):
+    window = int(0.5 * rate)
+    if len(mono) < window:
+        return float(np.sqrt(np.mean(mono ** 2)))
+    sums = np.convolve(mono.astype(np.float64) ** 2, np.ones(window), mode="valid")
+    return float(np.sqrt(max(0.0, sums.max()) / window))
+
+
+def decibels(value):
+    return 20.0 * np.log10(max(value, 1e-9))
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    path, minimum = sys.argv[1], int(sys.argv[2])
+    frames, channels, rate = read_wav(path)
+    if channels != 2:
+        sys.exit(f"{path}: {channels} channels, expected 2")
+    if not np.all(np.isfinite(frames)):
+        sys.exit(f"{path}: samples that are not finite numbers")
+    mono = frames.mean(axis=1)
+    found = stretches(mono, rate)
+    failures = []
+    for number, (start, end) in enumerate(found, 1):
+        peak = float(np.max(np.abs(frames[start:end])))
+        rms = loudest_half_second_rms(mono[start:end], rate)
+        offset = decibels(rms / TARGET_RMS)
+        print(f"preview {number} at {start / rate:.2f} s for {(end - start) / rate:.2f} s: loudest 0.5 s "
+              f"{rms:.4f} RMS ({offset:+.1f} dB), peak {peak:.3f} ({decibels(peak):+.1f} dBFS)")
+        if peak > CEILING:
+            failures.append(f"preview {number} peaks at {decibels(peak):+.1f} dBFS, above -1 dBFS")
+        if abs(offset) > TOLERANCE_DB:
+            failures.append(f"preview {number} plays {offset:+.1f} dB from the matched level")
+    if len(found) < minimum:
+        failures.append(f"{len(found)} previews sound in the recording, expected at least {minimum}")
+    if failures:
+        sys.exit(f"{path}: " + "; ".join(failures))
+
+
+if __name__ == "__main__":
+    main()

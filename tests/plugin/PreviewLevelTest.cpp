@@ -1,0 +1,159 @@
+// What a preview sounds like at the output: the processor renders the preview of a sound at the device
+// rate, with the gain the controller set from the sound's measurement, and the loudest half second of
+// the mono mix must sit near the matched level and the peak below -1 dBFS.
+
+#include "ControllerFixture.h"
+#include "tests/plugin/AnalyserPatches.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane::testing
+{
+namespace
+{
+
+constexpr double deviceRate = 48000.0;
+constexpr int deviceBlock = 256;
+constexpr float matchedRms = 0.1f;
+constexpr float peakCeiling = 0.8913f; // -1 dBFS
+
+struct Level
+{
+    float loudestHalfSecondRms = 0.0f;
+    float peak = 0.0f;
+};
+
+float decibels (float ratio) { return 20.0f * std::log10 (std::max (ratio, 1e-9f)); }
+
+Level measure (const std::vector<float>& left, const std::vector<float>& right)
+{
+    Level level;
+    const std::size_t window = static_cast<std::size_t> (0.5 * deviceRate);
+    double sum = 0.0;
+    for (std::size_t n = 0; n < left.size(); ++n)
+    {
+        level.peak = std::max ({ level.peak, std::abs (left[n]), std::abs (right[n]) });
+        const double mono = 0.5 * (static_cast<double> (left[n]) + right[n]);
+        sum += mono * mono;
+        if (n >= window)
+        {
+            const double old = 0.5 * (static_cast<double> (left[n - window]) + right[n - window]);
+            sum -= old * old;
+        }
+        if (n + 1 >= window)
+            level.loudestHalfSecondRms = std::max (level.loudestHalfSecondRms, static_cast<float> (std::sqrt (std::max (0.0, sum) / window)));
+    }
+    return level;
+}
+
+struct PreviewLevelTest : ControllerFixture
+{
+    PreviewLevelTest()
+    {
+        controller->glide = false;
+        controller->autoPreview = false;
+        processor->setRateAndBufferSizeDetails (deviceRate, deviceBlock);
+        processor->prepareToPlay (deviceRate, deviceBlock);
+    }
+
+    // Renders the processor's output for a while; returns the two channels.
+    std::pair<std::vector<float>, std::vector<float>> run (double seconds)
+    {
+        std::vector<float> left, right;
+        juce::AudioBuffer<float> buffer (2, deviceBlock);
+        juce::MidiBuffer midi;
+        const int blocks = static_cast<int> (seconds * deviceRate / deviceBlock);
+        for (int b = 0; b < blocks; ++b)
+        {
+            midi.clear();
+            processor->processBlock (buffer, midi);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + deviceBlock);
+            right.insert (right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + deviceBlock);
+        }
+        return { left, right };
+    }
+
+    // Plays the preview of what the host parameters hold until it and its tail have ended; a gain
+    // given replaces the controller's.
+    Level playPreview (std::optional<float> gain = std::nullopt)
+    {
+        run (0.3); // the smoothed parameters arrive
+        controller->preview();
+        if (gain)
+            controller->previewGain = *gain;
+        const auto [left, right] = run (4.0);
+        return measure (left, right);
+    }
+
+
+    // The peak never passes -1 dBFS; the loudest half second lies within 3 dB of the matched level
+    // unless the gain sits at a bound of its range or is held down for the peaks, where it can only
+    // lie below.
+    void expectMatched (const Level& level, const SoundAnalysis& analysis, float gain, const std::string& name)
+    {
+        const float offsetDb = decibels (level.loudestHalfSecondRms / matchedRms);
+        const auto heard = name + " at gain " + std::to_string (gain) + ": loudest half second " + std::to_string (offsetDb)
+                         + " dB from the matched level, peak " + std::to_string (decibels (level.peak)) + " dBFS";
+        EXPECT_LE (level.peak, peakCeiling) << heard;
+        EXPECT_LE (offsetDb, 3.0f) << heard;
+        const bool heldDown = gain <= 0.25f || gain >= 4.0f || GuessController::previewLoudnessOf (analysis) > analysis.previewRms;
+        if (! heldDown)
+        {
+            EXPECT_GE (offsetDb, -3.0f) << heard;
+        }
+    }
+
+    // The preview of a patch at the gain its measurement gives.
+    void expectPatchMatched (const std::vector<float>& patch, const std::string& name)
+    {
+        SoundAnalyser analyser;
+        const auto analysis = analyser.analyse (patch);
+        const float gain = GuessController::previewGainFor (GuessController::previewLoudnessOf (analysis));
+        controller->applyPatch (patch, false);
+        expectMatched (playPreview (gain), analysis, gain, name);
+    }
+};
+
+TEST_F (PreviewLevelTest, EveryTileOfARealGalleryPlaysAtTheMatchedLevelBelowFullScale)
+{
+    controller->proposeNext (false);
+    ASSERT_TRUE (waitForProposal());
+    ASSERT_TRUE (controller->gallery.has_value());
+    SoundAnalyser analyser; // to tell a gain held down for the peaks
+    for (int tile = 0; tile < 4; ++tile)
+    {
+        if (tile > 0)
+            controller->auditionTile (tile);
+        const float gain = controller->previewGain.load();
+        const auto analysis = analyser.analyse (controller->gallery->tiles[static_cast<std::size_t> (tile)].patch);
+        expectMatched (playPreview(), analysis, gain, "tile " + std::to_string (tile + 1));
+    }
+}
+
+// A pad whose attack takes a second: its first half second, all the descriptor's render holds, is far
+// quieter than what the preview's 1.5 s note reaches.
+TEST_F (PreviewLevelTest, SlowAttackPadIsMatchedByWhatItsPreviewReaches)
+{
+    expectPatchMatched (withValues (defaultPatch(), { { "env1_attack", 1.0f }, { "env1_sustain", 1.0f }, { "env1_release", 1.5f },
+                                                      { "fxReverb_on", 1.0f } }),
+                        "slow-attack pad");
+}
+
+// A quiet, short, wide sound: a little of mono level for sharp peaks on each channel, where matching
+// the level alone would raise the peaks far above full scale.
+TEST_F (PreviewLevelTest, QuietPeakyWidePatchKeepsItsPeaksBelowMinusOneDecibel)
+{
+    expectPatchMatched (withValues (defaultPatch(), { { "oscA_pan", -1.0f }, { "oscA_phaseRand", 0.0f }, { "oscB_on", 1.0f },
+                                                      { "oscB_pan", 1.0f }, { "oscB_phaseRand", 0.0f },
+                                                      { "oscB_phase", 180.0f }, { "oscB_level", 0.6f },
+                                                      { "env1_attack", 0.0f }, { "env1_decay", 0.06f },
+                                                      { "env1_sustain", 0.0f }, { "env1_release", 0.06f } }),
+                        "quiet peaky wide");
+}
+
+} // namespace
+} // namespace quorvane::testing
