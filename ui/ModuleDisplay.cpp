@@ -3,6 +3,7 @@
 #include "engine/Delay.h"
 #include "engine/Filter.h"
 #include "engine/WavetableBank.h"
+#include "params/Catalogue.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -22,6 +23,7 @@ namespace
 using Points = std::vector<juce::Point<float>>;
 
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
+constexpr float curveHalfWidth = 1.0f; // half the width the painter strokes a curve with
 
 juce::Path polyline (const Points& points)
 {
@@ -280,13 +282,16 @@ DisplayPaths filterPicture (const ValueSource& source, int index, juce::Rectangl
     const ModuleValues flt { source, "flt" + std::to_string (index) + "_" };
     const auto responseDb = detail::filterResponseDb (rounded (flt.real ("type")), flt.real ("cutoff"),
                                                       flt.real ("res"), flt.real ("drive"), flt.real ("morph"));
+    // The painter strokes the curve 2 units wide inside the display's clip: a
+    // resonant peak held at the very top edge would lose half its stroke.
+    const float highestY = r.getY() + curveHalfWidth;
     Points points;
     for (int k = 0; k < responsePoints; ++k)
     {
         const float raw = responseDb[static_cast<std::size_t> (k)];
         const float db = std::isnan (raw) ? -36.0f : std::clamp (raw, -36.0f, 18.0f);
         points.emplace_back (r.getX() + r.getWidth() * static_cast<float> (k) / 96.0f,
-                             r.getY() + r.getHeight() * (1.0f - (db + 36.0f) / 54.0f));
+                             std::max (highestY, r.getY() + r.getHeight() * (1.0f - (db + 36.0f) / 54.0f)));
     }
     return curveClosedTo (points, r.getBottom());
 }
@@ -413,7 +418,10 @@ DisplayPaths chorusPicture (const ValueSource& source, juce::Rectangle<float> r)
 
 DisplayPaths delayPicture (const ValueSource& source, juce::Rectangle<float> r)
 {
-    const float feedback = source.normalised ("fxDelay_feedback");
+    // Each repeat is the one before times the feedback gain itself (0..0.95);
+    // its normalised form reaches 1 at the top of the range and would draw
+    // every repeat at full height.
+    const float feedback = source.real ("fxDelay_feedback");
     double seconds = source.real ("fxDelay_timeMs") / 1000.0;
     if (rounded (source.real ("fxDelay_sync")) == 1)
     {
@@ -460,6 +468,33 @@ DisplayPaths reverbPicture (const ValueSource& source, juce::Rectangle<float> r)
         points.emplace_back (r.getX() + r.getWidth() * u, r.getBottom() - (r.getHeight() - 4.0f) * level);
     }
     return curveClosedTo (points, r.getBottom());
+}
+
+// A value that is not a finite number (a NaN or an infinity from a state or
+// a host) reads as the parameter's default: the pictures index tables,
+// divide and loop by these values.
+ValueSource withDefaultsForNonFinite (const ValueSource& source)
+{
+    const auto defaultOf = [] (const char* id) -> const params::ParamDef* {
+        const int index = params::indexOf (id);
+        return index < 0 ? nullptr : &params::all()[static_cast<std::size_t> (index)];
+    };
+    return {
+        [&source, defaultOf] (const char* id) {
+            const float v = source.normalised (id);
+            if (std::isfinite (v))
+                return v;
+            const auto* def = defaultOf (id);
+            return def == nullptr ? 0.0f : params::toNormalised (*def, def->defaultValue);
+        },
+        [&source, defaultOf] (const char* id) {
+            const float v = source.real (id);
+            if (std::isfinite (v))
+                return v;
+            const auto* def = defaultOf (id);
+            return def == nullptr ? 0.0f : def->defaultValue;
+        },
+    };
 }
 
 } // namespace
@@ -511,9 +546,10 @@ float lfoShape (int shape, float phase)
 
 } // namespace detail
 
-DisplayPaths makeDisplay (const juce::String& kind, int index, int envelopeTab, const ValueSource& values,
+DisplayPaths makeDisplay (const juce::String& kind, int index, int envelopeTab, const ValueSource& shownValues,
                           juce::Rectangle<float> bounds)
 {
+    const auto values = withDefaultsForNonFinite (shownValues);
     if (kind == "wavetable") return wavetablePicture (values, index, bounds);
     if (kind == "sub") return subPicture (values, bounds);
     if (kind == "noise") return noisePicture (values, bounds);

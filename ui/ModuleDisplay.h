@@ -31,7 +31,8 @@ struct DisplayPaths
 // first word ("wavetable", "sub", "noise", "filter", "envelope", "lfo",
 // "distortion", "chorus", "delay", "reverb"); index picks the oscillator
 // (0 A .. 2 C), filter or LFO (1, 2); envelopeTab (1 Amp, 2 Mod, 3 Pitch) picks
-// the envelope. An unknown kind gives empty paths. Message thread only: the
+// the envelope. A value that is not a finite number reads as the parameter's
+// default. An unknown kind gives empty paths. Message thread only: the
 // filter picture keeps a cache of responses.
 DisplayPaths makeDisplay (const juce::String& kind, int index, int envelopeTab, const ValueSource& values,
                           juce::Rectangle<float> bounds);

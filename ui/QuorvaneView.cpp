@@ -86,12 +86,30 @@ QuorvaneView::QuorvaneView (QuorvaneProcessor& processorToShow)
     refreshFromController();
     controller.onChange = [this] { dirty = true; };
     startTimerHz (tickHz);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 QuorvaneView::~QuorvaneView()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     controller.onChange = nullptr;
     stopTimer();
+}
+
+void QuorvaneView::globalFocusChanged (juce::Component* focused)
+{
+    auto* window = getTopLevelComponent();
+    const bool inWindow = focused != nullptr && (focused == window || window->isParentOf (focused));
+    const bool activated = inWindow && ! windowHadFocus;
+    windowHadFocus = inWindow;
+    if (! inWindow || focused == this || (renameEditor != nullptr && focused == renameEditor.get()))
+        return;
+
+    // An opening or activated window focuses itself (or what held the focus
+    // when it was left); a focus that lands on one of the view's parents means
+    // nothing inside has it.
+    if (activated || focused->isParentOf (this))
+        grabKeyboardFocus();
 }
 
 void QuorvaneView::loadSpec()

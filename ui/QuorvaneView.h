@@ -32,7 +32,7 @@ namespace quorvane::ui
 //
 // `scale` (the window scale the editor shows the view at) and `onScaleChange`
 // (asks the editor for another scale) come from EditorView.
-class QuorvaneView : public EditorView, private juce::Timer
+class QuorvaneView : public EditorView, private juce::Timer, private juce::FocusChangeListener
 {
 public:
     using PageSpec = ui::PageSpec;
@@ -76,6 +76,12 @@ public:
     // The tick's bookkeeping without the repaint: true when the view must be
     // drawn again.
     bool tick();
+
+    // Space and Return must work as soon as the window opens and whenever it
+    // is activated: the view then takes the keyboard focus, unless the macro
+    // rename field holds it. The window itself takes the focus first; this
+    // hands it on. `focused` is the component that now has the focus.
+    void globalFocusChanged (juce::Component* focused) override;
 
     // Copies the engine figures (confidence, best index, relevance, band,
     // history length). May refit the preference model.
@@ -361,6 +367,9 @@ public:
 
     bool previewPlaying = false;
     bool undoVisible = false;
+
+    // Whether the focus was inside the view's window at the last focus change.
+    bool windowHadFocus = false;
 };
 
 } // namespace quorvane::ui

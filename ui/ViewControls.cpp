@@ -148,7 +148,9 @@ void QuorvaneView::paintControl (juce::Graphics& g, const ControlSpec& control, 
 
     if (control.id.isEmpty())
     {
-        label (g, "note", r.getCentreX(), r.getY() + 22.0f, "Depth is set where it's used", c ("muted"), Align::centre);
+        // On one line the note is wider than its cell and runs past the panel's edge.
+        label (g, "note", r.getCentreX(), r.getY() + 16.0f, "Depth is set", c ("muted"), Align::centre);
+        label (g, "note", r.getCentreX(), r.getY() + 30.0f, "where it's used", c ("muted"), Align::centre);
         return;
     }
 

@@ -255,8 +255,12 @@ void QuorvaneView::paintKeyboard (juce::Graphics& g)
 void QuorvaneView::paintToast (juce::Graphics& g)
 {
     const float y = keyboardShown() ? 578.0f : 654.0f;
+    const juce::Rectangle<float> pill (16.0f, y, 260.0f, 32.0f);
     g.setColour (c ("tooltip-ground"));
-    g.fillRoundedRectangle ({ 16.0f, y, 260.0f, 32.0f }, 16.0f);
+    g.fillRoundedRectangle (pill, 16.0f);
+    // The toast covers controls: the whole of it is inert, so that the wheel or a
+    // drag over its text does not reach the control hidden beneath.
+    hitAreas.emplace_back (pill, "toast");
     label (g, "tooltip", 32.0f, y + 20.0f, "Started a new search.", c ("tooltip-text"), Align::left);
     text (g, fontAtPointSize ("heading", 11.0f), 258.0f, y + 20.0f, "Undo", c ("tooltip-text"), Align::right);
     hitAreas.emplace_back (juce::Rectangle<float> (216.0f, y, 60.0f, 32.0f), "undo");

@@ -58,9 +58,15 @@ juce::String controlId (const juce::String& name)
     return name.fromFirstOccurrenceOf (":", false, false);
 }
 
+// Areas that only stop the pointer from reaching what lies beneath them.
+bool inert (const juce::String& name)
+{
+    return name == "popover" || name == "toast";
+}
+
 bool focusable (const juce::String& name)
 {
-    return name.isNotEmpty() && name != "popover" && name != "histbar" && ! name.startsWith ("rel:")
+    return name.isNotEmpty() && ! inert (name) && name != "histbar" && ! name.startsWith ("rel:")
            && ! name.startsWith ("key:") && ! name.startsWith ("hist:") && ! name.startsWith ("step:");
 }
 
@@ -100,7 +106,7 @@ void QuorvaneView::mouseMove (const juce::MouseEvent& e)
         setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     else if (name.startsWith ("hs:"))
         setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
-    else if (name.isNotEmpty() && name != "popover")
+    else if (name.isNotEmpty() && ! inert (name))
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
     else
         setMouseCursor (juce::MouseCursor::NormalCursor);

@@ -16,7 +16,15 @@ void QuorvaneView::paintMatrix (juce::Graphics& g, juce::Rectangle<float> panel)
 
     label (g, "label", x + 30.0f, top + 46.0f, "Source", c ("muted"), Align::left);
     label (g, "label", x + 160.0f, top + 46.0f, "Destination", c ("muted"), Align::left);
-    label (g, "label", x + 306.0f, top + 46.0f, "Amount", c ("muted"), Align::left);
+    // A slot's amount shows its value above the bar while it is hovered or dragged.
+    const auto amountShown = [this] (int slot) {
+        const auto name = "hs:mtx" + juce::String (slot) + "_amt";
+        const int amount = param (name.fromFirstOccurrenceOf (":", false, false));
+        return hoverName == name || (drag && amount >= 0 && drag->param == amount);
+    };
+    // The first slot's value would overlap the heading: it takes the heading's place.
+    if (! amountShown (1))
+        label (g, "label", x + 306.0f, top + 46.0f, "Amount", c ("muted"), Align::left);
 
     for (int n = 1; n <= matrixSlotCount; ++n)
     {
@@ -43,7 +51,7 @@ void QuorvaneView::paintMatrix (juce::Graphics& g, juce::Rectangle<float> panel)
                    controller.changedParams.count (destination) > 0);
 
         const auto name = "hs:" + prefix + "amt";
-        const bool active = hoverName == name || (drag && drag->param == amount);
+        const bool active = amountShown (n);
         const float a = plainValue (amount);
         // A transparency layer is an image of the clip's size: keep it to the cell and the value above it.
         const bool dimmed = std::lround (plainValue (source)) == 0;

@@ -141,8 +141,9 @@ bool QuorvaneView::controlShown (const ControlSpec& control) const
 {
     if (control.showKey.isEmpty())
         return true;
+    // The envelope display draws the envelope of the selected tab, so it shows on every tab.
     if (control.showKey == "envelopeTab")
-        return control.showValue == envelopeTabName (envelopeTab);
+        return control.kind == "display" || control.showValue == envelopeTabName (envelopeTab);
 
     const int index = params::indexOf (control.showKey.toStdString());
     return index < 0 || control.showValue == formatted (index);

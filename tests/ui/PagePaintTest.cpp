@@ -1,5 +1,6 @@
 #include "ViewFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvane::testing
@@ -151,6 +152,81 @@ TEST_F (PagePaint, ShowConditionsPickTheControls)
         for (int other = 1; other <= 3; ++other)
             EXPECT_EQ (countHits (attack[other - 1]), other == tab ? 1 : 0) << "tab " << tab;
     }
+}
+
+// Pixels in a canvas rectangle that differ from a colour token.
+int pixelsUnlike (const juce::Image& image, juce::Rectangle<int> area, const char* token)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += colourDistance (image.getPixelAt (x, y), ui::c (token)) > 8 ? 1 : 0;
+    return count;
+}
+
+TEST_F (PagePaint, EnvelopeDisplayOnEveryTab)
+{
+    view->page = 1;
+    const auto display = control (1, "envelope");
+    for (const bool keyboard : { true, false })
+    {
+        processor->interfaceState.setProperty ("keyboard", keyboard, nullptr);
+        const auto r = keyboard ? display.rect : display.rectNoKb;
+        for (int tab = 1; tab <= 3; ++tab)
+        {
+            view->envelopeTab = tab;
+            const auto image = paintFrame();
+            // The top right corner lies above the end of the release, on the display's ground.
+            expectColour (image, r.getRight() - 4.0f, r.getY() + 3.0f, "display-ground", "the envelope display");
+            EXPECT_GT (pixelsUnlike (image, r.toNearestInt(), "display-ground"), 300) << "a curve on tab " << tab;
+        }
+    }
+}
+
+// The Mod tab's spare cell holds a note instead of a knob; it stays inside the panel.
+TEST_F (PagePaint, ModTabNoteStaysInsideThePanel)
+{
+    view->page = 1;
+    view->envelopeTab = 2;
+    const auto image = paintFrame();
+    const auto& controls = view->pages[1].controls;
+    const auto spare = std::find_if (controls.begin(), controls.end(),
+                                     [] (const ui::ControlSpec& each) { return each.kind == "knob" && each.id.isEmpty(); });
+    ASSERT_NE (spare, controls.end());
+    const auto cell = spare->rect.toNearestInt();
+    EXPECT_GT (pixelsUnlike (image, cell, "panel"), 40) << "the note is drawn";
+    EXPECT_EQ (pixelsUnlike (image, { 1084, cell.getY(), 16, cell.getHeight() }, "ground"), 0) << "right of the panel";
+    EXPECT_EQ (pixelsUnlike (image, { 1076, cell.getY(), 8, cell.getHeight() }, "panel"), 0) << "the panel's padding";
+}
+
+// The first slot's value appears above its bar where the "Amount" heading is: it replaces it.
+TEST_F (PagePaint, FirstMatrixAmountValueReplacesTheHeading)
+{
+    view->page = 2;
+    setPlain ("mtx1_amt", -1.0f);
+    // The heading's left part, and the value's right end past the heading's end.
+    const juce::Rectangle<int> heading (520 + 306, 290 + 36, 26, 11);
+    const juce::Rectangle<int> value (520 + 352, 290 + 45, 20, 9);
+
+    auto image = paintFrame();
+    EXPECT_GT (pixelsUnlike (image, heading, "panel"), 20) << "the heading";
+    EXPECT_EQ (pixelsUnlike (image, value, "panel"), 0) << "no value without hover";
+
+    for (const bool dragged : { false, true })
+    {
+        view->hoverName = dragged ? "" : "hs:mtx1_amt";
+        if (dragged)
+            view->drag = ui::QuorvaneView::DragState { "hs:mtx1_amt", indexOf ("mtx1_amt"), {}, 0.0f };
+        image = paintFrame();
+        EXPECT_GT (pixelsUnlike (image, value, "panel"), 20) << "the value";
+        EXPECT_EQ (pixelsUnlike (image, heading, "panel"), 0) << "no heading beside the value";
+    }
+
+    // Another slot's value leaves the heading alone.
+    view->drag.reset();
+    view->hoverName = "hs:mtx2_amt";
+    image = paintFrame();
+    EXPECT_GT (pixelsUnlike (image, heading, "panel"), 20);
 }
 
 TEST_F (PagePaint, KeyboardHiddenMovesControlsAndPanels)

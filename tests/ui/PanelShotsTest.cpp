@@ -16,10 +16,8 @@ protected:
 
     void waitForProposal()
     {
-        const double deadline = juce::Time::getMillisecondCounterHiRes() + 60000.0;
-        while (processor->controller->busy && juce::Time::getMillisecondCounterHiRes() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        ASSERT_FALSE (processor->controller->busy) << "the proposal did not return";
+        auto& controller = *processor->controller;
+        ASSERT_TRUE (runMessagesUntil ([&controller] { return ! controller.busy; })) << "the proposal did not return";
         nowMs += 1000.0;
         view->tick();
         nowMs += 1000.0; // past every animation

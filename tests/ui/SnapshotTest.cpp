@@ -116,6 +116,25 @@ TEST_F (SnapshotTool, OscillatorPanelsWhereTheLayoutPutsThem)
     EXPECT_TRUE (hasHit (shot.hits, "step:oscA_oct:-1"));
 }
 
+// A NaN wavetable position indexed outside the table; a NaN delay time with
+// the feedback at its top looped for ever.
+TEST_F (SnapshotTool, NonFiniteValuesDraw)
+{
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const juce::StringArray rows[] {
+        { "--page", "0", "--set", "oscA_pos=nan", "--set", "oscB_on=1", "--set", "oscB_warp=inf" },
+        { "--page", "3", "--set", "fxDelay_sync=0", "--set", "fxDelay_feedback=0.95", "--set", "fxDelay_timeMs=nan" },
+        { "--page", "1", "--tab", "2", "--set", "flt1_cutoff=nan", "--set", "env2_decay=-inf" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.joinIntoString (" ").toStdString());
+        const auto shot = run (row);
+        EXPECT_EQ (shot.image.getWidth(), 1100);
+        EXPECT_EQ (countMagenta (shot.image), 0);
+    }
+}
+
 TEST_F (SnapshotTool, ParametersScaleAndBadArguments)
 {
     ASSERT_TRUE (folder.getFile().createDirectory());

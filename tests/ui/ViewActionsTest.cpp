@@ -323,8 +323,7 @@ TEST_F (ViewActions, GuessNextMarksHowItWasAsked)
     EXPECT_EQ (view->pickedTile, 3);
     EXPECT_FALSE (view->keptOnSlider);
     EXPECT_TRUE (c.busy);
-    while (c.busy)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (runMessagesUntil ([&c] { return ! c.busy; })) << "the proposal did not return";
 }
 
 TEST_F (ViewActions, SetNormalisedClampsAndClearsTheChangedMark)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -65,6 +66,44 @@ protected:
             if (it->second == name)
                 return it->first;
         return {};
+    }
+
+    // Runs the message loop until done() holds. It waits for the condition,
+    // not for a time; the limit only ends a test that would hang.
+    static bool runMessagesUntil (const std::function<bool()>& done, double limitMs = 300000.0)
+    {
+        const double deadline = juce::Time::getMillisecondCounterHiRes() + limitMs;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+        return true;
+    }
+
+    // Handles every message posted so far, and those they post in turn, up to
+    // `depth` deep: the queue is first in, first out, so a marker posted
+    // after them runs after them.
+    static void runPostedMessages (int depth = 4)
+    {
+        struct Markers
+        {
+            int handled = 0;
+            int depth = 0;
+            void post (std::shared_ptr<Markers> self)
+            {
+                juce::MessageManager::callAsync ([self] {
+                    if (++self->handled < self->depth)
+                        self->post (self);
+                });
+            }
+        };
+        auto markers = std::make_shared<Markers>();
+        markers->depth = depth;
+        markers->post (markers);
+        EXPECT_TRUE (runMessagesUntil ([markers] { return markers->handled >= markers->depth; }))
+            << "posted messages were not handled";
     }
 
     int countHits (const juce::String& name) const

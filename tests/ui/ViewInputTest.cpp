@@ -212,7 +212,8 @@ TEST_F (ViewInput, TabWalksTheFocusableNames)
                        { { 0, 0, 10, 10 }, "step:voice_poly:1" }, { { 0, 0, 10, 10 }, "key:60" },
                        { { 0, 0, 10, 10 }, "knob:oscA_pos" },   { { 0, 0, 10, 10 }, "hist:0" },
                        { { 0, 0, 10, 10 }, "rel:oscA" },        { { 0, 0, 10, 10 }, "histbar" },
-                       { { 0, 0, 10, 10 }, "page:0" },          { { 0, 0, 10, 10 }, "guess" } };
+                       { { 0, 0, 10, 10 }, "page:0" },          { { 0, 0, 10, 10 }, "toast" },
+                       { { 0, 0, 10, 10 }, "guess" } };
     EXPECT_TRUE (key (juce::KeyPress::tabKey));
     EXPECT_EQ (view->focusName, "page:0");
     key (juce::KeyPress::tabKey);
@@ -227,6 +228,37 @@ TEST_F (ViewInput, TabWalksTheFocusableNames)
     view->focusName.clear();
     key (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
     EXPECT_EQ (view->focusName, "guess");
+}
+
+// The toast of a new search covers the knobs of Osc A's last row: neither the
+// wheel nor a drag over its text may reach them, while its Undo still works.
+TEST_F (ViewInput, TheToastIsInertForThePointer)
+{
+    view->click ("new");
+    paintFrame();
+    const auto detune = hitArea ("knob:oscA_uniDetune");
+    const juce::Point<float> overText (detune.getCentreX(), 590.0f);
+    ASSERT_TRUE (detune.contains (overText));
+    ASSERT_TRUE (hitArea ("toast").contains (overText));
+    setNormalised ("oscA_uniDetune", 0.5f);
+
+    wheel (overText, 1.0f);
+    press (overText);
+    view->mouseDrag (mouseAt (overText.translated (0.0f, -60.0f)));
+    release (overText.translated (0.0f, -60.0f));
+    press (overText);
+    release (overText);
+    EXPECT_FLOAT_EQ (host ("oscA_uniDetune").getValue(), 0.5f);
+    EXPECT_TRUE (controller().undo.has_value()) << "a click on the text is no Undo";
+
+    press (hitArea ("undo").getCentre());
+    release (hitArea ("undo").getCentre());
+    EXPECT_FALSE (controller().undo.has_value());
+
+    // Once the toast has gone, the same spot is the knob again.
+    paintFrame();
+    wheel (overText, 1.0f);
+    EXPECT_NEAR (host ("oscA_uniDetune").getValue(), 0.51f, 1e-5f);
 }
 
 TEST_F (ViewInput, ReturnOnAFocusedNameClicksIt)

@@ -8,7 +8,8 @@ namespace
 class ViewRename : public ViewFixture
 {
 protected:
-    void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    // The field reports keys and focus through messages it posts to itself.
+    void pump() { runPostedMessages(); }
 
     juce::String macroName (int number) const
     {
