@@ -31,32 +31,70 @@ namespace
     // 32 keeps a packed block of a 256-row matrix (64 KB) in the level-2 cache beside its rows.
     constexpr int blockColumns = 32;
 
-    /** Left-looking factorisation of the columns [begin, end) of L below and on the diagonal, where
-        the columns before `begin` have already been taken out of them. False at the first pivot
-        that is not a positive finite number. */
+    /** Factorisation of the columns [begin, end) of L below and on the diagonal, where the columns
+        before `begin` have already been taken out of them; at most `blockColumns` of them. The
+        diagonal block first, then the rows below it, four at a time with one row in each lane: each
+        finished column is taken out of the later ones at once, so the lanes never wait on a long
+        dependent sum. Every entry sees the same subtractions in the same order either way.
+        False at the first pivot that is not a positive finite number. */
     QUORVANE_VECTOR_KERNEL
     bool factorPanel (Matrix& l, int begin, int end) noexcept
     {
         const int n = l.rows;
-        for (int j = begin; j < end; ++j)
-        {
-            const double* rowJ = l.rowData (j);
-            double d = rowJ[j];
-            for (int k = begin; k < j; ++k)
-                d -= rowJ[k] * rowJ[k];
+        const int width = end - begin;
+        double pivots[blockColumns];
+        double columns[blockColumns][blockColumns]; // columns[j][c] = L[begin + c][begin + j]
 
+        for (int j = 0; j < width; ++j)
+        {
+            double* rowJ = l.rowData (begin + j);
+            const double d = rowJ[begin + j];
             if (! (d > 0.0) || ! std::isfinite (d)) // also rejects -0 and NaN
                 return false;
             const double pivot = std::sqrt (d);
-            l.at (j, j) = pivot;
+            rowJ[begin + j] = pivot;
+            pivots[j] = pivot;
 
-            for (int i = j + 1; i < n; ++i)
+            for (int c = j + 1; c < width; ++c)
             {
-                double* rowI = l.rowData (i);
-                double s = rowI[j];
-                for (int k = begin; k < j; ++k)
-                    s -= rowI[k] * rowJ[k];
-                rowI[j] = s / pivot;
+                double* rowC = l.rowData (begin + c);
+                rowC[begin + j] /= pivot;
+                columns[j][c] = rowC[begin + j];
+            }
+            for (int c = j + 1; c < width; ++c)
+            {
+                double* rowC = l.rowData (begin + c);
+                const double a = rowC[begin + j];
+                for (int c2 = j + 1; c2 <= c; ++c2)
+                    rowC[begin + c2] -= a * columns[j][c2];
+            }
+        }
+
+        int i = end;
+        for (; i + 4 <= n; i += 4)
+        {
+            double* rows[4] = { l.rowData (i) + begin, l.rowData (i + 1) + begin, l.rowData (i + 2) + begin, l.rowData (i + 3) + begin };
+            Lanes x[blockColumns];
+            for (int c = 0; c < width; ++c)
+                x[c] = Lanes { rows[0][c], rows[1][c], rows[2][c], rows[3][c] };
+            for (int j = 0; j < width; ++j)
+            {
+                x[j] /= pivots[j];
+                for (int c = j + 1; c < width; ++c)
+                    x[c] -= x[j] * columns[j][c];
+            }
+            for (int c = 0; c < width; ++c)
+                for (int r = 0; r < 4; ++r)
+                    rows[r][c] = x[c][r];
+        }
+        for (; i < n; ++i)
+        {
+            double* row = l.rowData (i) + begin;
+            for (int j = 0; j < width; ++j)
+            {
+                row[j] /= pivots[j];
+                for (int c = j + 1; c < width; ++c)
+                    row[c] -= row[j] * columns[j][c];
             }
         }
         return true;
@@ -415,12 +453,16 @@ void Cholesky::inverseInto (Matrix& result) const
     for (int i = 0; i < n; ++i)
         productRow (result, i);
 
-    for (int i = 1; i < n; ++i)
-    {
-        const double* rowI = result.rowData (i);
-        for (int j = 0; j < i; ++j)
-            result.at (j, i) = rowI[j];
-    }
+    // In square tiles, so that the column writes stay within a few cache lines at a time.
+    constexpr int tile = 16;
+    for (int i0 = 0; i0 < n; i0 += tile)
+        for (int j0 = 0; j0 <= i0; j0 += tile)
+            for (int i = i0; i < std::min (i0 + tile, n); ++i)
+            {
+                const double* rowI = result.rowData (i);
+                for (int j = j0; j < std::min (j0 + tile, i); ++j)
+                    result.at (j, i) = rowI[j];
+            }
 }
 
 double Cholesky::logDeterminant() const noexcept

@@ -102,9 +102,9 @@ void PreferenceModel::refreshInverseSquaredScales()
         inverseSquaredScales[c] = 1.0 / (lengthScales[c] * lengthScales[c]);
 }
 
-void PreferenceModel::setData (int n, std::vector<double> pairDistances, std::vector<Observation> answers)
+void PreferenceModel::setData (PairDistances pairDistances, std::vector<Observation> answers)
 {
-    n = std::max (n, 0);
+    const int n = pairDistances.size();
     if (n < count)
         latent.assign (static_cast<std::size_t> (n), 0.0);
     else
@@ -114,6 +114,18 @@ void PreferenceModel::setData (int n, std::vector<double> pairDistances, std::ve
     distances = std::move (pairDistances);
     observations = std::move (answers);
     fitted = false;
+}
+
+void PreferenceModel::setData (int n, const std::vector<double>& pairDistances, std::vector<Observation> answers)
+{
+    // A table too short for n points leaves the model without consistent data: it will not fit.
+    n = std::max (n, 0);
+    setData (PairDistances::fromFull (n, dimensions, pairDistances), std::move (answers));
+    if (count != n)
+    {
+        latent.assign (static_cast<std::size_t> (n), 0.0);
+        count = n;
+    }
 }
 
 void PreferenceModel::setLengthScales (const std::vector<double>& scales)
@@ -188,9 +200,77 @@ double PreferenceModel::accumulate (const std::vector<double>& f, std::vector<do
 
 bool PreferenceModel::dataIsConsistent() const noexcept
 {
-    const auto n = static_cast<std::size_t> (count);
-    return distances.size() >= n * n * static_cast<std::size_t> (dimensions)
+    return distances.size() == count && distances.channels() == dimensions
         && inverseSquaredScales.size() == static_cast<std::size_t> (dimensions);
+}
+
+void PreferenceModel::buildKernel()
+{
+    // Only the lower triangle: the factorisation reads no more. Four pairs at a time, so that the
+    // four sums over the channels run side by side instead of each waiting on its own additions;
+    // every sum keeps the channel order of kernel().
+    const int n = count;
+    auto& k = work.kernel;
+    if (k.rows != n || k.cols != n)
+        k = Matrix (n, n, 0.0);
+    const double* scales = inverseSquaredScales.data();
+    auto fromSquaredRadius = [] (double r2)
+    {
+        const double r = std::sqrt (r2);
+        return (1.0 + sqrtFive * r + (5.0 / 3.0) * r2) * std::exp (-sqrtFive * r);
+    };
+
+    for (int i = 0; i < n; ++i)
+    {
+        double* row = k.rowData (i);
+        int j = 0;
+        for (; j + 4 <= i; j += 4)
+        {
+            const double* d0 = distances.pair (i, j);
+            const double* d1 = distances.pair (i, j + 1);
+            const double* d2 = distances.pair (i, j + 2);
+            const double* d3 = distances.pair (i, j + 3);
+            double r0 = 0.0, r1 = 0.0, r2 = 0.0, r3 = 0.0;
+            for (int c = 0; c < dimensions; ++c)
+            {
+                r0 += d0[c] * scales[c];
+                r1 += d1[c] * scales[c];
+                r2 += d2[c] * scales[c];
+                r3 += d3[c] * scales[c];
+            }
+            row[j] = fromSquaredRadius (r0);
+            row[j + 1] = fromSquaredRadius (r1);
+            row[j + 2] = fromSquaredRadius (r2);
+            row[j + 3] = fromSquaredRadius (r3);
+        }
+        for (; j < i; ++j)
+            row[j] = kernel (distances.pair (i, j));
+        row[i] = kernelDiagonal;
+    }
+}
+
+void PreferenceModel::clearCurvature()
+{
+    // W is zero but where observations put their curvature; only those entries are reset.
+    auto& w = work.curvature;
+    const int n = count;
+    if (w.rows != n || w.cols != n)
+    {
+        w = Matrix (n, n, 0.0);
+        return;
+    }
+    for (const auto& o : observations)
+    {
+        if (o.a < 0 || o.a >= n || o.b >= n)
+            continue;
+        w.at (o.a, o.a) = 0.0;
+        if (o.b >= 0)
+        {
+            w.at (o.b, o.b) = 0.0;
+            w.at (o.a, o.b) = 0.0;
+            w.at (o.b, o.a) = 0.0;
+        }
+    }
 }
 
 bool PreferenceModel::fit()
@@ -200,23 +280,10 @@ bool PreferenceModel::fit()
         return false;
 
     const int n = count;
-    const auto stride = static_cast<std::size_t> (dimensions);
-
-    Matrix k (n, n, 0.0);
-    for (int i = 0; i < n; ++i)
-    {
-        k.at (i, i) = kernelDiagonal;
-        for (int j = 0; j < i; ++j)
-        {
-            const double value = kernel (distances.data() + (static_cast<std::size_t> (i) * static_cast<std::size_t> (n) + static_cast<std::size_t> (j)) * stride);
-            k.at (i, j) = value;
-            k.at (j, i) = value;
-        }
-    }
-
-    if (! kernelFactor.compute (k))
+    buildKernel();
+    if (! kernelFactor.compute (work.kernel))
         return false;
-    kernelInverse = kernelFactor.inverse();
+    kernelFactor.inverseInto (kernelInverse);
 
     // The Newton system and the objective both use the same explicit K^-1, so that the line search
     // judges exactly the function whose curvature K^-1 + W the step came from.
@@ -229,17 +296,35 @@ bool PreferenceModel::fit()
     std::vector<double> f = latent;
     f.resize (static_cast<std::size_t> (n), 0.0);
 
-    std::vector<double> gradient;
-    Matrix curvature;
+    auto& gradient = work.gradient;
+    auto& curvature = work.curvature;
     double logLikelihood = 0.0;
 
+    // B = K^-1 + W. W is zero off the entries the observations touch, so those are all that need
+    // adding to the copy of K^-1 (the same sums as adding the whole of W).
     auto factorSystemAt = [&] (const std::vector<double>& point)
     {
         gradient.assign (static_cast<std::size_t> (n), 0.0);
-        curvature = Matrix (n, n, 0.0);
+        clearCurvature();
         logLikelihood = accumulate (point, &gradient, &curvature);
-        Matrix system = kernelInverse;
-        system += curvature;
+
+        auto& system = work.system;
+        if (system.rows != n || system.cols != n)
+            system = Matrix (n, n, 0.0);
+        for (int i = 0; i < n; ++i) // the lower triangle is all the factorisation reads
+            std::copy (kernelInverse.rowData (i), kernelInverse.rowData (i) + i + 1, system.rowData (i));
+        for (const auto& o : observations)
+        {
+            if (o.a < 0 || o.a >= n || o.b >= n)
+                continue;
+            system.at (o.a, o.a) = kernelInverse.at (o.a, o.a) + curvature.at (o.a, o.a);
+            if (o.b >= 0)
+            {
+                system.at (o.b, o.b) = kernelInverse.at (o.b, o.b) + curvature.at (o.b, o.b);
+                system.at (o.a, o.b) = kernelInverse.at (o.a, o.b) + curvature.at (o.a, o.b);
+                system.at (o.b, o.a) = kernelInverse.at (o.b, o.a) + curvature.at (o.b, o.a);
+            }
+        }
         return systemFactor.compute (system);
     };
 
@@ -280,6 +365,26 @@ bool PreferenceModel::fit()
     logEvidence = logLikelihood - 0.5 * dot (f, weights) - 0.5 * kernelFactor.logDeterminant() - 0.5 * systemFactor.logDeterminant();
     fitted = true;
     return true;
+}
+
+void PreferenceModel::keepAsBest()
+{
+    // The factors change places with the kept ones, whose storage the next fit then reuses; the
+    // latent values are copied, since they are also where the next fit starts from.
+    std::swap (kernelFactor, work.bestKernelFactor);
+    std::swap (systemFactor, work.bestSystemFactor);
+    std::swap (kernelInverse, work.bestKernelInverse);
+    work.bestLatent = latent;
+    work.bestWeights = weights;
+}
+
+void PreferenceModel::takeBest()
+{
+    std::swap (kernelFactor, work.bestKernelFactor);
+    std::swap (systemFactor, work.bestSystemFactor);
+    std::swap (kernelInverse, work.bestKernelInverse);
+    latent = work.bestLatent;
+    weights = work.bestWeights;
 }
 
 double PreferenceModel::objective (const std::vector<double>& logScales, const std::vector<int>& active,
@@ -323,6 +428,9 @@ void PreferenceModel::fitLengthScales (const std::vector<int>& activeChannels, d
     const double logBase = std::log (baseScale);
     double best = objective (theta, active, logBase, priorSpread);
     int evaluations = 1;
+    bool bestFitted = fitted;
+    double bestEvidence = logEvidence;
+    keepAsBest();
 
     if (budget >= 2)
     {
@@ -347,6 +455,9 @@ void PreferenceModel::fitLengthScales (const std::vector<int>& activeChannels, d
                     if (score > best + 1e-9)
                     {
                         best = score;
+                        bestFitted = fitted;
+                        bestEvidence = logEvidence;
+                        keepAsBest();
                         improved = true;
                         break;
                     }
@@ -358,7 +469,13 @@ void PreferenceModel::fitLengthScales (const std::vector<int>& activeChannels, d
         }
     }
 
-    objective (theta, active, logBase, priorSpread);
+    // The model as the fit at the best length scales left it.
+    for (int c : active)
+        lengthScales[static_cast<std::size_t> (c)] = std::exp (theta[static_cast<std::size_t> (c)]);
+    refreshInverseSquaredScales();
+    takeBest();
+    fitted = bestFitted;
+    logEvidence = bestEvidence;
 }
 
 PreferenceModel::Prediction PreferenceModel::predict (const double* query) const
