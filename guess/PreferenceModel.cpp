@@ -161,14 +161,42 @@ std::vector<double> PreferenceModel::kernelVector (const double* query) const
 double PreferenceModel::accumulate (const std::vector<double>& f, std::vector<double>* gradient, Matrix* curvature) const
 {
     const auto n = static_cast<int> (f.size());
+    std::vector<double> curvatures;
+    const double sum = accumulateTerms (f, gradient, curvature != nullptr ? &curvatures : nullptr);
+    if (curvature == nullptr)
+        return sum;
+
+    if (curvature->rows != n || curvature->cols != n)
+        *curvature = Matrix (n, n, 0.0);
+    for (std::size_t k = 0; k < observations.size(); ++k)
+    {
+        const auto& o = observations[k];
+        if (o.a < 0 || o.a >= n || o.b >= n)
+            continue;
+        const double h = curvatures[k];
+        curvature->at (o.a, o.a) += h;
+        if (o.b >= 0)
+        {
+            curvature->at (o.b, o.b) += h;
+            curvature->at (o.a, o.b) -= h;
+            curvature->at (o.b, o.a) -= h;
+        }
+    }
+    return sum;
+}
+
+double PreferenceModel::accumulateTerms (const std::vector<double>& f, std::vector<double>* gradient, std::vector<double>* curvatures) const
+{
+    const auto n = static_cast<int> (f.size());
     if (gradient != nullptr && gradient->size() < f.size())
         gradient->resize (f.size(), 0.0);
-    if (curvature != nullptr && (curvature->rows != n || curvature->cols != n))
-        *curvature = Matrix (n, n, 0.0);
+    if (curvatures != nullptr)
+        curvatures->assign (observations.size(), 0.0);
 
     double sum = 0.0;
-    for (const auto& o : observations)
+    for (std::size_t k = 0; k < observations.size(); ++k)
     {
+        const auto& o = observations[k];
         // An observation naming a point outside the data carries no information.
         if (o.a < 0 || o.a >= n || o.b >= n)
             continue;
@@ -184,16 +212,8 @@ double PreferenceModel::accumulate (const std::vector<double>& f, std::vector<do
             if (paired)
                 (*gradient)[static_cast<std::size_t> (o.b)] -= t.gradient;
         }
-        if (curvature != nullptr)
-        {
-            curvature->at (o.a, o.a) += t.curvature;
-            if (paired)
-            {
-                curvature->at (o.b, o.b) += t.curvature;
-                curvature->at (o.a, o.b) -= t.curvature;
-                curvature->at (o.b, o.a) -= t.curvature;
-            }
-        }
+        if (curvatures != nullptr)
+            (*curvatures)[k] = t.curvature;
     }
     return sum;
 }
@@ -210,7 +230,7 @@ void PreferenceModel::buildKernel()
     // four sums over the channels run side by side instead of each waiting on its own additions;
     // every sum keeps the channel order of kernel().
     const int n = count;
-    auto& k = work.kernel;
+    auto& k = work.scratch;
     if (k.rows != n || k.cols != n)
         k = Matrix (n, n, 0.0);
     const double* scales = inverseSquaredScales.data();
@@ -249,26 +269,26 @@ void PreferenceModel::buildKernel()
     }
 }
 
-void PreferenceModel::clearCurvature()
+void PreferenceModel::buildSystem()
 {
-    // W is zero but where observations put their curvature; only those entries are reset.
-    auto& w = work.curvature;
+    // B = K^-1 + W, lower triangle. W is zero but where the observations put their curvature h:
+    // +h at (a, a) and (b, b), -h at (a, b), added in the order of the observations.
     const int n = count;
-    if (w.rows != n || w.cols != n)
+    auto& system = work.scratch;
+    const auto& kernelInverse = work.kernelInverse;
+    for (int i = 0; i < n; ++i)
+        std::copy (kernelInverse.rowData (i), kernelInverse.rowData (i) + i + 1, system.rowData (i));
+    for (std::size_t k = 0; k < observations.size(); ++k)
     {
-        w = Matrix (n, n, 0.0);
-        return;
-    }
-    for (const auto& o : observations)
-    {
-        if (o.a < 0 || o.a >= n || o.b >= n)
+        const auto& o = observations[k];
+        if (o.a < 0 || o.a >= n || o.b >= n || o.a == o.b) // a point against itself adds h - h = 0
             continue;
-        w.at (o.a, o.a) = 0.0;
+        const double h = work.curvatures[k];
+        system.at (o.a, o.a) += h;
         if (o.b >= 0)
         {
-            w.at (o.b, o.b) = 0.0;
-            w.at (o.a, o.b) = 0.0;
-            w.at (o.b, o.a) = 0.0;
+            system.at (o.b, o.b) += h;
+            system.at (std::max (o.a, o.b), std::min (o.a, o.b)) -= h;
         }
     }
 }
@@ -281,14 +301,15 @@ bool PreferenceModel::fit()
 
     const int n = count;
     buildKernel();
-    if (! kernelFactor.compute (work.kernel))
+    if (! kernelFactor.compute (work.scratch))
         return false;
-    kernelFactor.inverseInto (kernelInverse);
+    const auto& kernelInverse = work.kernelInverse;
+    kernelFactor.inverseInto (work.kernelInverse);
 
     // The Newton system and the objective both use the same explicit K^-1, so that the line search
     // judges exactly the function whose curvature K^-1 + W the step came from.
     // psi(f) = l(f) - f.K^-1 f / 2, the log posterior up to a constant.
-    auto logPosterior = [this] (const std::vector<double>& f, double logLikelihood)
+    auto logPosterior = [&kernelInverse] (const std::vector<double>& f, double logLikelihood)
     {
         return logLikelihood - 0.5 * dot (f, kernelInverse.multiply (f));
     };
@@ -297,35 +318,34 @@ bool PreferenceModel::fit()
     f.resize (static_cast<std::size_t> (n), 0.0);
 
     auto& gradient = work.gradient;
-    auto& curvature = work.curvature;
     double logLikelihood = 0.0;
 
-    // B = K^-1 + W. W is zero off the entries the observations touch, so those are all that need
-    // adding to the copy of K^-1 (the same sums as adding the whole of W).
     auto factorSystemAt = [&] (const std::vector<double>& point)
     {
         gradient.assign (static_cast<std::size_t> (n), 0.0);
-        clearCurvature();
-        logLikelihood = accumulate (point, &gradient, &curvature);
+        logLikelihood = accumulateTerms (point, &gradient, &work.curvatures);
+        buildSystem();
+        return systemFactor.compute (work.scratch);
+    };
 
-        auto& system = work.system;
-        if (system.rows != n || system.cols != n)
-            system = Matrix (n, n, 0.0);
-        for (int i = 0; i < n; ++i) // the lower triangle is all the factorisation reads
-            std::copy (kernelInverse.rowData (i), kernelInverse.rowData (i) + i + 1, system.rowData (i));
-        for (const auto& o : observations)
+    // W f + g, from the observations' curvatures: W f gets h (f[a] - f[b]) at a and its negative at b.
+    auto newtonRightHandSide = [&] (const std::vector<double>& point)
+    {
+        std::vector<double> rhs (static_cast<std::size_t> (n), 0.0);
+        for (std::size_t k = 0; k < observations.size(); ++k)
         {
+            const auto& o = observations[k];
             if (o.a < 0 || o.a >= n || o.b >= n)
                 continue;
-            system.at (o.a, o.a) = kernelInverse.at (o.a, o.a) + curvature.at (o.a, o.a);
+            const auto a = static_cast<std::size_t> (o.a);
+            const double d = point[a] - (o.b >= 0 ? point[static_cast<std::size_t> (o.b)] : 0.0);
+            rhs[a] += work.curvatures[k] * d;
             if (o.b >= 0)
-            {
-                system.at (o.b, o.b) = kernelInverse.at (o.b, o.b) + curvature.at (o.b, o.b);
-                system.at (o.a, o.b) = kernelInverse.at (o.a, o.b) + curvature.at (o.a, o.b);
-                system.at (o.b, o.a) = kernelInverse.at (o.b, o.a) + curvature.at (o.b, o.a);
-            }
+                rhs[static_cast<std::size_t> (o.b)] -= work.curvatures[k] * d;
         }
-        return systemFactor.compute (system);
+        for (std::size_t i = 0; i < rhs.size(); ++i)
+            rhs[i] += gradient[i];
+        return rhs;
     };
 
     for (int iteration = 0; iteration < maxNewtonIterations; ++iteration)
@@ -335,10 +355,7 @@ bool PreferenceModel::fit()
         const double psiOld = logPosterior (f, logLikelihood);
 
         // Newton target: (K^-1 + W) f_new = W f + g.
-        auto rhs = curvature.multiply (f);
-        for (int i = 0; i < n; ++i)
-            rhs[static_cast<std::size_t> (i)] += gradient[static_cast<std::size_t> (i)];
-        const auto target = systemFactor.solve (rhs);
+        const auto target = systemFactor.solve (newtonRightHandSide (f));
 
         // Halve the step until psi does not fall; below t = 0.001 (t = 1/1024) the step is taken anyway.
         std::vector<double> trial (static_cast<std::size_t> (n));
@@ -346,7 +363,7 @@ bool PreferenceModel::fit()
         {
             for (std::size_t i = 0; i < trial.size(); ++i)
                 trial[i] = f[i] + t * (target[i] - f[i]);
-            const double psi = logPosterior (trial, accumulate (trial, nullptr, nullptr));
+            const double psi = logPosterior (trial, accumulateTerms (trial, nullptr, nullptr));
             if (psi >= psiOld - 1e-10 || t < 0.001)
                 break;
         }
@@ -373,7 +390,6 @@ void PreferenceModel::keepAsBest()
     // latent values are copied, since they are also where the next fit starts from.
     std::swap (kernelFactor, work.bestKernelFactor);
     std::swap (systemFactor, work.bestSystemFactor);
-    std::swap (kernelInverse, work.bestKernelInverse);
     work.bestLatent = latent;
     work.bestWeights = weights;
 }
@@ -382,7 +398,6 @@ void PreferenceModel::takeBest()
 {
     std::swap (kernelFactor, work.bestKernelFactor);
     std::swap (systemFactor, work.bestSystemFactor);
-    std::swap (kernelInverse, work.bestKernelInverse);
     latent = work.bestLatent;
     weights = work.bestWeights;
 }

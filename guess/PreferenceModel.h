@@ -102,7 +102,6 @@ public:
     bool fitted = false;
     Cholesky kernelFactor; // K
     Cholesky systemFactor; // K^-1 + W at the mode
-    Matrix kernelInverse;  // K^-1, needed as a matrix to form K^-1 + W
     std::vector<double> latent;  // posterior mode f
     std::vector<double> weights; // K^-1 f
     double logEvidence = 0.0;
@@ -112,14 +111,13 @@ private:
         without them: they hold nothing once a fit has returned. */
     struct Workspace
     {
-        Matrix kernel;    // K, lower triangle
-        Matrix curvature; // W, zero except while a Newton step uses it
-        Matrix system;    // K^-1 + W
+        Matrix kernelInverse; // K^-1, needed as a matrix to form K^-1 + W
+        Matrix scratch;       // K, then each K^-1 + W, lower triangles (what the factorisation reads)
         std::vector<double> gradient;
+        std::vector<double> curvatures; // h of each observation at the point of the last accumulate
 
         // The best fit of a length-scale search so far, kept instead of fitted again at the end.
         Cholesky bestKernelFactor, bestSystemFactor;
-        Matrix bestKernelInverse;
         std::vector<double> bestLatent, bestWeights;
 
         Workspace() = default;
@@ -133,7 +131,8 @@ private:
 
     void refreshInverseSquaredScales();
     void buildKernel();
-    void clearCurvature();
+    void buildSystem();
+    double accumulateTerms (const std::vector<double>& f, std::vector<double>* gradient, std::vector<double>* curvatures) const;
     void keepAsBest();
     void takeBest();
     bool dataIsConsistent() const noexcept;
