@@ -24,8 +24,9 @@ struct Cholesky
         and jitter = 0.1 s kept. */
     bool compute (const Matrix& a);
 
-    /** One attempt on A + jitter I. Fails as soon as a pivot is not a positive finite number; the
-        partial factor stays. */
+    /** One attempt on A + jitter I, blocked and right-looking, in the storage of `lower` (allocated
+        only when the size changes). Fails as soon as a pivot is not a positive finite number; the
+        columns finished before it stay. */
     bool factor (const Matrix& a, double jitterToAdd);
 
     /** x with A x = b, by forward then backward substitution with L. b must hold at least n values
@@ -36,10 +37,16 @@ struct Cholesky
         with the inverse is a solve. */
     Matrix inverse() const;
 
+    /** The same A^-1 written into `result`, whose storage is reused when it already has the size. */
+    void inverseInto (Matrix& result) const;
+
     /** log det A = 2 sum log L[i][i]; 0 for an empty factor. */
     double logDeterminant() const noexcept;
 
     int size() const noexcept { return lower.rows; }
+
+private:
+    std::vector<double> packedPanel; // workspace of factor, kept to spare an allocation per call
 };
 
 } // namespace quorvane::guess

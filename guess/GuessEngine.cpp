@@ -45,7 +45,8 @@ GuessEngine::GuessEngine (std::uint64_t seed, EngineSettings engineSettings)
       radius (settings.initialRadius),
       soundRadius (settings.initialSoundRadius),
       model (channelCount()),
-      lengthScales (static_cast<std::size_t> (channelCount()), settings.baseLengthScale)
+      lengthScales (static_cast<std::size_t> (channelCount()), settings.baseLengthScale),
+      pairDistances (channelCount())
 {
     newSearch (space.defaults());
 }
@@ -63,6 +64,7 @@ void GuessEngine::newSearch (const Patch& patch)
 
     history.clear();
     encoded.clear();
+    pairDistances.clear();
     events.clear();
     pendingTweak.reset();
     pending.clear(); // a pick from the old search's gallery must not add its tiles to this one
@@ -138,6 +140,7 @@ int GuessEngine::addEntry (HistoryEntry entry, std::vector<int>& tracked)
     }
 
     encoded.push_back (encodeEntry (entry));
+    appendPairDistances();
     history.push_back (std::move (entry));
     dirty = true;
     return static_cast<int> (history.size()) - 1;
@@ -156,6 +159,7 @@ void GuessEngine::removeEntry (int index, std::vector<int>& tracked)
 
     history.erase (history.begin() + index);
     encoded.erase (encoded.begin() + index);
+    pairDistances.remove (index);
 
     std::erase_if (events, [index] (const Event& e) { return e.a == index || e.b == index; });
     for (auto& e : events)
@@ -226,6 +230,8 @@ void GuessEngine::describeMissing()
         encoded[missing[j]].descriptor = described[j].values;
         history[missing[j]].sound = std::move (described[j]);
     }
+    if (count > 0)
+        rebuildPairDistances();
     dirty = true;
 }
 
@@ -277,6 +283,7 @@ void GuessEngine::restore (const Snapshot& s)
         conform (entry);
         encoded.push_back (encodeEntry (entry));
     }
+    rebuildPairDistances();
     events = s.events;
 
     const int n = static_cast<int> (history.size());

@@ -8,6 +8,7 @@
 #include "Guess.h"
 #include "HistoryEntry.h"
 #include "MersenneTwister64.h"
+#include "PairDistances.h"
 #include "PreferenceModel.h"
 #include "SearchSpace.h"
 
@@ -286,7 +287,7 @@ public:
     std::vector<Guess> pending;           // the last gallery's tiles, not yet in the history
     mutable PreferenceModel model;
     mutable std::vector<double> lengthScales;
-    mutable std::vector<double> pairDistances;
+    PairDistances pairDistances;          // between every two entries, kept in step with `encoded`
     mutable bool dirty = true;
     mutable bool modelFitted = false;
     mutable int best = -1;
@@ -301,6 +302,8 @@ private:
     HistoryEntry entryFor (const Guess& g) const;
     void setRadius (double newRadius);
     void channelDistances (const Encoded& a, const Encoded& b, double* out) const;
+    void appendPairDistances();
+    void rebuildPairDistances();
     std::vector<double> distancesToHistory (const std::vector<const Encoded*>& points) const;
     std::vector<double> distancesBetween (const std::vector<const Encoded*>& points) const;
     void fix (Patch& patch, const Patch& reference) const;

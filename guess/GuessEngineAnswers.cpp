@@ -252,18 +252,9 @@ void GuessEngine::updateModel() const
     if (answers.empty())
         return;
 
-    // Every entry is a data point; D[(i n + j) C + c] holds channel c's squared distance of i and j.
+    // Every entry is a data point; the pair distances were kept up to date as entries came and went.
     const int n = static_cast<int> (history.size());
     const auto channels = static_cast<std::size_t> (channelCount());
-    const auto un = static_cast<std::size_t> (n);
-    pairDistances.assign (un * un * channels, 0.0);
-    for (std::size_t i = 1; i < un; ++i)
-        for (std::size_t j = 0; j < i; ++j)
-        {
-            double* ij = pairDistances.data() + (i * un + j) * channels;
-            channelDistances (encoded[i], encoded[j], ij);
-            std::copy (ij, ij + channels, pairDistances.data() + (j * un + i) * channels);
-        }
 
     // Only channels on which the answered entries differ can be learned from.
     const auto observed = observedEntries();
@@ -274,9 +265,7 @@ void GuessEngine::updateModel() const
         for (std::size_t x = 0; x < observed.size() && ! differs; ++x)
             for (std::size_t y = 0; y < x && ! differs; ++y)
             {
-                const auto i = static_cast<std::size_t> (observed[x]);
-                const auto j = static_cast<std::size_t> (observed[y]);
-                differs = pairDistances[(i * un + j) * channels + c] > 1e-9;
+                differs = pairDistances.pair (observed[x], observed[y])[c] > 1e-9;
             }
         if (differs)
             active.push_back (static_cast<int> (c));
@@ -285,8 +274,8 @@ void GuessEngine::updateModel() const
     // Every refit starts the latent values from zero rather than from the previous fit, so that the
     // fit depends on the search alone: a restored snapshot then proposes exactly what the engine it
     // was taken from would have proposed.
-    model.setData (0, {}, {});
-    model.setData (n, pairDistances, std::move (answers));
+    model.setData (PairDistances (model.dimensions), {});
+    model.setData (pairDistances, std::move (answers));
     model.setLengthScales (lengthScales);
     model.fitLengthScales (active, settings.baseLengthScale, settings.lengthScalePriorSd, lengthScaleBudget (n));
     lengthScales = model.lengthScales;
@@ -341,6 +330,20 @@ void GuessEngine::channelDistances (const Encoded& a, const Encoded& b, double* 
 {
     space.groupDistances (a, b, out);
     Perception::groupDistances (a.descriptor, b.descriptor, out + space.groups.size());
+}
+
+void GuessEngine::appendPairDistances()
+{
+    // The new entry is the last of `encoded`; the table has a row for every entry before it.
+    const auto& added = encoded.back();
+    pairDistances.append ([&] (int k, double* out) { channelDistances (added, encoded[static_cast<std::size_t> (k)], out); });
+}
+
+void GuessEngine::rebuildPairDistances()
+{
+    pairDistances = PairDistances (channelCount());
+    for (std::size_t i = 0; i < encoded.size(); ++i)
+        pairDistances.append ([&] (int k, double* out) { channelDistances (encoded[i], encoded[static_cast<std::size_t> (k)], out); });
 }
 
 } // namespace quorvane::guess

@@ -102,9 +102,9 @@ void PreferenceModel::refreshInverseSquaredScales()
         inverseSquaredScales[c] = 1.0 / (lengthScales[c] * lengthScales[c]);
 }
 
-void PreferenceModel::setData (int n, std::vector<double> pairDistances, std::vector<Observation> answers)
+void PreferenceModel::setData (PairDistances pairDistances, std::vector<Observation> answers)
 {
-    n = std::max (n, 0);
+    const int n = pairDistances.size();
     if (n < count)
         latent.assign (static_cast<std::size_t> (n), 0.0);
     else
@@ -114,6 +114,18 @@ void PreferenceModel::setData (int n, std::vector<double> pairDistances, std::ve
     distances = std::move (pairDistances);
     observations = std::move (answers);
     fitted = false;
+}
+
+void PreferenceModel::setData (int n, const std::vector<double>& pairDistances, std::vector<Observation> answers)
+{
+    // A table too short for n points leaves the model without consistent data: it will not fit.
+    n = std::max (n, 0);
+    setData (PairDistances::fromFull (n, dimensions, pairDistances), std::move (answers));
+    if (count != n)
+    {
+        latent.assign (static_cast<std::size_t> (n), 0.0);
+        count = n;
+    }
 }
 
 void PreferenceModel::setLengthScales (const std::vector<double>& scales)
@@ -149,14 +161,42 @@ std::vector<double> PreferenceModel::kernelVector (const double* query) const
 double PreferenceModel::accumulate (const std::vector<double>& f, std::vector<double>* gradient, Matrix* curvature) const
 {
     const auto n = static_cast<int> (f.size());
+    std::vector<double> curvatures;
+    const double sum = accumulateTerms (f, gradient, curvature != nullptr ? &curvatures : nullptr);
+    if (curvature == nullptr)
+        return sum;
+
+    if (curvature->rows != n || curvature->cols != n)
+        *curvature = Matrix (n, n, 0.0);
+    for (std::size_t k = 0; k < observations.size(); ++k)
+    {
+        const auto& o = observations[k];
+        if (o.a < 0 || o.a >= n || o.b >= n)
+            continue;
+        const double h = curvatures[k];
+        curvature->at (o.a, o.a) += h;
+        if (o.b >= 0)
+        {
+            curvature->at (o.b, o.b) += h;
+            curvature->at (o.a, o.b) -= h;
+            curvature->at (o.b, o.a) -= h;
+        }
+    }
+    return sum;
+}
+
+double PreferenceModel::accumulateTerms (const std::vector<double>& f, std::vector<double>* gradient, std::vector<double>* curvatures) const
+{
+    const auto n = static_cast<int> (f.size());
     if (gradient != nullptr && gradient->size() < f.size())
         gradient->resize (f.size(), 0.0);
-    if (curvature != nullptr && (curvature->rows != n || curvature->cols != n))
-        *curvature = Matrix (n, n, 0.0);
+    if (curvatures != nullptr)
+        curvatures->assign (observations.size(), 0.0);
 
     double sum = 0.0;
-    for (const auto& o : observations)
+    for (std::size_t k = 0; k < observations.size(); ++k)
     {
+        const auto& o = observations[k];
         // An observation naming a point outside the data carries no information.
         if (o.a < 0 || o.a >= n || o.b >= n)
             continue;
@@ -172,25 +212,85 @@ double PreferenceModel::accumulate (const std::vector<double>& f, std::vector<do
             if (paired)
                 (*gradient)[static_cast<std::size_t> (o.b)] -= t.gradient;
         }
-        if (curvature != nullptr)
-        {
-            curvature->at (o.a, o.a) += t.curvature;
-            if (paired)
-            {
-                curvature->at (o.b, o.b) += t.curvature;
-                curvature->at (o.a, o.b) -= t.curvature;
-                curvature->at (o.b, o.a) -= t.curvature;
-            }
-        }
+        if (curvatures != nullptr)
+            (*curvatures)[k] = t.curvature;
     }
     return sum;
 }
 
 bool PreferenceModel::dataIsConsistent() const noexcept
 {
-    const auto n = static_cast<std::size_t> (count);
-    return distances.size() >= n * n * static_cast<std::size_t> (dimensions)
+    return distances.size() == count && distances.channels() == dimensions
         && inverseSquaredScales.size() == static_cast<std::size_t> (dimensions);
+}
+
+void PreferenceModel::buildKernel()
+{
+    // Only the lower triangle: the factorisation reads no more. Four pairs at a time, so that the
+    // four sums over the channels run side by side instead of each waiting on its own additions;
+    // every sum keeps the channel order of kernel().
+    const int n = count;
+    auto& k = work.scratch;
+    if (k.rows != n || k.cols != n)
+        k = Matrix (n, n, 0.0);
+    const double* scales = inverseSquaredScales.data();
+    auto fromSquaredRadius = [] (double r2)
+    {
+        const double r = std::sqrt (r2);
+        return (1.0 + sqrtFive * r + (5.0 / 3.0) * r2) * std::exp (-sqrtFive * r);
+    };
+
+    for (int i = 0; i < n; ++i)
+    {
+        double* row = k.rowData (i);
+        int j = 0;
+        for (; j + 4 <= i; j += 4)
+        {
+            const double* d0 = distances.pair (i, j);
+            const double* d1 = distances.pair (i, j + 1);
+            const double* d2 = distances.pair (i, j + 2);
+            const double* d3 = distances.pair (i, j + 3);
+            double r0 = 0.0, r1 = 0.0, r2 = 0.0, r3 = 0.0;
+            for (int c = 0; c < dimensions; ++c)
+            {
+                r0 += d0[c] * scales[c];
+                r1 += d1[c] * scales[c];
+                r2 += d2[c] * scales[c];
+                r3 += d3[c] * scales[c];
+            }
+            row[j] = fromSquaredRadius (r0);
+            row[j + 1] = fromSquaredRadius (r1);
+            row[j + 2] = fromSquaredRadius (r2);
+            row[j + 3] = fromSquaredRadius (r3);
+        }
+        for (; j < i; ++j)
+            row[j] = kernel (distances.pair (i, j));
+        row[i] = kernelDiagonal;
+    }
+}
+
+void PreferenceModel::buildSystem()
+{
+    // B = K^-1 + W, lower triangle. W is zero but where the observations put their curvature h:
+    // +h at (a, a) and (b, b), -h at (a, b), added in the order of the observations.
+    const int n = count;
+    auto& system = work.scratch;
+    const auto& kernelInverse = work.kernelInverse;
+    for (int i = 0; i < n; ++i)
+        std::copy (kernelInverse.rowData (i), kernelInverse.rowData (i) + i + 1, system.rowData (i));
+    for (std::size_t k = 0; k < observations.size(); ++k)
+    {
+        const auto& o = observations[k];
+        if (o.a < 0 || o.a >= n || o.b >= n || o.a == o.b) // a point against itself adds h - h = 0
+            continue;
+        const double h = work.curvatures[k];
+        system.at (o.a, o.a) += h;
+        if (o.b >= 0)
+        {
+            system.at (o.b, o.b) += h;
+            system.at (std::max (o.a, o.b), std::min (o.a, o.b)) -= h;
+        }
+    }
 }
 
 bool PreferenceModel::fit()
@@ -200,28 +300,16 @@ bool PreferenceModel::fit()
         return false;
 
     const int n = count;
-    const auto stride = static_cast<std::size_t> (dimensions);
-
-    Matrix k (n, n, 0.0);
-    for (int i = 0; i < n; ++i)
-    {
-        k.at (i, i) = kernelDiagonal;
-        for (int j = 0; j < i; ++j)
-        {
-            const double value = kernel (distances.data() + (static_cast<std::size_t> (i) * static_cast<std::size_t> (n) + static_cast<std::size_t> (j)) * stride);
-            k.at (i, j) = value;
-            k.at (j, i) = value;
-        }
-    }
-
-    if (! kernelFactor.compute (k))
+    buildKernel();
+    if (! kernelFactor.compute (work.scratch))
         return false;
-    kernelInverse = kernelFactor.inverse();
+    const auto& kernelInverse = work.kernelInverse;
+    kernelFactor.inverseInto (work.kernelInverse);
 
     // The Newton system and the objective both use the same explicit K^-1, so that the line search
     // judges exactly the function whose curvature K^-1 + W the step came from.
     // psi(f) = l(f) - f.K^-1 f / 2, the log posterior up to a constant.
-    auto logPosterior = [this] (const std::vector<double>& f, double logLikelihood)
+    auto logPosterior = [&kernelInverse] (const std::vector<double>& f, double logLikelihood)
     {
         return logLikelihood - 0.5 * dot (f, kernelInverse.multiply (f));
     };
@@ -229,18 +317,35 @@ bool PreferenceModel::fit()
     std::vector<double> f = latent;
     f.resize (static_cast<std::size_t> (n), 0.0);
 
-    std::vector<double> gradient;
-    Matrix curvature;
+    auto& gradient = work.gradient;
     double logLikelihood = 0.0;
 
     auto factorSystemAt = [&] (const std::vector<double>& point)
     {
         gradient.assign (static_cast<std::size_t> (n), 0.0);
-        curvature = Matrix (n, n, 0.0);
-        logLikelihood = accumulate (point, &gradient, &curvature);
-        Matrix system = kernelInverse;
-        system += curvature;
-        return systemFactor.compute (system);
+        logLikelihood = accumulateTerms (point, &gradient, &work.curvatures);
+        buildSystem();
+        return systemFactor.compute (work.scratch);
+    };
+
+    // W f + g, from the observations' curvatures: W f gets h (f[a] - f[b]) at a and its negative at b.
+    auto newtonRightHandSide = [&] (const std::vector<double>& point)
+    {
+        std::vector<double> rhs (static_cast<std::size_t> (n), 0.0);
+        for (std::size_t k = 0; k < observations.size(); ++k)
+        {
+            const auto& o = observations[k];
+            if (o.a < 0 || o.a >= n || o.b >= n)
+                continue;
+            const auto a = static_cast<std::size_t> (o.a);
+            const double d = point[a] - (o.b >= 0 ? point[static_cast<std::size_t> (o.b)] : 0.0);
+            rhs[a] += work.curvatures[k] * d;
+            if (o.b >= 0)
+                rhs[static_cast<std::size_t> (o.b)] -= work.curvatures[k] * d;
+        }
+        for (std::size_t i = 0; i < rhs.size(); ++i)
+            rhs[i] += gradient[i];
+        return rhs;
     };
 
     for (int iteration = 0; iteration < maxNewtonIterations; ++iteration)
@@ -250,10 +355,7 @@ bool PreferenceModel::fit()
         const double psiOld = logPosterior (f, logLikelihood);
 
         // Newton target: (K^-1 + W) f_new = W f + g.
-        auto rhs = curvature.multiply (f);
-        for (int i = 0; i < n; ++i)
-            rhs[static_cast<std::size_t> (i)] += gradient[static_cast<std::size_t> (i)];
-        const auto target = systemFactor.solve (rhs);
+        const auto target = systemFactor.solve (newtonRightHandSide (f));
 
         // Halve the step until psi does not fall; below t = 0.001 (t = 1/1024) the step is taken anyway.
         std::vector<double> trial (static_cast<std::size_t> (n));
@@ -261,7 +363,7 @@ bool PreferenceModel::fit()
         {
             for (std::size_t i = 0; i < trial.size(); ++i)
                 trial[i] = f[i] + t * (target[i] - f[i]);
-            const double psi = logPosterior (trial, accumulate (trial, nullptr, nullptr));
+            const double psi = logPosterior (trial, accumulateTerms (trial, nullptr, nullptr));
             if (psi >= psiOld - 1e-10 || t < 0.001)
                 break;
         }
@@ -280,6 +382,24 @@ bool PreferenceModel::fit()
     logEvidence = logLikelihood - 0.5 * dot (f, weights) - 0.5 * kernelFactor.logDeterminant() - 0.5 * systemFactor.logDeterminant();
     fitted = true;
     return true;
+}
+
+void PreferenceModel::keepAsBest()
+{
+    // The factors change places with the kept ones, whose storage the next fit then reuses; the
+    // latent values are copied, since they are also where the next fit starts from.
+    std::swap (kernelFactor, work.bestKernelFactor);
+    std::swap (systemFactor, work.bestSystemFactor);
+    work.bestLatent = latent;
+    work.bestWeights = weights;
+}
+
+void PreferenceModel::takeBest()
+{
+    std::swap (kernelFactor, work.bestKernelFactor);
+    std::swap (systemFactor, work.bestSystemFactor);
+    latent = work.bestLatent;
+    weights = work.bestWeights;
 }
 
 double PreferenceModel::objective (const std::vector<double>& logScales, const std::vector<int>& active,
@@ -323,6 +443,9 @@ void PreferenceModel::fitLengthScales (const std::vector<int>& activeChannels, d
     const double logBase = std::log (baseScale);
     double best = objective (theta, active, logBase, priorSpread);
     int evaluations = 1;
+    bool bestFitted = fitted;
+    double bestEvidence = logEvidence;
+    keepAsBest();
 
     if (budget >= 2)
     {
@@ -347,6 +470,9 @@ void PreferenceModel::fitLengthScales (const std::vector<int>& activeChannels, d
                     if (score > best + 1e-9)
                     {
                         best = score;
+                        bestFitted = fitted;
+                        bestEvidence = logEvidence;
+                        keepAsBest();
                         improved = true;
                         break;
                     }
@@ -358,7 +484,13 @@ void PreferenceModel::fitLengthScales (const std::vector<int>& activeChannels, d
         }
     }
 
-    objective (theta, active, logBase, priorSpread);
+    // The model as the fit at the best length scales left it.
+    for (int c : active)
+        lengthScales[static_cast<std::size_t> (c)] = std::exp (theta[static_cast<std::size_t> (c)]);
+    refreshInverseSquaredScales();
+    takeBest();
+    fitted = bestFitted;
+    logEvidence = bestEvidence;
 }
 
 PreferenceModel::Prediction PreferenceModel::predict (const double* query) const

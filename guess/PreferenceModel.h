@@ -2,6 +2,7 @@
 
 #include "Cholesky.h"
 #include "Matrix.h"
+#include "PairDistances.h"
 
 #include <vector>
 
@@ -31,7 +32,9 @@ struct Observation
 
     Numerical trouble never throws: a kernel or Newton system that cannot be factorised leaves the
     model unfitted, and an unfitted model predicts mean 0, variance 1 and a zero joint covariance.
-    A plain value type; the guess engine copies it with itself for every proposal. */
+    A value type; the guess engine copies it with itself for every proposal. The distances are a
+    shared, immutable table, so a copy does not copy them, and the fit's scratch matrices are not
+    copied at all (a copy makes its own when it first fits). */
 class PreferenceModel
 {
 public:
@@ -49,10 +52,13 @@ public:
 
     explicit PreferenceModel (int dimensionCount = 0);
 
-    /** Takes over n points' channel distances (index (i n + j) dims + c, symmetric, zero diagonal)
-        and the observations. The latent values stay as the warm start of the next fit (padded with
-        zeros), unless n shrank, when they restart from zeros. Not fitted afterwards. */
-    void setData (int n, std::vector<double> pairDistances, std::vector<Observation> answers);
+    /** Takes over the points' channel distances (shared, not copied) and the observations. The
+        latent values stay as the warm start of the next fit (padded with zeros), unless the number
+        of points shrank, when they restart from zeros. Not fitted afterwards. */
+    void setData (PairDistances pairDistances, std::vector<Observation> answers);
+
+    /** The same from a full table of n points: index (i n + j) dims + c, symmetric, zero diagonal. */
+    void setData (int n, const std::vector<double>& pairDistances, std::vector<Observation> answers);
 
     /** Copies the length scales, padded with 0.3 or truncated to the channel count; an entry that is
         not a positive finite number becomes 0.3. Not fitted. */
@@ -73,9 +79,9 @@ public:
     bool fit();
 
     /** Tunes the length scales of the `active` channels by a coordinate search in log space and
-        leaves the model fitted at the best ones (unfitted if that final fit fails). The objective is
-        the log evidence minus sum over active c of ((log l_c - log l0) / sigma)^2 / 2. At most
-        `budget` fits, not counting the final one. */
+        leaves the model as the fit at the best ones left it (unfitted if that fit failed). The
+        objective is the log evidence minus sum over active c of ((log l_c - log l0) / sigma)^2 / 2.
+        At most `budget` fits; the best one is kept rather than fitted again. */
     void fitLengthScales (const std::vector<int>& active, double baseScale, double priorSpread, int budget);
 
     /** Posterior mean and variance (at least 1e-9) of one query's latent value. */
@@ -89,20 +95,46 @@ public:
     // values to find the best sound). Change it only through the operations above.
     int dimensions = 0;
     int count = 0;
-    std::vector<double> distances;
+    PairDistances distances;
     std::vector<Observation> observations;
     std::vector<double> lengthScales;
     std::vector<double> inverseSquaredScales;
     bool fitted = false;
     Cholesky kernelFactor; // K
     Cholesky systemFactor; // K^-1 + W at the mode
-    Matrix kernelInverse;  // K^-1, needed as a matrix to form K^-1 + W
     std::vector<double> latent;  // posterior mode f
     std::vector<double> weights; // K^-1 f
     double logEvidence = 0.0;
 
 private:
+    /** Matrices and vectors a fit reuses from one call to the next. A copy of the model starts
+        without them: they hold nothing once a fit has returned. */
+    struct Workspace
+    {
+        Matrix kernelInverse; // K^-1, needed as a matrix to form K^-1 + W
+        Matrix scratch;       // K, then each K^-1 + W, lower triangles (what the factorisation reads)
+        std::vector<double> gradient;
+        std::vector<double> curvatures; // h of each observation at the point of the last accumulate
+
+        // The best fit of a length-scale search so far, kept instead of fitted again at the end.
+        Cholesky bestKernelFactor, bestSystemFactor;
+        std::vector<double> bestLatent, bestWeights;
+
+        Workspace() = default;
+        Workspace (const Workspace&) {}
+        Workspace (Workspace&&) noexcept = default;
+        Workspace& operator= (const Workspace&) { return *this; }
+        Workspace& operator= (Workspace&&) noexcept = default;
+        ~Workspace() = default;
+    };
+    Workspace work;
+
     void refreshInverseSquaredScales();
+    void buildKernel();
+    void buildSystem();
+    double accumulateTerms (const std::vector<double>& f, std::vector<double>* gradient, std::vector<double>* curvatures) const;
+    void keepAsBest();
+    void takeBest();
     bool dataIsConsistent() const noexcept;
     double objective (const std::vector<double>& logScales, const std::vector<int>& active,
                       double logBase, double priorSpread);

@@ -1,10 +1,15 @@
 #include "guess/Cholesky.h"
+#include "guess/Draws.h"
+#include "guess/MersenneTwister64.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace quorvane::guess
 {
@@ -43,6 +48,82 @@ namespace
             for (int j = 0; j < a.cols; ++j)
                 result.at (j, i) = a.at (i, j);
         return result;
+    }
+
+    // A random symmetric positive definite matrix: M M^T / n plus a diagonal that keeps it well
+    // away from singular.
+    Matrix randomPositiveDefinite (int n, std::uint64_t seed)
+    {
+        MersenneTwister64 g (seed);
+        Matrix m (n, n, 0.0);
+        for (auto& x : m.values)
+            x = uniformDraw (g) - 0.5;
+        Matrix a (n, n, 0.0);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+            {
+                double s = 0.0;
+                for (int k = 0; k < n; ++k)
+                    s += m.at (i, k) * m.at (j, k);
+                a.at (i, j) = s / n + (i == j ? 0.5 : 0.0);
+            }
+        return a;
+    }
+
+    // The textbook column-by-column factorisation, one entry at a time.
+    Matrix referenceFactor (const Matrix& a)
+    {
+        const int n = a.rows;
+        Matrix l (n, n, 0.0);
+        for (int j = 0; j < n; ++j)
+        {
+            double d = a.at (j, j);
+            for (int k = 0; k < j; ++k)
+                d -= l.at (j, k) * l.at (j, k);
+            l.at (j, j) = std::sqrt (d);
+            for (int i = j + 1; i < n; ++i)
+            {
+                double s = a.at (i, j);
+                for (int k = 0; k < j; ++k)
+                    s -= l.at (i, k) * l.at (j, k);
+                l.at (i, j) = s / l.at (j, j);
+            }
+        }
+        return l;
+    }
+
+    // A^-1 column by column: L y = e_j forward, then L^T x = y backward.
+    Matrix referenceInverse (const Matrix& l)
+    {
+        const int n = l.rows;
+        Matrix inverse (n, n, 0.0);
+        for (int j = 0; j < n; ++j)
+        {
+            std::vector<double> y (static_cast<std::size_t> (n), 0.0);
+            for (int i = 0; i < n; ++i)
+            {
+                double s = i == j ? 1.0 : 0.0;
+                for (int k = 0; k < i; ++k)
+                    s -= l.at (i, k) * y[static_cast<std::size_t> (k)];
+                y[static_cast<std::size_t> (i)] = s / l.at (i, i);
+            }
+            for (int i = n - 1; i >= 0; --i)
+            {
+                double s = y[static_cast<std::size_t> (i)];
+                for (int k = i + 1; k < n; ++k)
+                    s -= l.at (k, i) * inverse.at (k, j);
+                inverse.at (i, j) = s / l.at (i, i);
+            }
+        }
+        return inverse;
+    }
+
+    double largestDifference (const Matrix& a, const Matrix& b)
+    {
+        double largest = 0.0;
+        for (std::size_t k = 0; k < a.values.size(); ++k)
+            largest = std::max (largest, std::abs (a.values[k] - b.values[k]));
+        return largest;
     }
 
     // A kernel-like matrix of nearly equal points: positive definite but badly conditioned.
@@ -160,6 +241,66 @@ TEST (Cholesky, InverseIsExactlySymmetric)
     for (int i = 0; i < a.rows; ++i)
         for (int j = 0; j < i; ++j)
             ASSERT_EQ (inverse.at (i, j), inverse.at (j, i)) << i << ", " << j;
+}
+
+TEST (Cholesky, FactorAndInverseMatchThePlainReference)
+{
+    // Sizes around the block of columns the factorisation works in and the groups of rows the
+    // inverse works in, so that every ragged edge is met.
+    for (int n : { 1, 2, 3, 5, 8, 31, 32, 33, 63, 64, 65, 100, 129 })
+    {
+        const auto a = randomPositiveDefinite (n, static_cast<std::uint64_t> (n));
+        Cholesky c;
+        ASSERT_TRUE (c.compute (a)) << n;
+        EXPECT_EQ (c.jitter, 0.0) << n;
+
+        const auto expected = referenceFactor (a);
+        EXPECT_LT (largestDifference (c.lower, expected), 1e-12) << n;
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j)
+                ASSERT_EQ (c.lower.at (i, j), 0.0) << n << ": " << i << ", " << j;
+
+        const auto inverse = c.inverse();
+        EXPECT_LT (largestDifference (inverse, referenceInverse (expected)), 1e-10) << n;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < i; ++j)
+                ASSERT_EQ (inverse.at (i, j), inverse.at (j, i)) << n << ": " << i << ", " << j;
+    }
+}
+
+TEST (Cholesky, ReusedBuffersGiveTheSameBitsAsFreshOnes)
+{
+    // One object factorises matrices of changing sizes, and one result takes inverses of changing
+    // sizes: nothing left from an earlier call may leak into a later one.
+    Cholesky reused;
+    Matrix reusedInverse (70, 70, 123.0);
+    for (int n : { 70, 33, 70, 5, 70 })
+    {
+        const auto a = randomPositiveDefinite (n, 100 + static_cast<std::uint64_t> (n));
+        Cholesky fresh;
+        ASSERT_TRUE (fresh.compute (a));
+        ASSERT_TRUE (reused.compute (a));
+        EXPECT_EQ (reused.lower.values, fresh.lower.values) << n;
+
+        reused.inverseInto (reusedInverse);
+        EXPECT_EQ (reusedInverse.values, fresh.inverse().values) << n;
+    }
+}
+
+TEST (Cholesky, NotPositiveDefiniteLateInTheMatrixIsReported)
+{
+    // The identity with an indefinite pair [[1, 2], [2, 1]] (eigenvalue -1) in rows 40 and 41: the
+    // first block of columns goes through, the pivot of row 41 cannot, with any jitter on the ladder.
+    Matrix a (50, 50, 0.0);
+    for (int i = 0; i < 50; ++i)
+        a.at (i, i) = 1.0;
+    a.at (40, 41) = a.at (41, 40) = 2.0;
+
+    Cholesky c;
+    EXPECT_FALSE (c.factor (a, 0.0));
+    EXPECT_FALSE (c.compute (a));
+    EXPECT_EQ (c.jitter, 0.1);
+    EXPECT_EQ (c.lower.at (40, 40), std::sqrt (1.1)); // the columns before the failed pivot stay
 }
 
 } // namespace quorvane::guess

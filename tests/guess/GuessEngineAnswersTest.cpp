@@ -371,21 +371,20 @@ TEST (GuessEngineAnswers, LengthScaleSearchSpendsLessAsTheHistoryGrows)
         ASSERT_TRUE (engine.modelFitted);
 
         const auto observed = engine.observedEntries();
-        const auto n = engine.history.size();
         std::vector<int> active;
         for (std::size_t ch = 0; ch < 19; ++ch)
         {
             bool differs = false;
             for (int i : observed)
                 for (int j : observed)
-                    differs = differs || engine.pairDistances[(static_cast<std::size_t> (i) * n + static_cast<std::size_t> (j)) * 19 + ch] > 1e-9;
+                    differs = differs || (i != j && engine.pairDistances.pair (i, j)[ch] > 1e-9);
             if (differs)
                 active.push_back (static_cast<int> (ch));
         }
         auto searched = [&] (int budget)
         {
             PreferenceModel model (19);
-            model.setData (static_cast<int> (n), engine.pairDistances, engine.observations());
+            model.setData (engine.pairDistances, engine.observations());
             model.fitLengthScales (active, 0.3, 0.7, budget);
             return model.lengthScales;
         };

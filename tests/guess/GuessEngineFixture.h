@@ -4,11 +4,14 @@
 #include "SyntheticDescriber.h"
 
 #include "guess/GuessEngine.h"
+#include "guess/Perception.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quorvane::guess::testing
 {
@@ -58,6 +61,32 @@ inline void expectConsistent (const GuessEngine& engine, const std::string& wher
     }
     for (std::size_t i = 0; i < engine.history.size(); ++i)
         EXPECT_EQ (engine.encoded[i].values, space().encode (engine.history[i].patch).values) << "entry " << i;
+}
+
+/** The engine's kept pair distances are, bit for bit, what measuring every pair afresh gives. */
+inline void expectPairDistancesMatch (const GuessEngine& engine, const std::string& where = {})
+{
+    SCOPED_TRACE (where);
+    const int n = static_cast<int> (engine.encoded.size());
+    const auto groups = space().groups.size();
+    const auto channels = groups + static_cast<std::size_t> (Perception::groupCount);
+    ASSERT_EQ (engine.pairDistances.size(), n);
+    ASSERT_EQ (engine.pairDistances.channels(), static_cast<int> (channels));
+
+    std::vector<double> measured (channels);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < i; ++j)
+        {
+            const auto& a = engine.encoded[static_cast<std::size_t> (i)];
+            const auto& b = engine.encoded[static_cast<std::size_t> (j)];
+            space().groupDistances (a, b, measured.data());
+            Perception::groupDistances (a.descriptor, b.descriptor, measured.data() + groups);
+            for (auto [first, second] : { std::pair { i, j }, std::pair { j, i } })
+            {
+                const double* kept = engine.pairDistances.pair (first, second);
+                ASSERT_EQ (std::vector<double> (kept, kept + channels), measured) << "pair " << first << ", " << second;
+            }
+        }
 }
 
 /** The values of every parameter of a lock group. */

@@ -133,6 +133,7 @@ TEST (GuessEngineSoak, FourHundredQuestionsAndAHistoryPastItsLimit)
         soak.userActs();
         soak.ask();
         expectConsistent (soak.engine, "question " + std::to_string (step));
+        expectPairDistancesMatch (soak.engine, "question " + std::to_string (step));
     }
 
     auto& engine = soak.engine;
@@ -158,6 +159,8 @@ TEST (GuessEngineSoak, FourHundredQuestionsAndAHistoryPastItsLimit)
         largest = std::max (largest, engine.history.size());
         expectConsistent (engine, "long search, question " + std::to_string (step));
     }
+
+    expectPairDistancesMatch (engine, "past the limit");
 
     EXPECT_EQ (largest, 256u);
     EXPECT_GT (added, 200);

@@ -159,6 +159,41 @@ TEST (GuessEngineState, FullHistoryDropsTheOldestUnprotectedEntryAndRenumbers)
     expectConsistent (engine);
 }
 
+TEST (GuessEngineState, KeptPairDistancesFollowEveryChangeOfTheHistory)
+{
+    // Entries arrive, get dropped at the limit and from the middle, are described late and come
+    // back through a snapshot: after each, the kept table equals a fresh measurement of all pairs.
+    EngineSettings settings;
+    settings.maxHistory = 6;
+    GuessEngine engine (1, settings);
+    for (int k = 1; k < 14; ++k)
+    {
+        engine.addEntry (entryWith (distinctPatch (k)));
+        engine.current = static_cast<int> (engine.history.size()) - 1;
+        expectPairDistancesMatch (engine, "added " + std::to_string (k));
+    }
+
+    engine.removeEntry (2);
+    expectPairDistancesMatch (engine, "removed from the middle");
+    engine.addEntry (entryWith (distinctPatch (20)));
+    expectPairDistancesMatch (engine, "added into a freed place");
+
+    engine.setListener (synthetic()); // every entry so far gets its description now
+    ASSERT_TRUE (engine.history[0].sound.isComplete());
+    expectPairDistancesMatch (engine, "described late");
+
+    auto copy = engine;
+    copy.addEntry (entryWith (distinctPatch (21)));
+    expectPairDistancesMatch (copy, "copy after adding");
+    expectPairDistancesMatch (engine, "original beside a copy that added");
+
+    GuessEngine restored (2, settings);
+    restored.restore (engine.snapshot());
+    expectPairDistancesMatch (restored, "restored");
+    restored.newSearch (restored.history[0].patch);
+    expectPairDistancesMatch (restored, "new search");
+}
+
 TEST (GuessEngineState, FullHistoryOfProtectedEntriesGrowsInstead)
 {
     EngineSettings settings;
