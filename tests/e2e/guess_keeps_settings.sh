@@ -40,19 +40,17 @@ on_screen() { screens "$1" "$out/$2.png" "$origin" "${@:3}"; }
 ground=(10 246)
 tiles_shown() { on_screen outlined "$1" 260 206 "${ground[@]}" && on_screen outlined "$1" 524 206 "${ground[@]}"; }
 toast_shown() { [[ $(screens colour "$out/$1.png" "$origin" 24 594) == "236,235,230" ]]; }
-toast_gone() { ! toast_shown "$1"; }
 step() { echo "$SECONDS s: $*"; }
 
-# Does ACTION (a press at X,Y), then waits for CHECK to hold on a fresh screenshot NAME. A loaded
-# machine has been seen to lose a press, so the press is repeated every 15 s, for up to three
-# minutes: every press used here is one a person would repeat, and a repeat while the first is
-# being answered does nothing.
+# Presses at X,Y, then waits for CHECK to hold on a fresh screenshot NAME. A loaded machine has been
+# seen to lose a press, so a press not answered within a minute (a proposal under load takes about
+# 20 s) is repeated, as a person would, up to five times.
 press_until() {
     local name=$1 x=$2 y=$3 check=$4
     local until
-    for ((attempt = 0; attempt < 12; ++attempt)); do
+    for ((attempt = 0; attempt < 5; ++attempt)); do
         press_at "$x" "$y"
-        until=$((SECONDS + 15))
+        until=$((SECONDS + 60))
         while ((SECONDS < until)); do
             snap "$name"
             "$check" "$name" 2> /dev/null && return 0
@@ -80,17 +78,20 @@ snap master-tile
 
 # 2. New search, Guess next, Undo, Guess next --------------------------------------------------------
 title=(290 4 450 36) # "Search n" and its counts
+counted_anew() { screens differ "$out/undone.png" "$out/$1.png" "$origin" "${title[@]}"; }
+retitled() { screens differ "$out/before-new.png" "$out/$1.png" "$origin" "${title[@]}"; }
 snap before-new
 step "New search"
-press_until toast 804 22 toast_shown
-on_screen plain toast 260 206 "${ground[@]}" || fail "the first search's gallery stayed after New search"
+# The toast lasts five seconds, less than a loaded machine may take to show it: the new title tells.
+press_until new-search 804 22 retitled
+on_screen plain new-search 260 206 "${ground[@]}" || fail "the first search's answer form stayed after New search"
 step "Guess next in the new search"
 press_until new-search-gallery 732 202 tiles_shown
 undo_checked=1
 if toast_shown new-search-gallery; then
     step "Undo"
-    press_until undone 246 594 toast_gone
-    sleep 1.5
+    press_at 246 594
+    sleep 3
     snap undone
     if ! screens same "$out/before-new.png" "$out/undone.png" "$origin" "${title[@]}"; then
         # The toast also goes when its five seconds end: then the press came too late.
@@ -98,7 +99,8 @@ if toast_shown new-search-gallery; then
         echo "NOTE: the undo window closed before the press on Undo was answered"
     fi
     step "Guess next in the search taken back"
-    press_until after-undo 732 202 tiles_shown
+    # Past its opening the search asks with a line: the count of sounds in the title tells the answer.
+    press_until after-undo 732 202 counted_anew
 else
     # The undo lasts five seconds from the new search; a machine this slow to propose cannot reach it.
     undo_checked=0
