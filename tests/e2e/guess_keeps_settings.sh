@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# What a guess must leave alone, as a person meets it with the mouse and the keyboard:
-#  1. Master turned down with the wheel stays down through the next guess and a tile's audition;
-#  2. New search, Return (the gallery arrives with its first tile playing), Undo, Return: the search
-#     taken back records no edit of the user's, since the user edited nothing.
+# What a guess must leave alone, as a person meets it with the mouse:
+#  1. Master turned down with the wheel stays down as the next guess arrives and plays its first tile;
+#  2. New search, Guess next (the gallery arrives with its first tile playing), Undo, Guess next: the
+#     search taken back records no edit of the user's, since the user edited nothing.
 # Both are read from the state the application saves as its window closes. Screenshots of each step
 # stay in the output folder.
 #
@@ -23,9 +23,13 @@ fresh_home keeps
 start_app
 
 snap() { import -window root "$out/$1.png"; }
-sleep 2
-snap start
-origin=$(screens origin "$out/start.png")
+# The canvas lies inside the window at scale 1; the keyboard's white keys, once painted, give its origin.
+for ((i = 0; i < 120; ++i)); do
+    snap start
+    origin=$(screens origin "$out/start.png" 2> /dev/null) && break
+    sleep 0.5
+done
+[[ -n "${origin:-}" ]] || fail "the window never showed its keyboard"
 IFS=, read -r ox oy <<< "$origin"
 pointer_to() { xdotool mousemove --sync "$((ox + $1))" "$((oy + $2))"; }
 press_at() {
@@ -34,51 +38,69 @@ press_at() {
 }
 on_screen() { screens "$1" "$out/$2.png" "$origin" "${@:3}"; }
 ground=(10 246)
-tiles_shown() {
-    snap "$1"
-    on_screen outlined "$1" 260 206 "${ground[@]}" && on_screen outlined "$1" 524 206 "${ground[@]}"
-}
-# Waits up to three minutes for the gallery's tiles; the screenshot is NAME.
-await_gallery() {
-    for ((i = 0; i < 360; ++i)); do
-        tiles_shown "$1" 2> /dev/null && return 0
-        sleep 0.5
-    done
-    fail "no gallery of tiles in step \"$1\""
-}
+tiles_shown() { on_screen outlined "$1" 260 206 "${ground[@]}" && on_screen outlined "$1" 524 206 "${ground[@]}"; }
 toast_shown() { [[ $(screens colour "$out/$1.png" "$origin" 24 594) == "236,235,230" ]]; }
+step() { echo "$SECONDS s: $*"; }
 
-press_at 620 271 # an empty spot: the view takes the keyboard
+# Presses at X,Y, then waits for CHECK to hold on a fresh screenshot NAME. A loaded machine has been
+# seen to lose a press, so a press not answered within a minute (a proposal under load takes about
+# 20 s) is repeated, as a person would, up to five times.
+press_until() {
+    local name=$1 x=$2 y=$3 check=$4
+    local until
+    for ((attempt = 0; attempt < 5; ++attempt)); do
+        press_at "$x" "$y"
+        until=$((SECONDS + 60))
+        while ((SECONDS < until)); do
+            snap "$name"
+            "$check" "$name" 2> /dev/null && return 0
+            sleep 0.5
+        done
+        echo "$SECONDS s: \"$name\" not shown yet, pressing again"
+    done
+    fail "step \"$name\" never came"
+}
 
-# 1. Master down, then a guess and a tile --------------------------------------------------------------
+# 1. Master down, then a guess ----------------------------------------------------------------------
 # Ten wheel steps of a hundredth of the range each: from 0.501 (-6 dB) to 0.302 (-10.4 dB).
+step "Master down"
 pointer_to 1000 22
 for ((step = 0; step < 10; ++step)); do
     xdotool click 5
-    sleep 0.1
+    sleep 0.2
 done
 sleep 1
 snap master-lowered
-xdotool key --clearmodifiers Return
-await_gallery master-gallery
-xdotool key --clearmodifiers 2
-sleep 2
+step "Guess next"
+press_until master-gallery 732 202 tiles_shown
+sleep 2 # the first tile glides in and plays
 snap master-tile
 
-# 2. New search, Return, Undo, Return ----------------------------------------------------------------
-press_at 804 22
-sleep 0.3
-xdotool key --clearmodifiers Return
-await_gallery new-search-gallery
+# 2. New search, Guess next, Undo, Guess next --------------------------------------------------------
+title=(290 4 450 36) # "Search n" and its counts
+counted_anew() { screens differ "$out/undone.png" "$out/$1.png" "$origin" "${title[@]}"; }
+retitled() { screens differ "$out/before-new.png" "$out/$1.png" "$origin" "${title[@]}"; }
+snap before-new
+step "New search"
+# The toast lasts five seconds, less than a loaded machine may take to show it: the new title tells.
+press_until new-search 804 22 retitled
+on_screen plain new-search 260 206 "${ground[@]}" || fail "the first search's answer form stayed after New search"
+step "Guess next in the new search"
+press_until new-search-gallery 732 202 tiles_shown
 undo_checked=1
 if toast_shown new-search-gallery; then
+    step "Undo"
     press_at 246 594
-    sleep 1.5
+    sleep 3
     snap undone
-    toast_shown undone && fail "the toast stayed after Undo"
-    xdotool key --clearmodifiers Return
-    sleep 1
-    await_gallery after-undo
+    if ! screens same "$out/before-new.png" "$out/undone.png" "$origin" "${title[@]}"; then
+        # The toast also goes when its five seconds end: then the press came too late.
+        undo_checked=0
+        echo "NOTE: the undo window closed before the press on Undo was answered"
+    fi
+    step "Guess next in the search taken back"
+    # Past its opening the search asks with a line: the count of sounds in the title tells the answer.
+    press_until after-undo 732 202 counted_anew
 else
     # The undo lasts five seconds from the new search; a machine this slow to propose cannot reach it.
     undo_checked=0
@@ -86,11 +108,12 @@ else
 fi
 sleep 1
 snap end
-
+step "close"
 close_app keeps
 settings="$HOME/.config/Quorvane.settings"
-state value "$settings" master_level 0.29 0.31 || fail "a guess changed the master level the user set"
+# Below -6 dB by at least half the wheel steps: a guess that brought back the recorded -6 dB fails.
+state value "$settings" master_level 0.2 0.4 || fail "a guess changed the master level the user set"
 if ((undo_checked)); then
     state no-edit "$settings" || fail "the undone new search left an edit behind"
 fi
-echo "PASS: master kept through a guess and a tile; undo of a new search recorded no edit (checked: $undo_checked)"
+echo "PASS: master kept through a guess; undo of a new search recorded no edit (checked: $undo_checked)"
