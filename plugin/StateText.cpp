@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 namespace quorvane
 {
@@ -137,8 +138,10 @@ namespace
         /** At a "<" inside an element: a span, a closing tag or a start tag. */
         bool readMarkup (int& depth, int maxDepth)
         {
+            // The reader skips an instruction here, finds text, steps back before the instruction to
+            // read the text, stops at the instruction, and so on for ever.
             if (startsWith ("<?"))
-                return skipSpan (2, "?>");
+                return false;
             if (startsWith ("<![CDATA["))
                 return skipSpan (9, "]]>");
             if (startsWith ("</"))
@@ -155,6 +158,7 @@ namespace
         {
             if (++depth > maxDepth || ! readName())
                 return false;
+            attributeNames.clear();
             for (;;)
             {
                 if (! skipSpaceAndSpans())
@@ -183,7 +187,13 @@ namespace
         {
             if (startsWith ("base64:"))
                 return false;
-            if (! readName() || ! skipSpaceAndSpans() || ! skip ("=") || ! skipSpaceAndSpans())
+            const auto nameStart = position;
+            if (! readName())
+                return false;
+            // The framework keeps both of a repeated attribute: it reads the first and writes the last.
+            if (! attributeNames.emplace (text + nameStart, position - nameStart).second)
+                return false;
+            if (! skipSpaceAndSpans() || ! skip ("=") || ! skipSpaceAndSpans())
                 return false;
             const char quote = next();
             if (quote != '"' && quote != '\'')
@@ -248,6 +258,7 @@ namespace
         const char* text;
         std::size_t length;
         std::size_t position = 0;
+        std::unordered_set<std::string_view> attributeNames; // of the start tag being read
     };
 }
 

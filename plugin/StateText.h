@@ -13,15 +13,18 @@ namespace quorvane
     declaration recursively, and parses the text of an unknown entity reference as elements too: any
     of these can exhaust the stack before it returns. So the text is read here first, iteratively,
     the way that reader would read it:
-    - an optional declaration, comments and processing instructions around the root element;
+    - an optional declaration, comments and processing instructions before the root element, and
+      between the attributes of a tag;
     - elements with attributes in single or double quotes;
-    - inside elements: text, comments, CDATA sections and processing instructions, each skipped as
-      one span exactly where the reader skips it, so that nothing inside them counts as a tag;
+    - inside elements: text, comments and CDATA sections, each skipped as one span exactly where the
+      reader skips it, so that nothing inside them counts as a tag;
     - a closing tag ends at its first ">", whatever it names, as the reader's does;
     - character references, and the five named ones of XML; any other entity reference is refused.
-    Refused as well: any other markup beginning "<!" (a DOCTYPE above all: the program never writes
+    Refused as well: a processing instruction inside an element (followed by text it sends the
+    reader round in a loop for ever), any other markup beginning "<!" (a DOCTYPE above all: the program never writes
     one), attributes named "base64:..." (which the framework decodes without checking the size they
-    claim), and whatever the reader would reject anyway. Content after the root element is not read,
+    claim), an attribute repeated in one tag (the framework reads the first and saves the last), and
+    whatever the reader would reject anyway. Content after the root element is not read,
     by the reader nor here. */
 bool isReadableStateText (const char* text, std::size_t length, int maxDepth);
 

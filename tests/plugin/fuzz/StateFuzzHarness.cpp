@@ -390,7 +390,7 @@ std::vector<juce::MemoryBlock> StateFuzzHarness::structuredSeeds()
         "<Quorvane stateVersion=\"2\">" + interface + "</Quorvane>",
         "<Quorvane>" + session + "</Quorvane>",
         parameters,
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- saved --><Quorvane <!-- in a tag --> stateVersion='2'><?pi </Quorvane>?>"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- saved --><?pi </Quorvane>?><Quorvane <!-- in a tag --> stateVersion='2'>"
             "<Interface scale=\"1.5\"><![CDATA[ </Interface> <a> ]]><!-- </Interface> \" --></Interface>text &amp; &#65;</Quorvane>",
         "<Quorvane><Interface macroName1=\"&lt;&#x42;&quot;&apos;&gt;&#233;\" keyboard=\"0\"/></Quorvane>",
         "<!DOCTYPE x [<!ENTITY e \"&e;\">]><Quorvane a=\"1\">&e;</Quorvane>",
