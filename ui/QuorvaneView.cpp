@@ -91,6 +91,8 @@ QuorvaneView::QuorvaneView (QuorvaneProcessor& processorToShow)
 
 QuorvaneView::~QuorvaneView()
 {
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&windowKeys);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     controller.onChange = nullptr;
     stopTimer();
@@ -110,6 +112,28 @@ void QuorvaneView::globalFocusChanged (juce::Component* focused)
     // nothing inside has it.
     if (activated || focused->isParentOf (this))
         grabKeyboardFocus();
+}
+
+void QuorvaneView::parentHierarchyChanged()
+{
+    auto* window = getTopLevelComponent();
+    if (window == this)
+        window = nullptr;
+    if (window == keyWindow.getComponent())
+        return;
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&windowKeys);
+    keyWindow = window;
+    if (keyWindow != nullptr)
+        keyWindow->addKeyListener (&windowKeys);
+}
+
+bool QuorvaneView::WindowKeys::keyPressed (const juce::KeyPress& key, juce::Component* origin)
+{
+    // A key from the view or its rename field has been offered to the view already.
+    if (origin == &view || view.isParentOf (origin))
+        return false;
+    return view.keyPressed (key);
 }
 
 void QuorvaneView::loadSpec()

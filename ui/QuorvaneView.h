@@ -83,6 +83,19 @@ public:
     // hands it on. `focused` is the component that now has the focus.
     void globalFocusChanged (juce::Component* focused) override;
 
+    // The focus reaches the view a message after the window takes it; keys that
+    // arrive at the window meanwhile, or while another of the window's
+    // components holds the focus, are the view's keys too.
+    struct WindowKeys : juce::KeyListener
+    {
+        explicit WindowKeys (QuorvaneView& viewToServe) : view (viewToServe) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+        QuorvaneView& view;
+    };
+
+    // Listens for keys on the window the view now sits in.
+    void parentHierarchyChanged() override;
+
     // Copies the engine figures (confidence, best index, relevance, band,
     // history length). May refit the preference model.
     void refreshFromController();
@@ -370,6 +383,9 @@ public:
 
     // Whether the focus was inside the view's window at the last focus change.
     bool windowHadFocus = false;
+
+    WindowKeys windowKeys { *this };
+    juce::Component::SafePointer<juce::Component> keyWindow;
 };
 
 } // namespace quorvane::ui

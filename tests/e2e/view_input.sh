@@ -31,15 +31,25 @@ done
 
 # Records while Space is pressed once and checks that the preview's tone is in the recording.
 space_plays() {
-    jack_capture --daemon -d 6 -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$work/$1.wav" &
+    jack_capture --daemon -d 30 -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$work/$1.wav" &
     local capture=$!
     sleep 0.7
-    xdotool key --clearmodifiers space
+    xdotool key space
     wait "$capture"
     "$python" "$here/check_preview.py" "$work/$1.wav" 1.5 130.81 || fail "$2"
 }
 
 # 1. Space right after the window opened -----------------------------------------------------------
+# Keys reach the window once the display gives it the focus, and the view once it is drawn (its
+# start-up work over: under load the first frame comes many seconds after the window).
+focused() { [[ $(xdotool getwindowfocus) == "$window" ]]; }
+wait_for 60 focused || fail "the window never got the focus of the display"
+drawn() { import -window root "$out/input-opened.png" && screens origin "$out/input-opened.png"; }
+wait_for 120 drawn || fail "the view was never drawn"
+sleep 2
+# On a fresh display the first key xdotool sends (a modifier aside) never reaches the application;
+# an "x", which the view does not use, takes that loss.
+xdotool key x
 space_plays opened "Space did nothing right after the window opened"
 
 # 2. Space after the window was left and activated again ---------------------------------------------

@@ -425,6 +425,8 @@ TEST (ModuleDisplay, FilterClampsKeepTheCurveInside)
             ++below;
             EXPECT_FLOAT_EQ (points[k].y, box.getBottom()) << k;
         }
+        if (responseDb[k] > -36.0f && responseDb[k] < 17.0f) // clear of both edges
+            EXPECT_NEAR (points[k].y, box.getY() + box.getHeight() * (18.0f - responseDb[k]) / 54.0f, 1e-3f) << k;
     }
     EXPECT_GT (above, 0) << "a resonant peak above +18 dB";
     EXPECT_GT (below, 0) << "a stop band below -36 dB";

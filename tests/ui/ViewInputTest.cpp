@@ -261,6 +261,31 @@ TEST_F (ViewInput, TheToastIsInertForThePointer)
     EXPECT_NEAR (host ("oscA_uniDetune").getValue(), 0.51f, 1e-5f);
 }
 
+// While the window itself (or another of its components) holds the focus, as
+// it does for a moment after the window opens, its keys reach the view.
+TEST_F (ViewInput, KeysAtTheWindowReachTheView)
+{
+    juce::Component window;
+    window.addChildComponent (*view);
+    ASSERT_EQ (view->keyWindow.getComponent(), &window);
+    const juce::KeyPress escape (juce::KeyPress::escapeKey);
+
+    view->settingsOpen = true;
+    EXPECT_TRUE (view->windowKeys.keyPressed (escape, &window));
+    EXPECT_FALSE (view->settingsOpen);
+
+    view->settingsOpen = true;
+    EXPECT_FALSE (view->windowKeys.keyPressed (escape, view.get())) << "the view had it first";
+    EXPECT_TRUE (view->settingsOpen);
+
+    view->startRename (0);
+    EXPECT_FALSE (view->windowKeys.keyPressed (escape, &window)) << "the rename field's keys stay its own";
+    EXPECT_TRUE (view->settingsOpen);
+
+    window.removeChildComponent (view.get());
+    EXPECT_EQ (view->keyWindow.getComponent(), nullptr);
+}
+
 TEST_F (ViewInput, ReturnOnAFocusedNameClicksIt)
 {
     paintFrame();
