@@ -40,6 +40,7 @@ struct LoadedFace
 {
     juce::Typeface::Ptr typeface;
     float heightPerEm = 1.0f;
+    float figureHeightPerEm = 0.0f;
 };
 
 LoadedFace loadFace (const juce::String& fileName)
@@ -52,6 +53,10 @@ LoadedFace loadFace (const juce::String& fileName)
     LoadedFace face;
     face.typeface = juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize());
     face.heightPerEm = (float) (metrics->ascender - metrics->descender) / (float) metrics->unitsPerEm;
+    // Outlines come in units of JUCE's height (ascent minus descent).
+    juce::Path zero;
+    if (face.typeface != nullptr && face.typeface->getOutlineForGlyph ('0', zero))
+        face.figureHeightPerEm = zero.getBounds().getHeight() * face.heightPerEm;
     return face;
 }
 
@@ -116,6 +121,7 @@ Theme::Theme (const juce::String& tokenJson)
                          Style style;
                          style.typeface = face->second.typeface;
                          style.heightPerEm = face->second.heightPerEm;
+                         style.figureHeightPerEm = face->second.figureHeightPerEm;
                          style.size = value.hasProperty ("size") ? number (value["size"]) : 0.0f;
                          style.pixelGrid = value.hasProperty ("pixelGrid");
                          styles[name] = style;
@@ -211,9 +217,18 @@ juce::Font Theme::fontFor (const juce::String& styleName, float windowScale) con
 {
     const auto found = styles.find (styleName);
     const bool offGrid = std::abs (windowScale - std::round (windowScale)) > 0.01f;
-    if (found != styles.end() && found->second.pixelGrid && offGrid)
+    if (found == styles.end() || ! found->second.pixelGrid || ! offGrid)
+        return font (styleName);
+
+    const auto standIn = styles.find ("label");
+    if (standIn == styles.end() || standIn->second.typeface == nullptr)
         return font ("label");
-    return font (styleName);
+
+    const auto& pixel = found->second;
+    const auto& label = standIn->second;
+    const bool figuresKnown = pixel.figureHeightPerEm > 0.0f && label.figureHeightPerEm > 0.0f;
+    const float emSize = figuresKnown ? pixel.size * pixel.figureHeightPerEm / label.figureHeightPerEm : label.size;
+    return juce::Font (label.typeface).withHeight (emSize * label.heightPerEm);
 }
 
 int Theme::temperatureBand (float confidence) const

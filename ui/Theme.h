@@ -31,6 +31,9 @@ public:
         // JUCE 7 on FreeType sizes a font by ascent minus descent, not by its
         // em: a font of height size * heightPerEm has an em of size.
         float heightPerEm = 1.0f;
+        // The height of the figure 0 per em, 0 when the face has none: what
+        // sizes a stand-in face so that numbers keep their height.
+        float figureHeightPerEm = 0.0f;
     };
 
     // The process's theme, built from the embedded tokens on first use.
@@ -71,7 +74,9 @@ public:
 
     // The font a painter uses at a window scale: a pixel-grid style at a scale
     // more than 0.01 away from a whole number would blur, so it falls back to
-    // the "label" style there.
+    // the "label" typeface there, sized so that its figures stand as tall as
+    // the pixel font's (at the label's own size they read a size smaller than
+    // the same value at a whole-number scale).
     juce::Font fontFor (const juce::String& styleName, float windowScale) const;
 
     // Temperature band of a confidence: how many thresholds it reaches

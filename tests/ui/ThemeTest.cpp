@@ -166,20 +166,31 @@ TEST_F (ThemeTest, FontForFallsBackOffThePixelGrid)
         const char* style;
         float scale;
         const char* family;
-        float height;
+        float height; // 0: the stand-in face, checked by its figures below
     };
     const Case cases[] = {
         { "value", 1.0f, "Departure Mono", 11 * mono },   { "value", 2.0f, "Departure Mono", 11 * mono },
         { "value", 1.005f, "Departure Mono", 11 * mono }, { "index", 0.995f, "Departure Mono", 11 * mono },
-        { "value", 1.25f, "Anybody Label", 10.5f * anybody }, { "index", 0.75f, "Anybody Label", 10.5f * anybody },
-        { "value", 1.5f, "Anybody Label", 10.5f * anybody },  { "value", 1.02f, "Anybody Label", 10.5f * anybody },
-        { "guess", 1.25f, "Anybody Guess", 18 * anybody },    { "button", 2.0f, "Anybody Button", 12 * anybody },
+        { "value", 1.25f, "Anybody Label", 0 },           { "index", 0.75f, "Anybody Label", 0 },
+        { "value", 1.5f, "Anybody Label", 0 },            { "value", 1.02f, "Anybody Label", 0 },
+        { "guess", 1.25f, "Anybody Guess", 18 * anybody }, { "button", 2.0f, "Anybody Button", 12 * anybody },
     };
+    const auto figureHeight = [] (const juce::Font& font)
+    {
+        juce::Path zero;
+        font.getTypefacePtr()->getOutlineForGlyph ('0', zero);
+        return zero.getBounds().getHeight() * font.getHeight();
+    };
+    // Departure Mono's figures are 400 of its 550 units tall.
+    const float pixelFigures = 11.0f * 400.0f / 550.0f;
     for (const auto& test : cases)
     {
         const auto font = theme.fontFor (test.style, test.scale);
         EXPECT_EQ (font.getTypefaceName(), test.family) << test.style << " at " << test.scale;
-        EXPECT_NEAR (font.getHeight(), test.height, 1.0e-4f) << test.style << " at " << test.scale;
+        if (test.height > 0)
+            EXPECT_NEAR (font.getHeight(), test.height, 1.0e-4f) << test.style << " at " << test.scale;
+        else
+            EXPECT_NEAR (figureHeight (font), pixelFigures, 0.01f) << test.style << " at " << test.scale;
     }
 }
 
