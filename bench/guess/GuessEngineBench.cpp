@@ -53,8 +53,8 @@ void lineProposal (benchmark::State& state)
 void refit (benchmark::State& state)
 {
     const auto live = searchWith (static_cast<int> (state.range (0)), state.range (1) != 0);
-    // The copy carries the model's distance tables (20 MB at 256 entries): made, and later freed,
-    // outside the timed part.
+    // The copy (the model's two factors, about 1 MB at 256 entries; the distance table is shared) is
+    // made, and later freed, outside the timed part.
     GuessEngine job = live;
     for (auto _ : state)
     {

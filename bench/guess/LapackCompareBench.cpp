@@ -15,9 +15,11 @@ void dpotri_ (const char* uplo, const int* n, double* a, const int* lda, int* in
 namespace
 {
 
-void lapackFactorAndInverse (benchmark::State& state)
+// Arguments: size, and 1 to invert after factorising.
+void lapackCholesky (benchmark::State& state)
 {
     const int n = static_cast<int> (state.range (0));
+    const bool invert = state.range (1) != 0;
     const auto a = quorvane::bench::spdMatrix (n);
     auto work = a.values;
     int info = 0;
@@ -27,31 +29,15 @@ void lapackFactorAndInverse (benchmark::State& state)
         work = a.values;
         state.ResumeTiming();
         dpotrf_ ("L", &n, work.data(), &n, &info);
-        dpotri_ ("L", &n, work.data(), &n, &info);
+        if (invert)
+            dpotri_ ("L", &n, work.data(), &n, &info);
         benchmark::DoNotOptimize (work.data());
     }
     if (info != 0)
         state.SkipWithError ("LAPACK failed");
 }
 
-void lapackFactorOnly (benchmark::State& state)
-{
-    const int n = static_cast<int> (state.range (0));
-    const auto a = quorvane::bench::spdMatrix (n);
-    auto work = a.values;
-    int info = 0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        work = a.values;
-        state.ResumeTiming();
-        dpotrf_ ("L", &n, work.data(), &n, &info);
-        benchmark::DoNotOptimize (work.data());
-    }
-}
-
 } // namespace
 
-BENCHMARK (lapackFactorAndInverse)->Arg (64)->Arg (128)->Arg (256)->Unit (benchmark::kMillisecond);
-BENCHMARK (lapackFactorOnly)->Arg (64)->Arg (128)->Arg (256)->Unit (benchmark::kMillisecond);
+BENCHMARK (lapackCholesky)->ArgsProduct ({ { 64, 128, 256 }, { 0, 1 } })->ArgNames ({ "n", "inverse" })->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -90,8 +90,8 @@ void fit (benchmark::State& state)
     const Points history (n, g);
     auto model = historyModel (n, history, g);
 
-    // Copying the model would copy its n x n x 19 distances inside the timed loop (10 MB at 256
-    // points); clearing the latent values is all a cold start needs.
+    // Clearing the latent values is all a cold start needs; the model keeps its workspace between
+    // fits, as the engine's does within a refit.
     for (auto _ : state)
     {
         model.latent.assign (static_cast<std::size_t> (n), 0.0);

@@ -264,31 +264,39 @@ TEST (GuessEngineState, ShortDescriberAnswersLeaveTheRestForLater)
 
 TEST (GuessEngineState, SnapshotRestoredElsewhereMakesTheSameNextProposals)
 {
-    GuessEngine engine;
-    engine.setListener (synthetic());
-    engine.setLocked (groupIndex ("lfo2"), true);
-    engine.proposeGallery (4);
-    engine.pickFromGallery (1);
-    engine.proposeGallery (4);
-    engine.pickFromGallery (0);
-    const auto line = engine.proposeLine();
-    engine.commitLine (line, 0.6);
-    engine.soundChanged (space().nudge (engine.history[static_cast<std::size_t> (engine.current)].patch, { 4 }, 0.2, engine.locked, engine.rng));
+    // Also with a history small enough to drop entries on the way, so that the engine's kept pair
+    // distances went through removals that the restored engine's never saw.
+    EngineSettings small;
+    small.maxHistory = 4;
+    for (const auto& settings : { EngineSettings {}, small })
+    {
+        SCOPED_TRACE (settings.maxHistory);
+        GuessEngine engine (1, settings);
+        engine.setListener (synthetic());
+        engine.setLocked (groupIndex ("lfo2"), true);
+        engine.proposeGallery (4);
+        engine.pickFromGallery (1);
+        engine.proposeGallery (4);
+        engine.pickFromGallery (0);
+        const auto line = engine.proposeLine();
+        engine.commitLine (line, 0.6);
+        engine.soundChanged (space().nudge (engine.history[static_cast<std::size_t> (engine.current)].patch, { 4 }, 0.2, engine.locked, engine.rng));
 
-    const auto s = engine.snapshot();
-    GuessEngine restored (99);
-    restored.setListener (synthetic());
-    restored.restore (s);
-    restored.singlesWithoutSwitch = engine.singlesWithoutSwitch; // the proposal's own counter, not saved
-    EXPECT_EQ (restored.snapshot(), s);
+        const auto s = engine.snapshot();
+        GuessEngine restored (99, settings);
+        restored.setListener (synthetic());
+        restored.restore (s);
+        restored.singlesWithoutSwitch = engine.singlesWithoutSwitch; // the proposal's own counter, not saved
+        EXPECT_EQ (restored.snapshot(), s);
 
-    GuessEngine a = engine, b = restored;
-    EXPECT_EQ (a.guessNext(), b.guessNext());
-    a = engine, b = restored;
-    EXPECT_EQ (a.proposeLine(), b.proposeLine());
-    a = engine, b = restored;
-    EXPECT_EQ (a.proposeGallery (4), b.proposeGallery (4));
-    EXPECT_EQ (a.snapshot(), b.snapshot());
+        GuessEngine a = engine, b = restored;
+        EXPECT_EQ (a.guessNext(), b.guessNext());
+        a = engine, b = restored;
+        EXPECT_EQ (a.proposeLine(), b.proposeLine());
+        a = engine, b = restored;
+        EXPECT_EQ (a.proposeGallery (4), b.proposeGallery (4));
+        EXPECT_EQ (a.snapshot(), b.snapshot());
+    }
 }
 
 TEST (GuessEngineState, RestoreIgnoresAnEmptySnapshot)
