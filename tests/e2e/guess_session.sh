@@ -97,6 +97,7 @@ done
 gallery_probe || fail "no gallery of tiles after Return"
 echo "gallery after about $((i / 2)) s"
 settle gallery
+sleep 4 # the first tile's preview and its tail end, so that each preview is measured alone
 
 key 2
 sleep 1
