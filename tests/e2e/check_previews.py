@@ -21,7 +21,7 @@ TOLERANCE_DB = 3.0
 CEILING = 10 ** (-1.0 / 20.0)
 SOUNDING_RMS = 0.001  # -60 dBFS over 10 ms
 GAP_SECONDS = 0.25
-SHORTEST_SECONDS = 0.3
+SHORTEST_SECONDS = 0.05
 
 
 def stretches(mono, rate):

@@ -79,8 +79,8 @@ wait "$capture"
 "$python" "$here/check_preview.py" "$work/preview.wav" 1.5 130.81
 "$python" "$here/check_previews.py" "$work/preview.wav" 1
 
-# Every preview from here to the comparison is recorded and measured: the gallery's first tile as it
-# arrives, the auditioned tile, the line's far end and the best sound.
+# Every preview from here to the comparison is recorded and measured; at least the gallery's first
+# tile as it arrives, the line's far end and the best sound of the comparison sound.
 jack_capture --daemon -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$work/previews.wav" &
 previews_capture=$!
 pids+=($previews_capture)
