@@ -136,7 +136,7 @@ SoundAnalysis SoundAnalyser::analyse (const std::vector<float>& patch)
     const ScopedFloatMode floatMode;
     auto analysis = measureFeatures (buffer);
     analysis.descriptor = descriptor();
-    if (growsAtRelease())
+    if (growsAtRelease (patch))
         measurePreview (patch, analysis);
     else
         estimatePreviewLevel (analysis);

@@ -129,7 +129,7 @@ private:
     void renderTestNote (const float* plainValues);
     void renderNote (const float* plainValues, juce::AudioBuffer<float>& into, int releaseSample);
     void measurePreviewLevel (SoundAnalysis& analysis) const;
-    bool growsAtRelease() const noexcept;
+    bool growsAtRelease (const std::vector<float>& patch) const;
     void estimatePreviewLevel (SoundAnalysis& analysis) const noexcept;
     SoundAnalysis measureFeatures (const juce::AudioBuffer<float>& sound);
 

@@ -67,12 +67,20 @@ void SoundAnalyser::measurePreviewLevel (SoundAnalysis& analysis) const
     std::tie (analysis.previewRms, analysis.previewPeak) = loudestWindowAndPeak (previewBuffer, previewWindow);
 }
 
-// Still growing when its last 50 ms before the release are more than 1 dB louder than the 100 ms before.
-bool SoundAnalyser::growsAtRelease() const noexcept
+// Still growing when the amplitude envelope's attack and hold last into the release of the held half
+// second, or when its last 50 ms are louder than the 100 ms before them by more than the beating of
+// a chorus or unison makes them.
+bool SoundAnalyser::growsAtRelease (const std::vector<float>& patch) const
 {
+    static const auto attack = static_cast<std::size_t> (params::indexOf ("env1_attack"));
+    static const auto hold = static_cast<std::size_t> (params::indexOf ("env1_hold"));
+    constexpr float slowAttackSeconds = 0.3f;
+    if (! (patch[attack] + patch[hold] < slowAttackSeconds))
+        return true;
+
     const double end = rmsOf (buffer, noteOffSample - settleWindow, noteOffSample);
     const double before = rmsOf (buffer, noteOffSample - 3 * settleWindow, noteOffSample - settleWindow);
-    return end > 1.122 * before;
+    return end > 1.06 * before;
 }
 
 // A settled sound goes on in the preview's longer note at the level it had when the render released it.

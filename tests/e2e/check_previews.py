@@ -21,7 +21,7 @@ TOLERANCE_DB = 3.0
 CEILING = 10 ** (-1.0 / 20.0)
 SOUNDING_RMS = 0.001  # -60 dBFS over 10 ms
 GAP_SECONDS = 0.25
-SHORTEST_SECONDS = 0.3
+SHORTEST_SECONDS = 0.05
 
 
 def stretches(mono, rate):
@@ -42,10 +42,11 @@ def stretches(mono, rate):
 
 
 def loudest_half_second_rms(mono, rate):
+    """A stretch shorter than half a second is measured with the silence after it, as the analyser does."""
     window = int(0.5 * rate)
-    if len(mono) < window:
-        return float(np.sqrt(np.mean(mono ** 2)))
-    sums = np.convolve(mono.astype(np.float64) ** 2, np.ones(window), mode="valid")
+    squares = np.zeros(max(len(mono), window))
+    squares[: len(mono)] = mono.astype(np.float64) ** 2
+    sums = np.convolve(squares, np.ones(window), mode="valid")
     return float(np.sqrt(max(0.0, sums.max()) / window))
 
 

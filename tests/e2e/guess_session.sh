@@ -92,8 +92,8 @@ wait "$capture"
 "$python" "$here/check_preview.py" "$work/preview.wav" 1.5 130.81
 "$python" "$here/check_previews.py" "$work/preview.wav" 1
 
-# Every preview from here to the comparison is recorded and measured: the gallery's first tile as it
-# arrives, the auditioned tile, the line's far end and the best sound.
+# Every preview from here to the comparison is recorded and measured; at least the gallery's first
+# tile as it arrives, the line's far end and the best sound of the comparison sound.
 jack_capture --daemon -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$work/previews.wav" &
 previews_capture=$!
 pids+=($previews_capture)
@@ -111,6 +111,7 @@ done
 gallery_probe || fail "no gallery of tiles after Return"
 echo "gallery after about $((i / 2)) s"
 settle gallery
+sleep 4 # the first tile's preview and its tail end, so that each preview is measured alone
 
 key 2
 shot_until audition probe outlined audition 388 238 "${ground[@]}" || fail "the second tile is not marked as heard"

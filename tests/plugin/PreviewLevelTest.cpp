@@ -129,18 +129,29 @@ TEST_F (PreviewLevelTest, EveryTileOfARealGalleryPlaysAtTheMatchedLevelBelowFull
         if (tile > 0)
             controller->auditionTile (tile);
         const float gain = controller->previewGain.load();
-        const auto analysis = analyser.analyse (controller->gallery->tiles[static_cast<std::size_t> (tile)].patch);
+        const auto& patch = controller->gallery->tiles[static_cast<std::size_t> (tile)].patch;
+        const auto analysis = analyser.analyse (patch);
         expectMatched (playPreview(), analysis, gain, "tile " + std::to_string (tile + 1));
+
+        // Where the analyser skips the preview's own render, its estimate must not fall short of it.
+        SoundAnalysis rendered = analysis;
+        analyser.measurePreview (patch, rendered);
+        EXPECT_GE (controller->gallery->loudness[static_cast<std::size_t> (tile)], 0.89f * GuessController::previewLoudnessOf (rendered))
+            << "tile " << tile + 1;
     }
 }
 
-// A pad whose attack takes a second: its first half second, all the descriptor's render holds, is far
-// quieter than what the preview's 1.5 s note reaches.
+// Pads whose attack outlasts the held half second, all the descriptor's render holds: that half second
+// is far quieter than what the preview's 1.5 s note reaches. The second one's attack ends soon after
+// and its chorus makes the level waver, as the opening gallery's first tile does.
 TEST_F (PreviewLevelTest, SlowAttackPadIsMatchedByWhatItsPreviewReaches)
 {
     expectPatchMatched (withValues (defaultPatch(), { { "env1_attack", 1.0f }, { "env1_sustain", 1.0f }, { "env1_release", 1.5f },
                                                       { "fxReverb_on", 1.0f } }),
-                        "slow-attack pad");
+                        "pad with a 1 s attack");
+    expectPatchMatched (withValues (defaultPatch(), { { "env1_attack", 0.6f }, { "env1_decay", 2.0f }, { "env1_sustain", 0.8f },
+                                                      { "env1_release", 1.2f }, { "fxChorus_on", 1.0f }, { "fxReverb_on", 1.0f } }),
+                        "pad with a 0.6 s attack and chorus");
 }
 
 // A quiet, short, wide sound: a little of mono level for sharp peaks on each channel, where matching
