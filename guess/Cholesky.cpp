@@ -21,7 +21,7 @@ namespace
 
 // The kernels are built twice where the compiler can: for AVX2, which holds four lanes in one
 // register, and for the baseline. Neither contracts multiply-adds, so both give the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__SANITIZE_ADDRESS__)
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_ADDRESS__)
     #define QUORVANE_VECTOR_KERNEL __attribute__ ((target_clones ("avx2", "default")))
 #else
     #define QUORVANE_VECTOR_KERNEL
