@@ -159,11 +159,14 @@ void QuorvaneView::refreshFromController()
 void QuorvaneView::timerCallback()
 {
     if (tick())
-        repaint();
+        for (const auto& region : damage)
+            repaint (region);
 }
 
 bool QuorvaneView::tick()
 {
+    damage.clear();
+    const bool controllerChanged = dirty;
     bool changed = dirty;
     if (dirty)
     {
@@ -178,6 +181,7 @@ bool QuorvaneView::tick()
         {
             valueCache[i] = value;
             changed = true;
+            damageParameter (static_cast<int> (i));
         }
     }
 
@@ -220,6 +224,7 @@ bool QuorvaneView::tick()
         meterLevels[channel] = level;
     }
 
+    collectDamage (controllerChanged, moved, now);
     return changed || moved || animating;
 }
 
