@@ -201,11 +201,14 @@ void QuorvaneView::refreshFromController()
 void QuorvaneView::timerCallback()
 {
     if (tick())
-        repaint();
+        for (const auto& region : damage)
+            repaint (region);
 }
 
 bool QuorvaneView::tick()
 {
+    damage.clear();
+    const bool controllerChanged = dirty;
     bool changed = dirty;
     if (dirty)
     {
@@ -220,6 +223,7 @@ bool QuorvaneView::tick()
         {
             valueCache[i] = value;
             changed = true;
+            damageParameter (static_cast<int> (i));
         }
     }
 
@@ -262,6 +266,7 @@ bool QuorvaneView::tick()
         meterLevels[channel] = level;
     }
 
+    collectDamage (controllerChanged, moved, now);
     return changed || moved || animating;
 }
 

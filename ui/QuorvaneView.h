@@ -10,8 +10,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -124,6 +128,9 @@ public:
     // Pages and controls ------------------------------------------------------------------------------
 
     void paintPage (juce::Graphics& g);
+    // One module panel of the page: its ground, title, switch, lock and relevance marks and its controls.
+    void paintModule (juce::Graphics& g, const PageSpec& spec, const ModuleSpec& module, juce::Rectangle<float> panel,
+                      int moduleKey);
     void paintControl (juce::Graphics& g, const ControlSpec& control, const ModuleSpec& module);
     void paintKnob (juce::Graphics& g, float cx, float cy, float radius, int index, bool hover, bool drag);
     void paintMatrix (juce::Graphics& g, juce::Rectangle<float> panel);
@@ -260,6 +267,76 @@ public:
     void paintDropdown (juce::Graphics& g);
     void paintFocusRing (juce::Graphics& g);
     void paintTooltip (juce::Graphics& g);
+
+    // Partial repaints ---------------------------------------------------------------------------------
+    //
+    // The timer repaints only the canvas regions that changed since the last
+    // frame. Painters draw inside scopes: a scope's bounds hold all its ink, the
+    // parameters read while it draws are noted against those bounds (so a later
+    // change repaints exactly them), and a paint whose clip misses the bounds
+    // skips the scope, taking the hit areas it recorded the last time it drew.
+    // A paint whose clip covers the canvas draws everything and starts the
+    // notes afresh.
+
+    // What a partial frame cannot follow: a change of one of these repaints the
+    // whole view.
+    struct FrameShape
+    {
+        bool keyboard = true;
+        std::uint64_t locks = 0; // bit i: lock group i is locked
+        bool undoVisible = false;
+        bool operator== (const FrameShape&) const = default;
+    };
+    // What the header, the guess panel and the tab row show besides parameters:
+    // a change repaints them.
+    struct PanelShape
+    {
+        std::size_t history = 0;
+        std::size_t events = 0;
+        int current = -1;
+        int best = -1;
+        float confidence = 0.0f;
+        int search = 0;
+        bool busy = false;
+        bool comparing = false;
+        int hint = -1;
+        double linePosition = -1.0;
+        int gallerySelected = -2;
+        int generation = 0;
+        bool playing = false;
+        bool operator== (const PanelShape&) const = default;
+    };
+    FrameShape frameShape() const;
+    PanelShape panelShape() const;
+
+    // The canvas regions the last tick found changed; empty when nothing is to be drawn.
+    juce::RectangleList<int> damage;
+    // Adds the region of everything drawn from parameter `index` to `damage`.
+    void damageParameter (int index);
+    void damageArea (juce::Rectangle<float> area);
+    // Fills `damage` from what changed since the last tick.
+    void collectDamage (bool controllerChanged, bool metersMoved, double now);
+
+    // Runs `paintScope` unless this paint's clip misses `bounds`; `key` names
+    // the scope within the frame, so that a skipped scope finds its hit areas.
+    void paintWithin (juce::Graphics& g, juce::Rectangle<float> bounds, int key, const std::function<void()>& paintScope);
+    // Notes that the painter of the innermost scope read parameter `index`.
+    void noteRead (int index) const;
+    // The bounds a control's painter keeps its ink within.
+    juce::Rectangle<float> controlInkBounds (const ControlSpec& control) const;
+
+    bool partialPaint = false;
+    std::vector<juce::Rectangle<float>> scopeStack;
+    mutable std::vector<std::vector<juce::Rectangle<int>>> readRegions; // per catalogue index
+    std::map<int, std::vector<HitArea>> scopeHits;
+    bool regionsKnown = false;
+    FrameShape lastFrameShape;
+    PanelShape lastPanelShape;
+    std::vector<float> relevanceSeen;
+    std::vector<int> glidingNow;  // sorted catalogue indices
+    std::vector<int> glidingSeen;
+    std::set<int> changedSeen;
+    bool tooltipShownSeen = false;
 
     // Input --------------------------------------------------------------------------------------------
 

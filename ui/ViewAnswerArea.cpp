@@ -1,9 +1,11 @@
 #include "ui/QuorvaneView.h"
 
+#include "ui/FadedLayer.h"
 #include "ui/ViewTables.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quorvane::ui
 {
@@ -16,6 +18,10 @@ constexpr float trackLength = 312.0f;
 constexpr float trackY = 206.0f;
 constexpr double playheadPeriodMs = 1500.0;
 constexpr double soundBarPeriodMs = 140.0;
+// Everything the slider track's painter draws: the track, its ends and their captions.
+const juce::Rectangle<float> sliderTrackBounds (250.0f, 180.0f, 360.0f, 72.0f);
+// How far a pill's outline and text may reach beyond its rectangle.
+constexpr float pillInkMargin = 4.0f;
 
 float clampPosition (double position)
 {
@@ -184,11 +190,12 @@ void QuorvaneView::paintSlider (juce::Graphics& g, juce::Colour ink, juce::Colou
     label (g, "heading", 260.0f, 171.0f, kept ? "Kept. Guessing from here" : "Drag to where it's warmer", ink, Align::left);
     paintSlideRateSwitch (g, ink, ground, 0);
 
-    if (kept)
-        g.beginTransparencyLayer (0.55f);
-    paintSliderTrack (g, activeLine.line, ink, ground);
-    if (kept)
-        g.endTransparencyLayer();
+    {
+        std::optional<FadedLayer> keptFade;
+        if (kept)
+            keptFade.emplace (g, sliderTrackBounds, 0.55f);
+        paintSliderTrack (g, activeLine.line, ink, ground);
+    }
 
     paintSliderThumb (g, trackLeft + trackLength * clampPosition (activeLine.position), ink);
     hitAreas.emplace_back (juce::Rectangle<float> (260.0f, 184.0f, 344.0f, 44.0f), "slide");
@@ -289,8 +296,9 @@ void QuorvaneView::paintBandPill (juce::Graphics& g, juce::Rectangle<float> r, c
                                   juce::Colour hoverFill, bool small, bool ratingFont, bool faded)
 {
     const float corner = r.getHeight() / 2.0f;
+    std::optional<FadedLayer> fade;
     if (faded)
-        g.beginTransparencyLayer (0.45f);
+        fade.emplace (g, r.expanded (pillInkMargin), 0.45f);
 
     if (selected || (! faded && hoverName == name))
     {
@@ -304,9 +312,8 @@ void QuorvaneView::paintBandPill (juce::Graphics& g, juce::Rectangle<float> r, c
     ui::text (g, font, r.getCentreX(), r.getCentreY() + (ratingFont ? 5.0f : 4.0f), text, selected ? selectedText : ink,
               Align::centre, r.getWidth() - 16.0f);
 
-    if (faded)
-        g.endTransparencyLayer();
-    else
+    fade.reset();
+    if (! faded)
         hitAreas.emplace_back (r, name);
 }
 

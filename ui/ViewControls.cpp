@@ -63,6 +63,7 @@ float QuorvaneView::shown (int index) const
 {
     if (index < 0 || index >= static_cast<int> (hostParams.size()))
         return 0.0f;
+    noteRead (index);
 
     const auto glide = std::find_if (controller.glides.begin(), controller.glides.end(),
                                      [index] (const GuessController::Glide& each) { return each.param == index; });
@@ -95,6 +96,7 @@ float QuorvaneView::plainValue (int index) const
 {
     if (index < 0 || index >= static_cast<int> (hostParams.size()))
         return 0.0f;
+    noteRead (index);
     const auto* host = hostParams[static_cast<std::size_t> (index)];
     return host->convertFrom0to1 (host->getValue());
 }

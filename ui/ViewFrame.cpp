@@ -25,6 +25,17 @@ constexpr int whiteKeyCount = 28;
 constexpr float dropdownRowHeight = 22.0f;
 constexpr int dropdownMaxRows = 12;
 
+// What each part of the frame draws within, and its scope's key (the page's
+// modules take the positive keys).
+const juce::Rectangle<float> headerArea (0.0f, 0.0f, 1100.0f, 44.0f);
+const juce::Rectangle<float> guessPanelArea (0.0f, 44.0f, 1100.0f, 208.0f);
+const juce::Rectangle<float> tabRowArea (0.0f, 252.0f, 1100.0f, 38.0f);
+const juce::Rectangle<float> keyboardArea (keyboardLeft - 2.0f, keyboardTop - 2.0f, keyboardWidth + 4.0f, keyboardHeight + 4.0f);
+constexpr int scopeKeyHeader = -1;
+constexpr int scopeKeyGuessPanel = -2;
+constexpr int scopeKeyTabRow = -3;
+constexpr int scopeKeyKeyboard = -4;
+
 bool isWhiteKey (int note)
 {
     switch (note % 12)
@@ -157,17 +168,29 @@ juce::String QuorvaneView::historyTooltip (int index) const
 
 void QuorvaneView::paint (juce::Graphics& g)
 {
+    partialPaint = ! g.getClipBounds().contains (juce::Rectangle<int> (canvasWidth, canvasHeight));
+    if (! partialPaint)
+    {
+        readRegions.assign (hostParams.size(), {});
+        scopeHits.clear();
+        regionsKnown = true;
+    }
     hitAreas.clear();
+    scopeStack.assign (1, juce::Rectangle<float> (static_cast<float> (canvasWidth), static_cast<float> (canvasHeight)));
     g.fillAll (c ("ground"));
 
-    paintHeader (g);
-    paintGuessPanel (g);
-    paintPageTabs (g);
-    paintLockSummary (g);
-    paintKeyboardToggle (g);
+    paintWithin (g, headerArea, scopeKeyHeader, [&] { paintHeader (g); });
+    paintWithin (g, guessPanelArea, scopeKeyGuessPanel, [&] { paintGuessPanel (g); });
+    paintWithin (g, tabRowArea, scopeKeyTabRow, [&] {
+        paintPageTabs (g);
+        paintLockSummary (g);
+        paintKeyboardToggle (g);
+    });
     paintPage (g);
     if (keyboardShown())
-        paintKeyboard (g);
+        paintWithin (g, keyboardArea, scopeKeyKeyboard, [&] { paintKeyboard (g); });
+
+    // The overlays draw on every paint: they lie over anything.
     if (controller.undo && controller.undo->expiresMs > nowMs())
         paintToast (g);
     if (menuOpen)
@@ -176,6 +199,7 @@ void QuorvaneView::paint (juce::Graphics& g)
     paintPreviewSettings (g);
     paintFocusRing (g);
     paintTooltip (g);
+    scopeStack.clear();
 }
 
 void QuorvaneView::paintPageTabs (juce::Graphics& g)

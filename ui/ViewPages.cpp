@@ -13,6 +13,8 @@ namespace
 {
 
 constexpr float switchedOffOpacity = 0.38f;
+// Room in the scope keys for a module's controls.
+constexpr int scopeKeysPerModule = 1000;
 const juce::StringArray envelopeTabNames { "Amp", "Mod", "Pitch" };
 
 juce::String envelopeTabName (int envelopeTab)
@@ -48,6 +50,23 @@ void QuorvaneView::paintPage (juce::Graphics& g)
 
     const auto& spec = pages[static_cast<std::size_t> (page)];
     const auto panelHeight = keyboardShown() ? spec.heightKb : spec.heightNoKb;
+    for (std::size_t m = 0; m < spec.modules.size(); ++m)
+    {
+        const auto& module = spec.modules[m];
+        const juce::Rectangle<float> panel (module.x, spec.top, module.width, panelHeight);
+        const int moduleKey = static_cast<int> (m + 1) * scopeKeysPerModule;
+        auto moduleBounds = panel.expanded (1.0f);
+        for (const auto& control : spec.controls)
+            if (control.module == module.id)
+                moduleBounds = moduleBounds.getUnion (controlInkBounds (control));
+
+        paintWithin (g, moduleBounds, moduleKey, [&] { paintModule (g, spec, module, panel, moduleKey); });
+    }
+}
+
+void QuorvaneView::paintModule (juce::Graphics& g, const PageSpec& spec, const ModuleSpec& module,
+                                juce::Rectangle<float> panel, int moduleKey)
+{
     const auto& engine = controller.engine;
     const auto isLockedGroup = [&engine] (const juce::String& group) {
         const int gi = engine.space.groupIndex (group.toStdString());
@@ -55,86 +74,92 @@ void QuorvaneView::paintPage (juce::Graphics& g)
     };
     const auto plainOf = [this] (const juce::String& id) { return plainValue (params::indexOf (id.toStdString())); };
 
-    for (const auto& module : spec.modules)
+    const float right = panel.getRight(), top = spec.top;
+
+    juce::StringArray groups;
+    if (module.tabs)
+        groups.add (envelopeTab >= 1 && envelopeTab <= module.lockGroups.size() ? module.lockGroups[envelopeTab - 1]
+                                                                                  : juce::String());
+    else
+        groups = module.lockGroups;
+
+    const bool locked = std::any_of (groups.begin(), groups.end(), isLockedGroup);
+    g.setColour (c ("panel"));
+    g.fillRect (panel);
+    if (locked)
     {
-        const juce::Rectangle<float> panel (module.x, spec.top, module.width, panelHeight);
-        const float right = panel.getRight(), top = spec.top;
-
-        juce::StringArray groups;
-        if (module.tabs)
-            groups.add (envelopeTab >= 1 && envelopeTab <= module.lockGroups.size() ? module.lockGroups[envelopeTab - 1]
-                                                                                      : juce::String());
-        else
-            groups = module.lockGroups;
-
-        const bool locked = std::any_of (groups.begin(), groups.end(), isLockedGroup);
-        g.setColour (c ("panel"));
-        g.fillRect (panel);
-        if (locked)
-        {
-            juce::Path outline, dashed;
-            outline.addRectangle (panel);
-            const float dashes[] { 3.0f, 3.0f };
-            juce::PathStrokeType (1.0f).createDashedStroke (dashed, outline, dashes, 2);
-            g.setColour (c ("muted"));
-            g.fillPath (dashed);
-        }
-
-        float titleX = module.x + 10.0f;
-        if (module.onParam.isNotEmpty())
-        {
-            paintToggle (g, module.x + 9.0f, top + 8.0f, std::lround (plainOf (module.onParam)) == 1, "on:" + module.onParam);
-            titleX = module.x + 38.0f;
-        }
-        label (g, "title", titleX, top + 18.0f, module.title, c ("text"), Align::left);
-
-        if (module.tabs)
-            paintSegmented (g, { module.x + 104.0f, top + 5.0f, 180.0f, 19.0f }, envelopeTabNames, envelopeTab - 1,
-                            "envtab", c ("text"), c ("ground"), c ("field"), c ("line"), 1.0f);
-
-        for (const auto& group : groups)
-        {
-            const int gi = engine.space.groupIndex (group.toStdString());
-            const bool groupLocked = gi >= 0 && engine.isLocked (gi);
-            const auto name = "lock:" + group;
-            g.setColour (groupLocked || hoverName == name ? c ("text") : c ("muted"));
-            paintLockIcon (g, right, top, groupLocked);
-            hitAreas.emplace_back (juce::Rectangle<float> (right - 26.0f, top + 2.0f, 18.0f, 21.0f), name);
-
-            // The relevance list comes from the engine and may be shorter than the group list.
-            if (group == "matrix" || gi < 0)
-                continue;
-            float r = gi < static_cast<int> (relevance.size()) ? relevance[static_cast<std::size_t> (gi)] : 0.0f;
-            r = std::isfinite (r) ? r : 0.0f;
-            g.setColour (c ("line"));
-            g.fillRect (right - 56.0f, top + 13.0f, 24.0f, 3.0f);
-            g.setColour (r >= 0.4f ? c ("text") : c ("muted"));
-            g.fillRect (right - 56.0f, top + 13.0f, 24.0f * std::clamp (r, 0.0f, 1.0f), 3.0f);
-            hitAreas.emplace_back (juce::Rectangle<float> (right - 58.0f, top + 7.0f, 28.0f, 15.0f), "rel:" + group);
-        }
-
-        // A transparency layer is an image of the clip's size: keep it to the panel.
-        const bool dimmed = module.onParam.isNotEmpty() && std::lround (plainOf (module.onParam)) == 0;
-        std::optional<juce::Graphics::ScopedSaveState> dimmedLayerClip;
-        if (dimmed)
-        {
-            dimmedLayerClip.emplace (g);
-            g.reduceClipRegion (panel.getSmallestIntegerContainer());
-            g.beginTransparencyLayer (switchedOffOpacity);
-        }
-
-        if (module.id == "matrix")
-            paintMatrix (g, panel);
-        else if (module.id == "macros")
-            paintMacros (g, panel);
-
-        for (const auto& control : spec.controls)
-            if (control.module == module.id && controlShown (control))
-                paintControl (g, control, module);
-
-        if (dimmed)
-            g.endTransparencyLayer();
+        juce::Path outline, dashed;
+        outline.addRectangle (panel);
+        const float dashes[] { 3.0f, 3.0f };
+        juce::PathStrokeType (1.0f).createDashedStroke (dashed, outline, dashes, 2);
+        g.setColour (c ("muted"));
+        g.fillPath (dashed);
     }
+
+    float titleX = module.x + 10.0f;
+    if (module.onParam.isNotEmpty())
+    {
+        paintToggle (g, module.x + 9.0f, top + 8.0f, std::lround (plainOf (module.onParam)) == 1, "on:" + module.onParam);
+        titleX = module.x + 38.0f;
+    }
+    label (g, "title", titleX, top + 18.0f, module.title, c ("text"), Align::left);
+
+    if (module.tabs)
+        paintSegmented (g, { module.x + 104.0f, top + 5.0f, 180.0f, 19.0f }, envelopeTabNames, envelopeTab - 1,
+                        "envtab", c ("text"), c ("ground"), c ("field"), c ("line"), 1.0f);
+
+    for (const auto& group : groups)
+    {
+        const int gi = engine.space.groupIndex (group.toStdString());
+        const bool groupLocked = gi >= 0 && engine.isLocked (gi);
+        const auto name = "lock:" + group;
+        g.setColour (groupLocked || hoverName == name ? c ("text") : c ("muted"));
+        paintLockIcon (g, right, top, groupLocked);
+        hitAreas.emplace_back (juce::Rectangle<float> (right - 26.0f, top + 2.0f, 18.0f, 21.0f), name);
+
+        // The relevance list comes from the engine and may be shorter than the group list.
+        if (group == "matrix" || gi < 0)
+            continue;
+        float r = gi < static_cast<int> (relevance.size()) ? relevance[static_cast<std::size_t> (gi)] : 0.0f;
+        r = std::isfinite (r) ? r : 0.0f;
+        g.setColour (c ("line"));
+        g.fillRect (right - 56.0f, top + 13.0f, 24.0f, 3.0f);
+        g.setColour (r >= 0.4f ? c ("text") : c ("muted"));
+        g.fillRect (right - 56.0f, top + 13.0f, 24.0f * std::clamp (r, 0.0f, 1.0f), 3.0f);
+        hitAreas.emplace_back (juce::Rectangle<float> (right - 58.0f, top + 7.0f, 28.0f, 15.0f), "rel:" + group);
+    }
+
+    // A transparency layer is an image of the clip's size: keep it to the panel.
+    const bool dimmed = module.onParam.isNotEmpty() && std::lround (plainOf (module.onParam)) == 0;
+    std::optional<juce::Graphics::ScopedSaveState> dimmedLayerClip;
+    if (dimmed)
+    {
+        dimmedLayerClip.emplace (g);
+        g.reduceClipRegion (panel.getSmallestIntegerContainer());
+        g.beginTransparencyLayer (switchedOffOpacity);
+    }
+
+    if (module.id == "matrix")
+        paintMatrix (g, panel);
+    else if (module.id == "macros")
+        paintMacros (g, panel);
+
+    // A faded panel changes as a whole: its layer then covers the same pixels
+    // as in a whole frame, which its blending needs to come out the same.
+    for (std::size_t k = 0; k < spec.controls.size(); ++k)
+    {
+        const auto& control = spec.controls[k];
+        if (control.module != module.id || ! controlShown (control))
+            continue;
+        if (dimmed)
+            paintControl (g, control, module);
+        else
+            paintWithin (g, controlInkBounds (control), moduleKey + static_cast<int> (k) + 1,
+                         [&] { paintControl (g, control, module); });
+    }
+
+    if (dimmed)
+        g.endTransparencyLayer();
 }
 
 bool QuorvaneView::controlShown (const ControlSpec& control) const

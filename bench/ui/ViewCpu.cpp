@@ -3,7 +3,7 @@
 //   it on an X display, e.g. Xvfb) and measures, over S seconds of the view's
 //   60 Hz life, the CPU time of the message thread, which runs the view's
 //   tick, its painting and the controller's glides. In "glide" mode a new
-//   16-parameter glide starts every 600 ms, so that one is always running.
+//   16-parameter glide starts as soon as the last one has ended.
 //   In "animate" mode the meters move and the guess panel animates: a new
 //   guess is asked for whenever the last one has arrived (the "Guessing" dots,
 //   the history growing, the temperature and the new sound's glides).
@@ -45,15 +45,17 @@ public:
             if (def.kind == quorvane::params::Kind::Continuous && moved.size() < 16)
                 moved.push_back (index);
         }
-        startTimer (600);
-        timerCallback();
+        startTimerHz (60);
     }
 
     std::size_t count() const { return moved.size(); }
 
 private:
+    // A new glide as soon as the last one has ended, so that one always runs.
     void timerCallback() override
     {
+        if (! controller.glides.empty())
+            return;
         auto patch = controller.currentParameters();
         std::uniform_real_distribution<float> unit (0.0f, 1.0f);
         for (int index : moved)
@@ -163,7 +165,11 @@ int main (int argc, char** argv)
     CountingView::paintMs = 0.0;
     const double wallStart = juce::Time::getMillisecondCounterHiRes();
     const double cpuStart = threadCpuSeconds();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (static_cast<int> (seconds * 1000.0));
+    // The application's own loop, which sleeps until the next event: the loop
+    // with a time limit polls every millisecond and would count its own polling.
+    juce::Timer::callAfterDelay (static_cast<int> (seconds * 1000.0),
+                                 [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+    juce::MessageManager::getInstance()->runDispatchLoop();
     const double cpu = threadCpuSeconds() - cpuStart;
     const double wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
 

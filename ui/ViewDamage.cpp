@@ -1,0 +1,175 @@
+#include "ui/QuorvaneView.h"
+
+#include "params/Catalogue.h"
+
+#include <algorithm>
+
+namespace quorvane::ui
+{
+
+namespace
+{
+
+const juce::Rectangle<float> canvasArea (0.0f, 0.0f, static_cast<float> (EditorView::canvasWidth),
+                                         static_cast<float> (EditorView::canvasHeight));
+// The header, the guess panel and the row of page tabs above the modules.
+const juce::Rectangle<float> panelsArea (0.0f, 0.0f, 1100.0f, 290.0f);
+const juce::Rectangle<float> guessPanelArea (0.0f, 44.0f, 1100.0f, 208.0f);
+const juce::Rectangle<float> meterArea (910.0f, 14.0f, 58.0f, 16.0f);
+const juce::Rectangle<float> historyStripArea (20.0f, 52.0f, 848.0f, 106.0f);
+const juce::Rectangle<float> stickerArea (604.0f, 160.0f, 258.0f, 74.0f);
+const juce::Rectangle<float> answerArea (250.0f, 150.0f, 364.0f, 102.0f);
+
+// Same windows as the tick's: a little longer than what they serve.
+constexpr double bandWipeWindowMs = 600.0;
+constexpr double historyEnterWindowMs = 300.0;
+
+} // namespace
+
+QuorvaneView::FrameShape QuorvaneView::frameShape() const
+{
+    FrameShape shape;
+    shape.keyboard = keyboardShown();
+    const auto groups = std::min<std::size_t> (params::lockGroups().size(), 64);
+    for (std::size_t i = 0; i < groups; ++i)
+        if (controller.engine.isLocked (static_cast<int> (i)))
+            shape.locks |= std::uint64_t { 1 } << i;
+    shape.undoVisible = undoVisible;
+    return shape;
+}
+
+QuorvaneView::PanelShape QuorvaneView::panelShape() const
+{
+    const auto& engine = controller.engine;
+    PanelShape shape;
+    shape.history = engine.history.size();
+    shape.events = engine.events.size();
+    shape.current = engine.current;
+    shape.best = bestIndex;
+    shape.confidence = engine.lastConfidence;
+    shape.search = controller.search;
+    shape.busy = controller.busy;
+    shape.comparing = controller.comparing;
+    shape.hint = controller.hint ? static_cast<int> (*controller.hint) : -1;
+    shape.linePosition = controller.line ? controller.line->position : -1.0;
+    shape.gallerySelected = controller.gallery ? controller.gallery->selected : -2;
+    shape.generation = controller.generation;
+    shape.playing = previewPlaying;
+    return shape;
+}
+
+void QuorvaneView::damageArea (juce::Rectangle<float> area)
+{
+    damage.add (area.getSmallestIntegerContainer().expanded (1));
+}
+
+void QuorvaneView::damageParameter (int index)
+{
+    if (! regionsKnown)
+    {
+        damageArea (canvasArea);
+        return;
+    }
+    if (index >= 0 && index < static_cast<int> (readRegions.size()))
+        for (const auto& region : readRegions[static_cast<std::size_t> (index)])
+            damage.add (region);
+}
+
+void QuorvaneView::collectDamage (bool controllerChanged, bool metersMoved, double now)
+{
+    // A gliding value moves with time, and the end of a glide or of a change
+    // mark redraws its knob in other colours.
+    glidingNow.clear();
+    for (const auto& glide : controller.glides)
+        glidingNow.push_back (glide.param);
+    std::sort (glidingNow.begin(), glidingNow.end());
+    if (! glidingNow.empty() || ! glidingSeen.empty())
+    {
+        for (int index : glidingNow)
+            damageParameter (index);
+        for (int index : glidingSeen)
+            damageParameter (index);
+        std::swap (glidingNow, glidingSeen);
+    }
+    if (controller.changedParams != changedSeen)
+    {
+        for (int index : controller.changedParams)
+            if (changedSeen.count (index) == 0)
+                damageParameter (index);
+        for (int index : changedSeen)
+            if (controller.changedParams.count (index) == 0)
+                damageParameter (index);
+        changedSeen = controller.changedParams;
+    }
+
+    const bool tooltipShown = tooltipName.isNotEmpty() && now - hoverMs >= Theme::get().duration ("tooltipDelay");
+    const auto frame = frameShape();
+    if (! (frame == lastFrameShape) || tooltipShown != tooltipShownSeen || relevance != relevanceSeen)
+        damageArea (canvasArea);
+    lastFrameShape = frame;
+    if (relevance != relevanceSeen)
+        relevanceSeen = relevance;
+    tooltipShownSeen = tooltipShown;
+
+    // The controller notifies on every tick of a glide; anything else it
+    // notifies about may show in the panels.
+    const auto panel = panelShape();
+    if (! (panel == lastPanelShape) || (controllerChanged && controller.glides.empty() && ! controller.busy))
+        damageArea (panelsArea);
+    lastPanelShape = panel;
+
+    if (bandChangeMs >= 0.0 && now - bandChangeMs < bandWipeWindowMs)
+        damageArea (guessPanelArea);
+    if (historyEnterMs >= 0.0 && now - historyEnterMs < historyEnterWindowMs)
+        damageArea (historyStripArea);
+    if (controller.busy)
+        damageArea (stickerArea);
+    if (previewPlaying && (controller.gallery.has_value() || sliding))
+        damageArea (answerArea);
+    if (metersMoved)
+        damageArea (meterArea);
+}
+
+void QuorvaneView::noteRead (int index) const
+{
+    if (scopeStack.empty() || index < 0 || index >= static_cast<int> (readRegions.size()))
+        return;
+    const auto region = scopeStack.back().getSmallestIntegerContainer().expanded (1);
+    auto& regions = readRegions[static_cast<std::size_t> (index)];
+    if (std::find (regions.begin(), regions.end(), region) == regions.end())
+        regions.push_back (region);
+}
+
+void QuorvaneView::paintWithin (juce::Graphics& g, juce::Rectangle<float> bounds, int key,
+                                const std::function<void()>& paintScope)
+{
+    if (partialPaint && ! g.clipRegionIntersects (bounds.getSmallestIntegerContainer()))
+    {
+        if (const auto found = scopeHits.find (key); found != scopeHits.end())
+            hitAreas.insert (hitAreas.end(), found->second.begin(), found->second.end());
+        return;
+    }
+
+    const auto firstHit = static_cast<std::ptrdiff_t> (hitAreas.size());
+    scopeStack.push_back (bounds);
+    paintScope();
+    scopeStack.pop_back();
+    scopeHits[key].assign (hitAreas.begin() + firstHit, hitAreas.end());
+}
+
+juce::Rectangle<float> QuorvaneView::controlInkBounds (const ControlSpec& control) const
+{
+    const bool withKeyboard = keyboardShown();
+    auto bounds = withKeyboard ? control.rect : control.rectNoKb;
+    if (control.kind == "knob")
+    {
+        const auto centre = withKeyboard ? control.centre : control.centreNoKb;
+        // The track, the modulation ring and their strokes, then the caption or value below.
+        const float reach = control.radius + 12.0f;
+        bounds = bounds.getUnion ({ centre.x - reach, centre.y - reach, 2.0f * reach, 2.0f * reach });
+        bounds = bounds.getUnion ({ centre.x - 48.0f, centre.y + control.radius, 96.0f, 26.0f });
+    }
+    return bounds.expanded (3.0f);
+}
+
+} // namespace quorvane::ui
