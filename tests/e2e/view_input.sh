@@ -4,7 +4,9 @@
 #     the preview's tone (the view took the keyboard focus with its window);
 #  2. after another window had the focus, activating Quorvane's window again lets Space play again;
 #  3. "New search" shows its toast over Osc A's last row of knobs: the wheel and a drag over the
-#     toast's text leave the Detune knob beneath as it was, once the toast has gone.
+#     toast's text leave the Detune knob beneath as it was, once the toast has gone. The toast
+#     lives five seconds; a machine too slow to show it and handle the pointer within them skips
+#     this step (the view's own tests cover it).
 # Screenshots stay in the output folder.
 #
 # Usage: view_input.sh <path to the Quorvane executable> <folder for the output>
@@ -100,8 +102,10 @@ for attempt in 1 2 3; do
     import -window root "$out/input-before.png"
     point 804 22
     xdotool click 1
-    wait_for 30 eval 'import -window root "$out/input-toast.png" && toast_shown input-toast' \
-        || fail "no toast after New search"
+    if ! wait_for 30 eval 'import -window root "$out/input-toast.png" && toast_shown input-toast'; then
+        echo "attempt $attempt: no toast seen within 30 s of New search; again"
+        continue
+    fi
 
     point 98 590 # the toast's text, over the Detune knob
     for _ in 1 2 3 4 5; do
