@@ -181,9 +181,9 @@ TEST_F (ProposalTest, LineArrivesAtItsFarEndWithBothLoudnesses)
     SoundAnalyser reference;
     const auto farEnd = reference.analyse (shown.line.farEnd.patch);
     EXPECT_GT (farEnd.loudness, 0.0f);
-    EXPECT_EQ (shown.endLoudness, farEnd.loudness) << "measured on the far end";
+    EXPECT_EQ (shown.endLoudness, GuessController::previewLoudnessOf (farEnd)) << "measured on the far end";
     EXPECT_EQ (shown.endFeatures, farEnd.features);
-    EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (farEnd.loudness));
+    EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (shown.endLoudness));
     EXPECT_TRUE (hostHolds (controller->withLiveGlobals (shown.line.farEnd.patch)));
     EXPECT_FALSE (controller->gallery.has_value());
     EXPECT_EQ (controller->generation, 1);
@@ -209,9 +209,10 @@ TEST_F (ProposalTest, SingleGuessArrivesMeasuredAndApplied)
     SoundAnalyser reference;
     const auto measured = reference.analyse (guessed.patch);
     EXPECT_GT (measured.loudness, 0.0f);
-    EXPECT_EQ (guessed.loudness, measured.loudness) << "measured on the proposal thread and stored";
+    EXPECT_EQ (guessed.loudness, GuessController::previewLoudnessOf (measured))
+        << "measured on the proposal thread and stored";
     EXPECT_EQ (guessed.features, measured.features);
-    EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (measured.loudness));
+    EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (guessed.loudness));
     EXPECT_TRUE (hostHolds (controller->withLiveGlobals (guessed.patch)));
     EXPECT_FALSE (controller->changedParams.empty());
     EXPECT_TRUE (processor->player.startRequest.load());

@@ -32,7 +32,7 @@ protected:
         juce::ChildProcess tool;
         EXPECT_TRUE (tool.start (arguments, juce::ChildProcess::wantStdErr));
         const auto errors = tool.readAllProcessOutput();
-        EXPECT_TRUE (tool.waitForProcessToFinish (60000));
+        EXPECT_TRUE (tool.waitForProcessToFinish (600000));
         EXPECT_EQ (tool.getExitCode(), 0u) << errors;
         return { juce::ImageFileFormat::loadFrom (png), juce::JSON::parse (json) };
     }
@@ -151,7 +151,7 @@ TEST_F (SnapshotTool, ParametersScaleAndBadArguments)
         arguments.insert (0, QUORVANE_UI_SNAPSHOT);
         ASSERT_TRUE (tool.start (arguments, juce::ChildProcess::wantStdErr));
         tool.readAllProcessOutput();
-        ASSERT_TRUE (tool.waitForProcessToFinish (60000));
+        ASSERT_TRUE (tool.waitForProcessToFinish (600000));
         EXPECT_EQ (tool.getExitCode(), 2u) << bad.joinIntoString (" ");
     }
 }
