@@ -165,6 +165,16 @@ void GuessController::stopOwnTick()
     stopTimer();
 }
 
+void GuessController::startOwnTick()
+{
+    startTimerHz (tickRateHz);
+}
+
+bool GuessController::ticksItself() const
+{
+    return isTimerRunning();
+}
+
 void GuessController::tick()
 {
     const double now = clockMs();

@@ -139,8 +139,15 @@ public:
         something moves. */
     void tick();
 
-    /** Stops the 60 Hz timer, for a caller that calls `tick` itself (tests driving their own clock). */
+    /** Stops the 60 Hz timer, for a caller that calls `tick` itself: tests driving their own
+        clock, or a view that ticks the controller at the start of each of its frames, so that
+        every frame shows a glide's next step (two timers at one rate drift against each other,
+        and the view then saw a step only every other frame). */
     void stopOwnTick();
+    /** Starts the 60 Hz timer again. */
+    void startOwnTick();
+    /** Whether the controller runs its own 60 Hz timer. */
+    bool ticksItself() const;
 
     /** Takes back the last new search while its undo record is open and no proposal runs: the
         search from before it returns with its number, and its current sound is put back on the

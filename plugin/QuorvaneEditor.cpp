@@ -28,6 +28,7 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& processor)
 {
     const auto storedScale = processorRef.interfaceState.getProperty ("scale");
 
+    setOpaque (true);
     addAndMakeVisible (*view);
     view->onScaleChange = [this] (float newScale) { setScale (newScale); };
 
@@ -55,6 +56,12 @@ float QuorvaneEditor::initialScale (const juce::var& storedScale)
 void QuorvaneEditor::setScale (float newScale)
 {
     setSize (juce::roundToInt (EditorView::canvasWidth * newScale), juce::roundToInt (EditorView::canvasHeight * newScale));
+}
+
+void QuorvaneEditor::paint (juce::Graphics& g)
+{
+    g.excludeClipRegion (view->getBoundsInParent().reduced (1));
+    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId, true));
 }
 
 void QuorvaneEditor::resized()

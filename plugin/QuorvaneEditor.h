@@ -30,6 +30,12 @@ public:
 
     void resized() override;
 
+    // The view covers the editor but for a last row or column it may cover
+    // only in part at scales that do not divide the canvas evenly; the editor
+    // grounds that edge and is opaque, so that the window never paints its
+    // own ground under the view, which is scaled and so not seen as opaque.
+    void paint (juce::Graphics& g) override;
+
     EditorView& getView() noexcept { return *view; }
 
     // The scale an editor opens at for a stored "scale" value: 1 when it is

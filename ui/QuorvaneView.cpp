@@ -85,6 +85,11 @@ QuorvaneView::QuorvaneView (QuorvaneProcessor& processorToShow)
 
     refreshFromController();
     controller.onChange = [this] { dirty = true; };
+    // The view's frames tick the controller, so that each frame shows the
+    // next step of a glide: a second timer at the same rate drifts against
+    // this one, and frames then saw a step only every other tick.
+    ticksController = controller.ticksItself();
+    controller.stopOwnTick();
     startTimerHz (tickHz);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
@@ -96,6 +101,8 @@ QuorvaneView::~QuorvaneView()
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     controller.onChange = nullptr;
     stopTimer();
+    if (ticksController)
+        controller.startOwnTick();
 }
 
 void QuorvaneView::globalFocusChanged (juce::Component* focused)
@@ -200,6 +207,8 @@ void QuorvaneView::refreshFromController()
 
 void QuorvaneView::timerCallback()
 {
+    if (ticksController)
+        controller.tick();
     if (tick())
         for (const auto& region : damage)
             repaint (region);
@@ -267,7 +276,10 @@ bool QuorvaneView::tick()
     }
 
     collectDamage (controllerChanged, moved, now);
-    return changed || moved || animating;
+    const bool pointedOrFocused = ! inputDamage.isEmpty();
+    damage.add (inputDamage);
+    inputDamage.clear();
+    return changed || moved || animating || pointedOrFocused;
 }
 
 } // namespace quorvane::ui

@@ -72,9 +72,9 @@ public:
 
     // View core ----------------------------------------------------------------------------------------
 
-    // The 60 Hz tick: refreshes after controller changes and repaints when a
-    // value, the proposal, the preview or undo state, an animation or the
-    // meters moved.
+    // The 60 Hz tick: ticks the controller (its glides), refreshes after
+    // controller changes and repaints when a value, the proposal, the preview
+    // or undo state, an animation or the meters moved.
     void timerCallback() override;
 
     // The tick's bookkeeping without the repaint: true when the view must be
@@ -317,6 +317,15 @@ public:
     // Fills `damage` from what changed since the last tick.
     void collectDamage (bool controllerChanged, bool metersMoved, double now);
 
+    // Input changes the look of what it points at or focuses; the next tick
+    // repaints those regions with the rest of its frame.
+    juce::RectangleList<int> inputDamage;
+    // Adds the innermost scopes that drew a hit area of that name, or the
+    // whole canvas for a name drawn outside every scope (an overlay).
+    void damageWhereDrawn (const juce::String& name);
+    // Adds the region of the focus ring around a hit area of that name.
+    void damageFocusRing (const juce::String& name);
+
     // Runs `paintScope` unless this paint's clip misses `bounds`; `key` names
     // the scope within the frame, so that a skipped scope finds its hit areas.
     void paintWithin (juce::Graphics& g, juce::Rectangle<float> bounds, int key, const std::function<void()>& paintScope);
@@ -328,7 +337,13 @@ public:
     bool partialPaint = false;
     std::vector<juce::Rectangle<float>> scopeStack;
     mutable std::vector<std::vector<juce::Rectangle<int>>> readRegions; // per catalogue index
-    std::map<int, std::vector<HitArea>> scopeHits;
+    // What a scope drew the last time it was painted: its bounds and hit areas.
+    struct ScopeRecord
+    {
+        juce::Rectangle<float> bounds;
+        std::vector<HitArea> hits;
+    };
+    std::map<int, ScopeRecord> scopes;
     bool regionsKnown = false;
     FrameShape lastFrameShape;
     PanelShape lastPanelShape;
@@ -457,6 +472,10 @@ public:
 
     bool previewPlaying = false;
     bool undoVisible = false;
+
+    // Whether the view's timer ticks the controller (it did not tick itself
+    // when the view opened: a test driving its own clock).
+    bool ticksController = false;
 
     // Whether the focus was inside the view's window at the last focus change.
     bool windowHadFocus = false;

@@ -130,6 +130,56 @@ void QuorvaneView::collectDamage (bool controllerChanged, bool metersMoved, doub
         damageArea (meterArea);
 }
 
+void QuorvaneView::damageWhereDrawn (const juce::String& name)
+{
+    if (name.isEmpty())
+        return;
+    if (! regionsKnown)
+    {
+        inputDamage.add (canvasArea.getSmallestIntegerContainer());
+        return;
+    }
+
+    // Scopes nest (a module holds its controls): of the scopes that drew the
+    // name, those that hold another of them add nothing.
+    std::vector<juce::Rectangle<float>> drawnIn;
+    for (const auto& [key, record] : scopes)
+        if (std::any_of (record.hits.begin(), record.hits.end(), [&name] (const HitArea& hit) { return hit.second == name; }))
+            drawnIn.push_back (record.bounds);
+
+    const auto recorded = [this] (const HitArea& hit) {
+        return std::any_of (scopes.begin(), scopes.end(), [&hit] (const auto& scope) {
+            const auto& hits = scope.second.hits;
+            return std::find (hits.begin(), hits.end(), hit) != hits.end();
+        });
+    };
+    const bool everyOneScoped = std::all_of (hitAreas.begin(), hitAreas.end(), [&] (const HitArea& hit) {
+        return hit.second != name || recorded (hit);
+    });
+    if (drawnIn.empty() || ! everyOneScoped)
+    {
+        inputDamage.add (canvasArea.getSmallestIntegerContainer());
+        return;
+    }
+    for (const auto& bounds : drawnIn)
+    {
+        const bool holdsAnother = std::any_of (drawnIn.begin(), drawnIn.end(), [&bounds] (const auto& other) {
+            return other != bounds && bounds.contains (other);
+        });
+        if (! holdsAnother)
+            inputDamage.add (bounds.getSmallestIntegerContainer().expanded (1));
+    }
+}
+
+void QuorvaneView::damageFocusRing (const juce::String& name)
+{
+    // The ring lies 3 units outside the hit area; its stroke is 2 wide.
+    constexpr float ringReach = 3.0f + 2.0f;
+    for (const auto& hit : hitAreas)
+        if (hit.second == name)
+            inputDamage.add (hit.first.expanded (ringReach).getSmallestIntegerContainer().expanded (1));
+}
+
 void QuorvaneView::noteRead (int index) const
 {
     if (scopeStack.empty() || index < 0 || index >= static_cast<int> (readRegions.size()))
@@ -145,16 +195,26 @@ void QuorvaneView::paintWithin (juce::Graphics& g, juce::Rectangle<float> bounds
 {
     if (partialPaint && ! g.clipRegionIntersects (bounds.getSmallestIntegerContainer()))
     {
-        if (const auto found = scopeHits.find (key); found != scopeHits.end())
-            hitAreas.insert (hitAreas.end(), found->second.begin(), found->second.end());
+        if (const auto found = scopes.find (key); found != scopes.end())
+            hitAreas.insert (hitAreas.end(), found->second.hits.begin(), found->second.hits.end());
         return;
     }
 
     const auto firstHit = static_cast<std::ptrdiff_t> (hitAreas.size());
     scopeStack.push_back (bounds);
-    paintScope();
+    {
+        // The scope's ink lies within its bounds: clipping a partial frame to
+        // them changes no pixel, and spares every path the intersection with
+        // the frame's whole list of changed regions.
+        juce::Graphics::ScopedSaveState clipped (g);
+        if (partialPaint)
+            g.reduceClipRegion (bounds.getSmallestIntegerContainer());
+        paintScope();
+    }
     scopeStack.pop_back();
-    scopeHits[key].assign (hitAreas.begin() + firstHit, hitAreas.end());
+    auto& record = scopes[key];
+    record.bounds = bounds;
+    record.hits.assign (hitAreas.begin() + firstHit, hitAreas.end());
 }
 
 juce::Rectangle<float> QuorvaneView::controlInkBounds (const ControlSpec& control) const

@@ -172,7 +172,7 @@ void QuorvaneView::paint (juce::Graphics& g)
     if (! partialPaint)
     {
         readRegions.assign (hostParams.size(), {});
-        scopeHits.clear();
+        scopes.clear();
         regionsKnown = true;
     }
     hitAreas.clear();

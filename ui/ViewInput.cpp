@@ -97,6 +97,8 @@ void QuorvaneView::mouseMove (const juce::MouseEvent& e)
     if (name == hoverName)
         return;
 
+    damageWhereDrawn (hoverName);
+    damageWhereDrawn (name);
     hoverName = name;
     hoverMs = nowMs();
     tooltipName = tooltipCandidate (name) ? name : juce::String();
@@ -110,14 +112,13 @@ void QuorvaneView::mouseMove (const juce::MouseEvent& e)
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
     else
         setMouseCursor (juce::MouseCursor::NormalCursor);
-    repaint();
 }
 
 void QuorvaneView::mouseExit (const juce::MouseEvent&)
 {
+    damageWhereDrawn (hoverName);
     hoverName.clear();
     tooltipName.clear();
-    repaint();
 }
 
 void QuorvaneView::mouseDown (const juce::MouseEvent& e)
@@ -148,6 +149,7 @@ void QuorvaneView::mouseDown (const juce::MouseEvent& e)
         drag = DragState { name, index, e.position, host->getValue() };
         host->beginChangeGesture();
         controller.changedParams.erase (index);
+        damageWhereDrawn (name);
     }
     else if (name == "histbar")
     {
@@ -206,10 +208,10 @@ void QuorvaneView::setSlideFrom (float x)
 
 void QuorvaneView::mouseDrag (const juce::MouseEvent& e)
 {
+    // The values and the line position a drag moves are drawn by the next tick.
     if (sliding)
     {
         setSlideFrom (e.position.x);
-        repaint();
         return;
     }
     if (! drag)
@@ -222,6 +224,7 @@ void QuorvaneView::mouseDrag (const juce::MouseEvent& e)
         historyScroll = std::clamp (base + (e.position.x - drag->start.x) * strip.contentWidth / historyBarUnits, 0.0f,
                                     strip.largestScroll);
         historyScrollManual = true;
+        repaint();
     }
     else if (drag->param >= 0)
     {
@@ -237,7 +240,6 @@ void QuorvaneView::mouseDrag (const juce::MouseEvent& e)
         }
         hostParams[static_cast<std::size_t> (drag->param)]->setValueNotifyingHost (std::clamp (value, 0.0f, 1.0f));
     }
-    repaint();
 }
 
 void QuorvaneView::mouseUp (const juce::MouseEvent& e)
@@ -300,7 +302,6 @@ void QuorvaneView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
             const float stepSize = e.mods.isShiftDown() ? fineWheelStep : wheelStep;
             setNormalised (index, hostParams[static_cast<std::size_t> (index)]->getValue() + static_cast<float> (direction) * stepSize);
         }
-        repaint();
     }
     else if (name.startsWith ("hist") || (p.y > 52.0f && p.y < 152.0f && p.x < 872.0f))
     {
@@ -404,8 +405,9 @@ void QuorvaneView::moveFocus (int direction)
         next = direction > 0 ? 0 : names.size() - 1;
     else
         next = (at + direction + names.size()) % names.size();
+    damageFocusRing (focusName);
     focusName = names[next];
-    repaint();
+    damageFocusRing (focusName);
 }
 
 bool QuorvaneView::adjustFocusedControl (int keyCode)
@@ -434,7 +436,6 @@ bool QuorvaneView::adjustFocusedControl (int keyCode)
         setNormalised (index, host->getDefaultValue());
     else
         return false;
-    repaint();
     return true;
 }
 
@@ -464,7 +465,6 @@ bool QuorvaneView::moveSlideByKey (const juce::KeyPress& key)
     controller.setLinePosition (position);
     slideMin = std::min (slideMin, position);
     slideMax = std::max (slideMax, position);
-    repaint();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/QuorvaneView.h"
 
 #include "params/Catalogue.h"
+#include "ui/FadedLayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,37 +130,27 @@ void QuorvaneView::paintModule (juce::Graphics& g, const PageSpec& spec, const M
         hitAreas.emplace_back (juce::Rectangle<float> (right - 58.0f, top + 7.0f, 28.0f, 15.0f), "rel:" + group);
     }
 
-    // A transparency layer is an image of the clip's size: keep it to the panel.
-    const bool dimmed = module.onParam.isNotEmpty() && std::lround (plainOf (module.onParam)) == 0;
-    std::optional<juce::Graphics::ScopedSaveState> dimmedLayerClip;
-    if (dimmed)
-    {
-        dimmedLayerClip.emplace (g);
-        g.reduceClipRegion (panel.getSmallestIntegerContainer());
-        g.beginTransparencyLayer (switchedOffOpacity);
-    }
-
     if (module.id == "matrix")
         paintMatrix (g, panel);
     else if (module.id == "macros")
         paintMacros (g, panel);
 
-    // A faded panel changes as a whole: its layer then covers the same pixels
-    // as in a whole frame, which its blending needs to come out the same.
+    // A switched-off module's controls are faded each in a layer of its own:
+    // one moving knob then repaints a small layer, not the whole panel's.
+    const bool dimmed = module.onParam.isNotEmpty() && std::lround (plainOf (module.onParam)) == 0;
     for (std::size_t k = 0; k < spec.controls.size(); ++k)
     {
         const auto& control = spec.controls[k];
         if (control.module != module.id || ! controlShown (control))
             continue;
-        if (dimmed)
+        const auto inkBounds = controlInkBounds (control);
+        paintWithin (g, inkBounds, moduleKey + static_cast<int> (k) + 1, [&] {
+            std::optional<FadedLayer> faded;
+            if (dimmed)
+                faded.emplace (g, inkBounds, switchedOffOpacity);
             paintControl (g, control, module);
-        else
-            paintWithin (g, controlInkBounds (control), moduleKey + static_cast<int> (k) + 1,
-                         [&] { paintControl (g, control, module); });
+        });
     }
-
-    if (dimmed)
-        g.endTransparencyLayer();
 }
 
 bool QuorvaneView::controlShown (const ControlSpec& control) const

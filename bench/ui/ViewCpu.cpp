@@ -71,22 +71,32 @@ private:
     std::mt19937 random { 7 };
 };
 
-// Meters that never settle and one guess after another.
-class AnimationDriver : private juce::Timer
+// Meters that never settle, fed as the audio thread feeds them (from its own
+// thread, a block every 5 ms, not in step with the view's frames), and one
+// guess after another.
+class AnimationDriver : private juce::Timer, private juce::HighResolutionTimer
 {
 public:
     explicit AnimationDriver (quorvane::QuorvaneProcessor& processorToDrive) : processor (processorToDrive)
     {
-        startTimerHz (60);
+        juce::HighResolutionTimer::startTimer (audioBlockMs);
+        juce::Timer::startTimerHz (60);
     }
 
+    ~AnimationDriver() override { juce::HighResolutionTimer::stopTimer(); }
+
 private:
-    void timerCallback() override
+    static constexpr int audioBlockMs = 5;
+
+    void hiResTimerCallback() override
     {
-        phase += 0.07;
+        phase += 0.02;
         processor.peaks[0].store (0.45f + 0.4f * static_cast<float> (std::sin (phase)));
         processor.peaks[1].store (0.45f + 0.4f * static_cast<float> (std::cos (phase * 1.3)));
+    }
 
+    void timerCallback() override
+    {
         auto& controller = *processor.controller;
         const double now = juce::Time::getMillisecondCounterHiRes();
         if (! controller.busy && now - lastGuessMs > 1500.0)
@@ -97,7 +107,7 @@ private:
     }
 
     quorvane::QuorvaneProcessor& processor;
-    double phase = 0.0;
+    double phase = 0.0; // the audio thread's alone
     double lastGuessMs = 0.0;
 };
 

@@ -11,6 +11,30 @@ namespace quorvane::testing
 namespace
 {
 
+// Records the regions the view asks to repaint at once, outside its tick (the
+// whole view after a click), as the window would receive them.
+class RepaintRecorder : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintRecorder (juce::RectangleList<int>& regionsToFill) : regions (regionsToFill) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        regions.add ({ 0, 0, EditorView::canvasWidth, EditorView::canvasHeight });
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        regions.add (area);
+        return false;
+    }
+    void releaseResources() override {}
+
+private:
+    juce::RectangleList<int>& regions;
+};
+
 // The timer repaints only the regions its tick reports. A frame drawn that way,
 // the last frame with those regions painted over it, must equal the frame
 // painted whole, and leave the same hit areas behind.
@@ -44,13 +68,15 @@ protected:
         damage.add (view->damage);
     }
 
-    // As the window does it: the reported regions in window pixels, the clip
-    // set to them, the view painted through its scale.
+    // As the window does it: the reported regions in window pixels cleared,
+    // the clip set to them, the view painted through its scale.
     juce::Image paintDamage (const juce::Image& previous, const juce::RectangleList<int>& pixels, float scale)
     {
         auto image = previous.createCopy();
         if (pixels.isEmpty())
             return image;
+        for (const auto& region : pixels)
+            image.clear (region);
         juce::Graphics g (image);
         g.reduceClipRegion (pixels);
         g.addTransform (juce::AffineTransform::scale (scale));
@@ -60,17 +86,21 @@ protected:
 
     // The largest difference of a colour channel, and where it is. Where the
     // clip cuts an antialiased edge the rasteriser rounds its coverage a little
-    // differently, so the outermost pixels of a repainted region may differ by
-    // up to `edgeSteps`; that difference is reported only when it is larger.
+    // differently, so the outermost pixels of a region repainted in any of the
+    // frames may differ by up to `edgeSteps`; that difference is reported only
+    // when it is larger.
     static std::pair<int, juce::Point<int>> largestDifference (const juce::Image& a, const juce::Image& b,
-                                                               const juce::RectangleList<int>& repainted)
+                                                               const std::vector<juce::RectangleList<int>>& frames)
     {
         constexpr int edgeSteps = 4;
         const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
-        const auto atRegionEdge = [&repainted] (int x, int y) {
-            return ! (repainted.containsPoint ({ x - 1, y }) && repainted.containsPoint ({ x + 1, y })
-                      && repainted.containsPoint ({ x, y - 1 }) && repainted.containsPoint ({ x, y + 1 }));
+        const auto atRegionEdge = [&frames] (int x, int y) {
+            return std::any_of (frames.begin(), frames.end(), [x, y] (const juce::RectangleList<int>& repainted) {
+                return repainted.containsPoint ({ x, y })
+                       && ! (repainted.containsPoint ({ x - 1, y }) && repainted.containsPoint ({ x + 1, y })
+                             && repainted.containsPoint ({ x, y - 1 }) && repainted.containsPoint ({ x, y + 1 }));
+            });
         };
         int largest = 0;
         juce::Point<int> where;
@@ -85,7 +115,7 @@ protected:
                 int d = 0;
                 for (int byte = 0; byte < pa.pixelStride; ++byte)
                     d = std::max (d, std::abs (la[x * pa.pixelStride + byte] - lb[x * pb.pixelStride + byte]));
-                if (d > 1 && d <= edgeSteps && repainted.containsPoint ({ x, y }) && atRegionEdge (x, y))
+                if (d > 1 && d <= edgeSteps && atRegionEdge (x, y))
                     d = 1;
                 if (d > largest)
                 {
@@ -103,33 +133,69 @@ protected:
         SCOPED_TRACE ((what + " at scale " + juce::String (scale)).toStdString());
         state (*this);
         tick();
-        const auto before = paintWhole (scale);
+        frameScale = scale;
+        shown = paintWhole (scale);
+        framesRepainted.clear();
+        repaintedCanvas.clear();
 
         damage.clear();
         change (*this);
-        tick();
-        juce::RectangleList<int> pixels;
-        for (const auto& region : damage)
-            pixels.add (region.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer());
-        const auto partial = paintDamage (before, pixels, scale);
+        nextFrame();
         const auto partialHits = view->hitAreas;
         const auto whole = paintWhole (scale);
 
         // One colour step: blending rounds a little differently through a clip.
-        const auto [difference, where] = largestDifference (partial, whole, pixels);
-        EXPECT_LE (difference, 1) << "at window pixel " << where.x << ", " << where.y << "; repainted " << describe (damage);
+        const auto [difference, where] = largestDifference (shown, whole, framesRepainted);
+        EXPECT_LE (difference, 1) << "at window pixel " << where.x << ", " << where.y << "; repainted "
+                                  << describe (repaintedCanvas);
         EXPECT_TRUE (partialHits == view->hitAreas) << "hit areas differ";
     }
 
-    // Runs the state with the first `changes` of the timer's changes, each on a fresh view.
-    void expectSameFrames (const juce::String& what, const Step& state, float scale, std::size_t changes)
+    // A tick and the frame it asks for, painted over the frame shown.
+    void nextFrame()
     {
-        const auto all = timerChanges();
-        for (std::size_t i = 0; i < std::min (changes, all.size()); ++i)
+        tick();
+        juce::RectangleList<int> pixels;
+        for (const auto& region : damage)
+            pixels.add (region.toFloat().transformedBy (juce::AffineTransform::scale (frameScale)).getSmallestIntegerContainer());
+        shown = paintDamage (shown, pixels, frameScale);
+        framesRepainted.push_back (pixels);
+        repaintedCanvas.add (damage);
+        damage.clear();
+    }
+
+    juce::Image shown;
+    float frameScale = 1.0f;
+    std::vector<juce::RectangleList<int>> framesRepainted; // window pixels, one list a frame
+    juce::RectangleList<int> repaintedCanvas;
+
+    using Changes = std::vector<std::pair<juce::String, Step>>;
+
+    // Runs the state with the first `count` of the changes, each on a fresh view.
+    void expectSameFrames (const juce::String& what, const Step& state, float scale, const Changes& changes,
+                           std::size_t count)
+    {
+        for (std::size_t i = 0; i < std::min (count, changes.size()); ++i)
         {
             resetView();
-            expectSameFrame (what + ", " + all[i].first, state, all[i].second, scale);
+            expectSameFrame (what + ", " + changes[i].first, state, changes[i].second, scale);
         }
+    }
+
+    void expectSameFrames (const juce::String& what, const Step& state, float scale, std::size_t count)
+    {
+        expectSameFrames (what, state, scale, timerChanges(), count);
+    }
+
+    // Moves the pointer to the middle of the nth hit area whose name starts so, if there is one.
+    void pointAt (const juce::String& prefix, int nth = 0)
+    {
+        for (const auto& [area, name] : view->hitAreas)
+            if (name.startsWith (prefix) && nth-- == 0)
+            {
+                view->mouseMove (mouseAt (area.getCentre()));
+                return;
+            }
     }
 
     void resetView()
@@ -140,6 +206,8 @@ protected:
         view = std::make_unique<ui::QuorvaneView> (*processor);
         view->historyEnterMs = -1.0;
         view->bandChangeMs = -1.0;
+        view->setCachedComponentImage (new RepaintRecorder (damage));
+        view->setVisible (true);
     }
 
     juce::RectangleList<int> damage; // canvas units, since the last whole frame
@@ -229,6 +297,57 @@ protected:
         };
     }
 
+    // What the pointer and the keys change; the next tick draws it.
+    static Changes inputChanges()
+    {
+        return {
+            { "pointer from a knob to the next", [] (PartialPaint& t) { t.pointAt ("knob:"); t.nextFrame(); t.pointAt ("knob:", 1); } },
+            { "pointer from a tab to a lock, then off the view",
+              [] (PartialPaint& t) {
+                  t.pointAt ("page:", 1);
+                  t.nextFrame();
+                  t.pointAt ("lock:");
+                  t.nextFrame();
+                  t.view->mouseExit (t.mouseAt ({ -10.0f, -10.0f }));
+              } },
+            { "pointer from a menu field to a switch to the guess button",
+              [] (PartialPaint& t) {
+                  t.pointAt ("menu:");
+                  t.nextFrame();
+                  t.pointAt ("on:");
+                  t.nextFrame();
+                  t.pointAt ("guess");
+              } },
+            { "pointer over the header's knob and the settings button",
+              [] (PartialPaint& t) { t.pointAt ("knob:master_level"); t.nextFrame(); t.pointAt ("settings"); } },
+            { "pointer from a tile to the next", [] (PartialPaint& t) { t.pointAt ("tile:"); t.nextFrame(); t.pointAt ("tile:", 1); } },
+            { "pointer over the dropdown's rows", [] (PartialPaint& t) { t.pointAt ("pick:"); t.nextFrame(); t.pointAt ("pick:", 2); } },
+            { "a knob dragged",
+              [] (PartialPaint& t) {
+                  const auto centre = t.hitArea ("knob:oscA_pos").getCentre();
+                  t.view->mouseDown (t.mouseAt (centre));
+                  t.view->mouseDrag (t.mouseAt (centre.translated (0.0f, -40.0f)));
+              } },
+            { "the wheel on a knob",
+              [] (PartialPaint& t) {
+                  juce::MouseWheelDetails wheel {};
+                  wheel.deltaY = 1.0f;
+                  t.view->mouseWheelMove (t.mouseAt (t.hitArea ("knob:oscA_warp").getCentre()), wheel);
+              } },
+            { "the up key on a focused knob",
+              [] (PartialPaint& t) {
+                  t.view->focusName = "knob:oscA_pos";
+                  t.view->keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+              } },
+            { "the slider dragged",
+              [] (PartialPaint& t) {
+                  const auto track = t.hitArea ("slide");
+                  t.view->mouseDown (t.mouseAt (track.getCentre()));
+                  t.view->mouseDrag (t.mouseAt (track.getCentre().translated (30.0f, 0.0f)));
+              } },
+        };
+    }
+
     // The states a person can leave the view in, each drawn with every timer change.
     static const std::vector<std::pair<juce::String, Step>>& viewStates()
     {
@@ -302,6 +421,18 @@ TEST_F (PartialPaint, EqualsTheWholeFrameAtScaleTwo)
     const auto& states = viewStates();
     for (std::size_t i = 0; i < 4; ++i)
         expectSameFrames (states[i].first, states[i].second, 2.0f, i == 0 ? timerChanges().size() : pageChanges);
+}
+
+// The pointer and the keys on the pages and over the guess panel's answer forms.
+TEST_F (PartialPaint, InputEqualsTheWholeFrame)
+{
+    const auto& states = viewStates();
+    const auto changes = inputChanges();
+    for (const auto& state : states)
+        if (state.first.startsWith ("page") || state.first.startsWith ("gallery") || state.first.startsWith ("slider")
+            || state.first.startsWith ("dropdown") || state.first.startsWith ("keyboard"))
+            for (const float scale : { 1.0f, 2.0f })
+                expectSameFrames (state.first, state.second, scale, changes, changes.size());
 }
 
 TEST_F (PartialPaint, ParametersDrawnElsewhereDamageNothing)

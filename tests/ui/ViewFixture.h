@@ -59,6 +59,16 @@ protected:
         return image;
     }
 
+    // A mouse event at p on the view, canvas units.
+    juce::MouseEvent mouseAt (juce::Point<float> p, juce::ModifierKeys mods = {}) const
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, view.get(), view.get(), now, p, now, 1, false);
+    }
+
     // The last hit area of that name, or an empty rectangle.
     juce::Rectangle<float> hitArea (const juce::String& name) const
     {

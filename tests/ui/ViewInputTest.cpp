@@ -10,15 +10,6 @@ namespace
 class ViewInput : public InteractionFixture
 {
 protected:
-    juce::MouseEvent mouseAt (juce::Point<float> p, juce::ModifierKeys mods = {})
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                 juce::MouseInputSource::defaultTiltY, view.get(), view.get(), now, p, now, 1, false);
-    }
-
     void press (juce::Point<float> p) { view->mouseDown (mouseAt (p)); }
     void release (juce::Point<float> p) { view->mouseUp (mouseAt (p)); }
 

@@ -141,6 +141,39 @@ TEST_F (ViewState, FirstTickRepaintsAndAnIdleTickDoesNot)
     EXPECT_FALSE (view->tick());
 }
 
+// Each frame shows the next step of a glide: the view's frame ticks the
+// controller, whose own timer would drift against the view's, and the
+// controller ticks itself again once the view has closed. A controller on a
+// test's clock, not ticking itself, is left to the test.
+TEST_F (ViewState, EachFrameStepsTheGlidesAndTheControllerTicksItselfAgainAfterTheView)
+{
+    auto& controller = *processor->controller;
+    EXPECT_FALSE (controller.ticksItself());
+    const int index = indexOf ("oscA_pos");
+    setNormalised ("oscA_pos", 0.2f);
+    controller.glides.push_back ({ index, 0.2f, 0.8f, nowMs, 400.0 });
+
+    float last = host ("oscA_pos").getValue();
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        nowMs += 1000.0 / 60.0;
+        view->timerCallback();
+        const float value = host ("oscA_pos").getValue();
+        EXPECT_GT (value, last) << "frame " << frame;
+        last = value;
+    }
+    view.reset();
+    EXPECT_TRUE (controller.ticksItself());
+
+    controller.stopOwnTick();
+    view = std::make_unique<ui::QuorvaneView> (*processor);
+    nowMs += 1000.0 / 60.0;
+    view->timerCallback();
+    EXPECT_EQ (host ("oscA_pos").getValue(), last) << "the test's clock ticks this controller";
+    view.reset();
+    EXPECT_FALSE (controller.ticksItself());
+}
+
 TEST_F (ViewState, ConfidenceBands)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
