@@ -3,6 +3,7 @@
 #include "params/Catalogue.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace quorvane::ui
 {
@@ -77,17 +78,22 @@ void QuorvaneView::damageParameter (int index)
 
 void QuorvaneView::collectDamage (bool controllerChanged, bool metersMoved, double now)
 {
-    // A gliding value moves with time, and the end of a glide or of a change
-    // mark redraws its knob in other colours.
+    // A knob changes colour when its glide is set and when it ends; its value
+    // moves once the glide's staggered start has passed.
     glidingNow.clear();
     for (const auto& glide : controller.glides)
-        glidingNow.push_back (glide.param);
-    std::sort (glidingNow.begin(), glidingNow.end());
-    if (! glidingNow.empty() || ! glidingSeen.empty())
     {
-        for (int index : glidingNow)
-            damageParameter (index);
-        for (int index : glidingSeen)
+        glidingNow.push_back (glide.param);
+        if (glide.startMs <= now)
+            damageParameter (glide.param);
+    }
+    std::sort (glidingNow.begin(), glidingNow.end());
+    if (glidingNow != glidingSeen)
+    {
+        std::vector<int> setOrEnded;
+        std::set_symmetric_difference (glidingNow.begin(), glidingNow.end(), glidingSeen.begin(), glidingSeen.end(),
+                                       std::back_inserter (setOrEnded));
+        for (int index : setOrEnded)
             damageParameter (index);
         std::swap (glidingNow, glidingSeen);
     }

@@ -260,6 +260,12 @@ protected:
                   t.host ("oscA_pos").setValueNotifyingHost (0.8f);
                   glides.clear();
               } },
+            { "a glide set to start later",
+              [] (PartialPaint& t) {
+                  t.setNormalised ("oscA_pos", 0.2f);
+                  t.nextFrame();
+                  t.processor->controller->glides.push_back ({ t.indexOf ("oscA_pos"), 0.2f, 0.8f, t.nowMs + 100.0, 400.0 });
+              } },
             { "busy dots",
               [] (PartialPaint& t) {
                   auto& controller = *t.processor->controller;
