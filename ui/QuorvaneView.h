@@ -132,7 +132,12 @@ public:
     void paintModule (juce::Graphics& g, const PageSpec& spec, const ModuleSpec& module, juce::Rectangle<float> panel,
                       int moduleKey);
     void paintControl (juce::Graphics& g, const ControlSpec& control, const ModuleSpec& module);
+    // A knob of the page with its caption, or its value while pointed at or dragged.
+    void paintKnobControl (juce::Graphics& g, const ControlSpec& control, int index, juce::Rectangle<float> area,
+                           juce::Point<float> centre);
     void paintKnob (juce::Graphics& g, float cx, float cy, float radius, int index, bool hover, bool drag);
+    // Scope keys of the page's knob dials, one a parameter, below every other key.
+    static constexpr int dialScopeKeyBase = -1000000;
     void paintMatrix (juce::Graphics& g, juce::Rectangle<float> panel);
     void paintMacros (juce::Graphics& g, juce::Rectangle<float> panel);
 

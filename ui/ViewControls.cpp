@@ -161,25 +161,17 @@ void QuorvaneView::paintControl (juce::Graphics& g, const ControlSpec& control, 
         return;
 
     const auto& def = params::all()[static_cast<std::size_t> (index)];
+    if (control.kind == "knob")
+    {
+        paintKnobControl (g, control, index, r, centre);
+        return;
+    }
+
     const float plain = plainValue (index);
     const bool changed = controller.changedParams.count (index) > 0;
     const bool on = std::lround (plain) == 1;
 
-    if (control.kind == "knob")
-    {
-        const auto name = "knob:" + control.id;
-        const bool hover = hoverName == name;
-        const bool dragged = drag && drag->param == index;
-        paintKnob (g, centre.x, centre.y, control.radius, index, hover, dragged);
-        if (hover || dragged)
-            label (g, "value", centre.x, centre.y + control.radius + 16.0f, formatValue (def, plain), c ("text"),
-                   Align::centre);
-        else
-            label (g, "label", centre.x, centre.y + control.radius + 15.0f,
-                   control.label.isNotEmpty() ? control.label : juce::String (def.label), c ("muted"), Align::centre);
-        hitAreas.emplace_back (r, name);
-    }
-    else if (control.kind == "stepper")
+    if (control.kind == "stepper")
     {
         const float boxWidth = std::min (r.getWidth() - 4.0f, 48.0f);
         paintStepper (g, { r.getX() + (r.getWidth() - boxWidth) / 2.0f, r.getY() + 4.0f, boxWidth, 20.0f },
@@ -213,6 +205,28 @@ void QuorvaneView::paintControl (juce::Graphics& g, const ControlSpec& control, 
         paintMenu (g, { r.getRight() - 114.0f, r.getY(), 114.0f, r.getHeight() }, "Route: " + formatted (route),
                    "menu:" + control.route, controller.changedParams.count (route) > 0);
     }
+}
+
+void QuorvaneView::paintKnobControl (juce::Graphics& g, const ControlSpec& control, int index, juce::Rectangle<float> area,
+                                     juce::Point<float> centre)
+{
+    const auto& def = params::all()[static_cast<std::size_t> (index)];
+    const auto name = "knob:" + control.id;
+    const bool hover = hoverName == name;
+    const bool dragged = drag && drag->param == index;
+
+    // The dial is a scope of its own: a moving value repaints the dial, not its caption.
+    const float reach = control.radius + knobRingGap + 2.5f;
+    const juce::Rectangle<float> dial (centre.x - reach, centre.y - reach, 2.0f * reach, 2.0f * reach);
+    paintWithin (g, dial.expanded (2.0f), dialScopeKeyBase - index,
+                 [&] { paintKnob (g, centre.x, centre.y, control.radius, index, hover, dragged); });
+
+    if (hover || dragged)
+        label (g, "value", centre.x, centre.y + control.radius + 16.0f, formatted (index), c ("text"), Align::centre);
+    else
+        label (g, "label", centre.x, centre.y + control.radius + 15.0f,
+               control.label.isNotEmpty() ? control.label : juce::String (def.label), c ("muted"), Align::centre);
+    hitAreas.emplace_back (area, name);
 }
 
 void QuorvaneView::paintKnob (juce::Graphics& g, float cx, float cy, float radius, int index, bool hover, bool drag)

@@ -163,8 +163,11 @@ for page in 1 2 3; do
     previous="page-$page"
 done
 click_at "${tabs[0]}" 271
+settle before-tooltip
 point 732 196
-tooltip_shown() { [[ $(probe colour tooltip 732 172) == "236,235,230" ]]; }
+# The tooltip stands over the sticker's top edge, as light as the sticker; it reaches past the
+# sticker's left end onto the panel's ground, which nothing else changes there.
+tooltip_shown() { screens differ "$out/before-tooltip.png" "$out/tooltip.png" "$origin" 566 168 40 8; }
 shot_until tooltip tooltip_shown || fail "no tooltip over the Guess next sticker"
 
 click_at 238 178
