@@ -77,6 +77,11 @@ click_at() {
 key() { xdotool key --clearmodifiers "$@"; }
 probe() { screens "$1" "$out/$2.png" "$origin" "${@:3}"; }
 ground=(10 246) # a spot of the guess panel where nothing is drawn
+# A quick read of the screen at canvas coordinates, for states too short-lived for screenshots.
+screen() { "$python" "$here/x11_window.py" "$1" "$((ox + $2))" "$((oy + $3))" "${@:4}"; }
+# While a preview plays the play button shows a square, whose corner lies off the triangle it shows otherwise.
+preview_playing() { [[ $(screen colour 55 193) != $(screen colour "${ground[@]}") ]]; }
+preview_stopped() { ! preview_playing; }
 
 # An empty spot of the canvas gives the view the keyboard focus.
 click_at 620 271
@@ -114,6 +119,10 @@ settle gallery
 sleep 4 # the first tile's preview and its tail end, so that each preview is measured alone
 
 key 2
+# The tile plays once its glide has ended; the pick is taken after it has been heard, as Return
+# before then would take the tile unheard.
+wait_for 60 preview_playing || fail "the second tile did not play"
+wait_for 60 preview_stopped || fail "the second tile's preview did not end"
 shot_until audition probe outlined audition 388 238 "${ground[@]}" || fail "the second tile is not marked as heard"
 
 key Return
@@ -138,7 +147,6 @@ title=(290 4 450 36) # "Search n" and the counts
 settle before-new
 # The toast offers Undo for 5 s of real time, however busy the machine, so it is watched with quick
 # reads of the screen rather than screenshots, and Undo is clicked as soon as it shows.
-screen() { "$python" "$here/x11_window.py" "$1" "$((ox + $2))" "$((oy + $3))" "${@:4}"; }
 toast_shown() { [[ $(screen colour 24 594) == "236,235,230" ]]; }
 title_before=$(screen digest "${title[@]}")
 click_at 804 22
