@@ -328,6 +328,9 @@ public:
     // Adds the innermost scopes that drew a hit area of that name, or the
     // whole canvas for a name drawn outside every scope (an overlay).
     void damageWhereDrawn (const juce::String& name);
+    // The bounds of the innermost scopes that drew a hit area of that name;
+    // none when one of its hit areas was drawn outside every scope.
+    std::vector<juce::Rectangle<float>> innermostScopesDrawing (const juce::String& name) const;
     // Adds the region of the focus ring around a hit area of that name.
     void damageFocusRing (const juce::String& name);
 

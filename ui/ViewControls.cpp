@@ -207,8 +207,8 @@ void QuorvaneView::paintControl (juce::Graphics& g, const ControlSpec& control, 
     }
 }
 
-void QuorvaneView::paintKnobControl (juce::Graphics& g, const ControlSpec& control, int index, juce::Rectangle<float> area,
-                                     juce::Point<float> centre)
+void QuorvaneView::paintKnobControl (juce::Graphics& g, const ControlSpec& control, int index,
+                                     juce::Rectangle<float> area, juce::Point<float> centre)
 {
     const auto& def = params::all()[static_cast<std::size_t> (index)];
     const auto name = "knob:" + control.id;

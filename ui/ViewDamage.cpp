@@ -140,19 +140,15 @@ void QuorvaneView::damageWhereDrawn (const juce::String& name)
 {
     if (name.isEmpty())
         return;
-    if (! regionsKnown)
-    {
+    const auto drawnIn = regionsKnown ? innermostScopesDrawing (name) : std::vector<juce::Rectangle<float>>();
+    if (drawnIn.empty())
         inputDamage.add (canvasArea.getSmallestIntegerContainer());
-        return;
-    }
+    for (const auto& bounds : drawnIn)
+        inputDamage.add (bounds.getSmallestIntegerContainer().expanded (1));
+}
 
-    // Scopes nest (a module holds its controls): of the scopes that drew the
-    // name, those that hold another of them add nothing.
-    std::vector<juce::Rectangle<float>> drawnIn;
-    for (const auto& [key, record] : scopes)
-        if (std::any_of (record.hits.begin(), record.hits.end(), [&name] (const HitArea& hit) { return hit.second == name; }))
-            drawnIn.push_back (record.bounds);
-
+std::vector<juce::Rectangle<float>> QuorvaneView::innermostScopesDrawing (const juce::String& name) const
+{
     const auto recorded = [this] (const HitArea& hit) {
         return std::any_of (scopes.begin(), scopes.end(), [&hit] (const auto& scope) {
             const auto& hits = scope.second.hits;
@@ -162,19 +158,24 @@ void QuorvaneView::damageWhereDrawn (const juce::String& name)
     const bool everyOneScoped = std::all_of (hitAreas.begin(), hitAreas.end(), [&] (const HitArea& hit) {
         return hit.second != name || recorded (hit);
     });
-    if (drawnIn.empty() || ! everyOneScoped)
-    {
-        inputDamage.add (canvasArea.getSmallestIntegerContainer());
-        return;
-    }
+    if (! everyOneScoped)
+        return {};
+
+    const auto named = [&name] (const HitArea& hit) { return hit.second == name; };
+    std::vector<juce::Rectangle<float>> drawnIn;
+    for (const auto& [key, record] : scopes)
+        if (std::any_of (record.hits.begin(), record.hits.end(), named))
+            drawnIn.push_back (record.bounds);
+
+    // Scopes nest (a module holds its controls): one that holds another that drew the name adds nothing.
+    std::vector<juce::Rectangle<float>> innermost;
     for (const auto& bounds : drawnIn)
     {
-        const bool holdsAnother = std::any_of (drawnIn.begin(), drawnIn.end(), [&bounds] (const auto& other) {
-            return other != bounds && bounds.contains (other);
-        });
-        if (! holdsAnother)
-            inputDamage.add (bounds.getSmallestIntegerContainer().expanded (1));
+        const auto heldInside = [&bounds] (const auto& other) { return other != bounds && bounds.contains (other); };
+        if (std::none_of (drawnIn.begin(), drawnIn.end(), heldInside))
+            innermost.push_back (bounds);
     }
+    return innermost;
 }
 
 void QuorvaneView::damageFocusRing (const juce::String& name)

@@ -157,7 +157,10 @@ protected:
         tick();
         juce::RectangleList<int> pixels;
         for (const auto& region : damage)
-            pixels.add (region.toFloat().transformedBy (juce::AffineTransform::scale (frameScale)).getSmallestIntegerContainer());
+        {
+            const auto scaled = region.toFloat().transformedBy (juce::AffineTransform::scale (frameScale));
+            pixels.add (scaled.getSmallestIntegerContainer());
+        }
         shown = paintDamage (shown, pixels, frameScale);
         framesRepainted.push_back (pixels);
         repaintedCanvas.add (damage);
@@ -264,7 +267,8 @@ protected:
               [] (PartialPaint& t) {
                   t.setNormalised ("oscA_pos", 0.2f);
                   t.nextFrame();
-                  t.processor->controller->glides.push_back ({ t.indexOf ("oscA_pos"), 0.2f, 0.8f, t.nowMs + 100.0, 400.0 });
+                  auto& glides = t.processor->controller->glides;
+                  glides.push_back ({ t.indexOf ("oscA_pos"), 0.2f, 0.8f, t.nowMs + 100.0, 400.0 });
               } },
             { "busy dots",
               [] (PartialPaint& t) {
@@ -307,7 +311,8 @@ protected:
     static Changes inputChanges()
     {
         return {
-            { "pointer from a knob to the next", [] (PartialPaint& t) { t.pointAt ("knob:"); t.nextFrame(); t.pointAt ("knob:", 1); } },
+            { "pointer from a knob to the next",
+              [] (PartialPaint& t) { t.pointAt ("knob:"); t.nextFrame(); t.pointAt ("knob:", 1); } },
             { "pointer from a tab to a lock, then off the view",
               [] (PartialPaint& t) {
                   t.pointAt ("page:", 1);
@@ -326,8 +331,10 @@ protected:
               } },
             { "pointer over the header's knob and the settings button",
               [] (PartialPaint& t) { t.pointAt ("knob:master_level"); t.nextFrame(); t.pointAt ("settings"); } },
-            { "pointer from a tile to the next", [] (PartialPaint& t) { t.pointAt ("tile:"); t.nextFrame(); t.pointAt ("tile:", 1); } },
-            { "pointer over the dropdown's rows", [] (PartialPaint& t) { t.pointAt ("pick:"); t.nextFrame(); t.pointAt ("pick:", 2); } },
+            { "pointer from a tile to the next",
+              [] (PartialPaint& t) { t.pointAt ("tile:"); t.nextFrame(); t.pointAt ("tile:", 1); } },
+            { "pointer over the dropdown's rows",
+              [] (PartialPaint& t) { t.pointAt ("pick:"); t.nextFrame(); t.pointAt ("pick:", 2); } },
             { "a knob dragged",
               [] (PartialPaint& t) {
                   const auto centre = t.hitArea ("knob:oscA_pos").getCentre();
