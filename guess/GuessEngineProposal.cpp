@@ -173,7 +173,11 @@ std::vector<Guess> GuessEngine::proposeHinted (int n, const Patch& currentPatch)
     const auto number = static_cast<int> (*hint);
     const Archetype asked = number >= 0 && number < 6 ? *hint : Archetype::Pad;
     hint.reset();
-    shownArchetypes.push_back (asked);
+    // Whether a kind was shown and whether two were shown is all that is asked of the list: a kind
+    // hinted again is kept only to make up two, so that the list stays short however often it is asked.
+    const bool listed = std::find (shownArchetypes.begin(), shownArchetypes.end(), asked) != shownArchetypes.end();
+    if (! listed || shownArchetypes.size() < 2)
+        shownArchetypes.push_back (asked);
     openingDone = true;
     lastGuessFromModel = false;
 

@@ -392,6 +392,25 @@ TEST (GuessEngineProposal, HintGuessesAreVariedArchetypesAndUseTheHintUp)
     EXPECT_EQ (engine.shownArchetypes.back(), Archetype::Pad);
 }
 
+// The list answers whether a kind was shown and whether two were: a kind hinted
+// again counts towards two, and hinting for ever keeps the list short.
+TEST (GuessEngineProposal, HintedKindsAreListedOnceBeyondTheSecond)
+{
+    GuessEngine engine;
+    for (int round = 0; round < 50; ++round)
+    {
+        engine.setHint (Archetype::Bass);
+        engine.propose (1);
+    }
+    EXPECT_EQ (engine.shownArchetypes, (std::vector<Archetype> { Archetype::Bass, Archetype::Bass }));
+
+    engine.setHint (Archetype::Lead);
+    engine.propose (1);
+    engine.setHint (Archetype::Lead);
+    engine.propose (1);
+    EXPECT_EQ (engine.shownArchetypes, (std::vector<Archetype> { Archetype::Bass, Archetype::Bass, Archetype::Lead }));
+}
+
 TEST (GuessEngineProposal, UnfittedModelOffersTheArchetypesLeftThenNudgesTheCurrentSound)
 {
     GuessEngine engine;
