@@ -39,7 +39,6 @@ press_at() {
 on_screen() { screens "$1" "$out/$2.png" "$origin" "${@:3}"; }
 ground=(10 246)
 tiles_shown() { on_screen outlined "$1" 260 206 "${ground[@]}" && on_screen outlined "$1" 524 206 "${ground[@]}"; }
-toast_shown() { [[ $(screens colour "$out/$1.png" "$origin" 24 594) == "236,235,230" ]]; }
 step() { echo "$SECONDS s: $*"; }
 
 # Presses at X,Y, then waits for CHECK to hold on a fresh screenshot NAME. A loaded machine has been
@@ -79,19 +78,38 @@ snap master-tile
 # 2. New search, Guess next, Undo, Guess next --------------------------------------------------------
 title=(290 4 450 36) # "Search n" and its counts
 counted_anew() { screens differ "$out/undone.png" "$out/$1.png" "$origin" "${title[@]}"; }
-retitled() { screens differ "$out/before-new.png" "$out/$1.png" "$origin" "${title[@]}"; }
+# The undo is offered for five seconds of real time, however busy the machine, so the steps up to the
+# press on Undo read the screen directly rather than through screenshots.
+screen() { "$python" "$here/x11_window.py" "$1" "$((ox + $2))" "$((oy + $3))" "${@:4}"; }
+toast_up() { [[ $(screen colour 24 594) == "236,235,230" ]]; }
+toast_gone() { ! toast_up; }
+tiles_up() {
+    local ground_colour
+    ground_colour=$(screen colour "${ground[@]}")
+    [[ $(screen colour 260 206) != "$ground_colour" && $(screen colour 524 206) != "$ground_colour" ]]
+}
+answer_form_gone() {
+    [[ $(screen colour 260 206) == $(screen colour "${ground[@]}") ]] && return 0
+    snap new-search
+    on_screen plain new-search 260 206 "${ground[@]}"
+}
 snap before-new
 step "New search"
-# The toast lasts five seconds, less than a loaded machine may take to show it: the new title tells.
-press_until new-search 804 22 retitled
-on_screen plain new-search 260 206 "${ground[@]}" || fail "the first search's answer form stayed after New search"
+press_at 804 22
+wait_for 60 toast_up || fail "no toast after New search"
+answer_form_gone || fail "the first search's answer form stayed after New search"
 step "Guess next in the new search"
-press_until new-search-gallery 732 202 tiles_shown
+# A loaded machine has been seen to lose a press: one not answered is repeated.
+for ((attempt = 0; attempt < 3; ++attempt)); do
+    press_at 732 202
+    wait_for 30 tiles_up && break
+done
+tiles_up || fail "no gallery in the new search"
 undo_checked=1
-if toast_shown new-search-gallery; then
+if toast_up; then
     step "Undo"
     press_at 246 594
-    sleep 3
+    wait_for 10 toast_gone || fail "the toast stayed"
     snap undone
     if ! screens same "$out/before-new.png" "$out/undone.png" "$origin" "${title[@]}"; then
         # The toast also goes when its five seconds end: then the press came too late.
@@ -99,8 +117,10 @@ if toast_shown new-search-gallery; then
         echo "NOTE: the undo window closed before the press on Undo was answered"
     fi
     step "Guess next in the search taken back"
-    # Past its opening the search asks with a line: the count of sounds in the title tells the answer.
-    press_until after-undo 732 202 counted_anew
+    # The answer is a gallery again, of the opening's kinds not yet shown (so perhaps fewer than four
+    # tiles), or past the search's opening a line, which the count of sounds in the title tells.
+    answered() { on_screen outlined "$1" 260 206 "${ground[@]}" || counted_anew "$1"; }
+    press_until after-undo 732 202 answered
 else
     # The undo lasts five seconds from the new search; a machine this slow to propose cannot reach it.
     undo_checked=0
