@@ -95,11 +95,15 @@ answer_form_gone() {
 }
 snap before-new
 step "New search"
-press_at 804 22
-wait_for 60 toast_up || fail "no toast after New search"
+# A loaded machine has been seen to lose a press: one not answered is repeated. (A repeated press
+# that was answered after all starts one more search; Undo then takes back only the last.)
+for ((attempt = 0; attempt < 3; ++attempt)); do
+    press_at 804 22
+    wait_for 20 toast_up && break
+done
+toast_up || fail "no toast after New search"
 answer_form_gone || fail "the first search's answer form stayed after New search"
 step "Guess next in the new search"
-# A loaded machine has been seen to lose a press: one not answered is repeated.
 for ((attempt = 0; attempt < 3; ++attempt)); do
     press_at 732 202
     wait_for 30 tiles_up && break
