@@ -25,9 +25,10 @@ namespace quorvane
 // notes into the MIDI, smooths the continuous parameters once per block (a
 // one-pole step with a 30 ms time constant in normalised units), renders the
 // engine, ramps the output gain (towards the preview gain while a preview
-// or its tail plays, until another note starts) and publishes the output peaks for the meters. The block allocates,
-// waits and throws nothing, apart from the keyboard state's own lock, which
-// the view holds only for single note events.
+// or its tail plays, until another note starts) and publishes the output
+// peaks for the meters. The block allocates, waits and throws nothing, apart
+// from the keyboard state's own lock, which the view holds only for single
+// note events.
 class QuorvaneProcessor : public juce::AudioProcessor, private juce::ValueTree::Listener
 {
 public:

@@ -21,11 +21,11 @@ namespace quorvane
     - a closing tag ends at its first ">", whatever it names, as the reader's does;
     - character references, and the five named ones of XML; any other entity reference is refused.
     Refused as well: a processing instruction inside an element (followed by text it sends the
-    reader round in a loop for ever), any other markup beginning "<!" (a DOCTYPE above all: the program never writes
-    one), attributes named "base64:..." (which the framework decodes without checking the size they
-    claim), an attribute repeated in one tag (the framework reads the first and saves the last), and
-    whatever the reader would reject anyway. Content after the root element is not read,
-    by the reader nor here. */
+    reader round in a loop for ever), any other markup beginning "<!" (a DOCTYPE above all: the
+    program never writes one), attributes named "base64:..." (which the framework decodes without
+    checking the size they claim), an attribute repeated in one tag (the framework reads the first
+    and saves the last), and whatever the reader would reject anyway. Content after the root
+    element is not read, by the reader nor here. */
 bool isReadableStateText (const char* text, std::size_t length, int maxDepth);
 
 } // namespace quorvane

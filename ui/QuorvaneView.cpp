@@ -19,10 +19,8 @@ const juce::StringArray previewModes { "Note", "Chord", "Hits" };
 namespace
 {
 
-// How long after its start an animation still repaints every tick: a little
-// longer than the animation or delay it serves, so that its final frame is drawn.
-constexpr double bandWipeWindowMs = 600.0;
-constexpr double historyEnterWindowMs = 300.0;
+// How long after the pointer came to rest the tick still runs: a little longer
+// than the tooltip's delay, so that the tooltip's first frame is drawn.
 constexpr double tooltipWindowMs = 700.0;
 
 constexpr float meterDecayPerTick = 0.9f;
@@ -261,8 +259,8 @@ bool QuorvaneView::tick()
         changed = true;
     }
 
-    const bool animating = (bandChangeMs >= 0.0 && now - bandChangeMs < bandWipeWindowMs)
-                           || (historyEnterMs >= 0.0 && now - historyEnterMs < historyEnterWindowMs)
+    const bool animating = (bandChangeMs >= 0.0 && now - bandChangeMs < tables::bandWipeWindowMs)
+                           || (historyEnterMs >= 0.0 && now - historyEnterMs < tables::historyEnterWindowMs)
                            || controller.busy
                            || (tooltipName.isNotEmpty() && now - hoverMs < tooltipWindowMs)
                            || (playing && (controller.gallery.has_value() || sliding));

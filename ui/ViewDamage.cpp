@@ -1,6 +1,7 @@
 #include "ui/QuorvaneView.h"
 
 #include "params/Catalogue.h"
+#include "ui/ViewTables.h"
 
 #include <algorithm>
 #include <iterator>
@@ -15,15 +16,10 @@ const juce::Rectangle<float> canvasArea (0.0f, 0.0f, static_cast<float> (EditorV
                                          static_cast<float> (EditorView::canvasHeight));
 // The header, the guess panel and the row of page tabs above the modules.
 const juce::Rectangle<float> panelsArea (0.0f, 0.0f, 1100.0f, 290.0f);
-const juce::Rectangle<float> guessPanelArea (0.0f, 44.0f, 1100.0f, 208.0f);
 const juce::Rectangle<float> meterArea (910.0f, 14.0f, 58.0f, 16.0f);
 const juce::Rectangle<float> historyStripArea (20.0f, 52.0f, 848.0f, 106.0f);
 const juce::Rectangle<float> stickerArea (604.0f, 160.0f, 258.0f, 74.0f);
 const juce::Rectangle<float> answerArea (250.0f, 150.0f, 364.0f, 102.0f);
-
-// Same windows as the tick's: a little longer than what they serve.
-constexpr double bandWipeWindowMs = 600.0;
-constexpr double historyEnterWindowMs = 300.0;
 
 } // namespace
 
@@ -124,9 +120,9 @@ void QuorvaneView::collectDamage (bool controllerChanged, bool metersMoved, doub
         damageArea (panelsArea);
     lastPanelShape = panel;
 
-    if (bandChangeMs >= 0.0 && now - bandChangeMs < bandWipeWindowMs)
-        damageArea (guessPanelArea);
-    if (historyEnterMs >= 0.0 && now - historyEnterMs < historyEnterWindowMs)
+    if (bandChangeMs >= 0.0 && now - bandChangeMs < tables::bandWipeWindowMs)
+        damageArea (tables::guessPanelArea);
+    if (historyEnterMs >= 0.0 && now - historyEnterMs < tables::historyEnterWindowMs)
         damageArea (historyStripArea);
     if (controller.busy)
         damageArea (stickerArea);

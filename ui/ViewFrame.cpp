@@ -28,7 +28,6 @@ constexpr int dropdownMaxRows = 12;
 // What each part of the frame draws within, and its scope's key (the page's
 // modules take the positive keys).
 const juce::Rectangle<float> headerArea (0.0f, 0.0f, 1100.0f, 44.0f);
-const juce::Rectangle<float> guessPanelArea (0.0f, 44.0f, 1100.0f, 208.0f);
 const juce::Rectangle<float> tabRowArea (0.0f, 252.0f, 1100.0f, 38.0f);
 const juce::Rectangle<float> keyboardArea (keyboardLeft - 2.0f, keyboardTop - 2.0f, keyboardWidth + 4.0f, keyboardHeight + 4.0f);
 constexpr int scopeKeyHeader = -1;
@@ -180,7 +179,7 @@ void QuorvaneView::paint (juce::Graphics& g)
     g.fillAll (c ("ground"));
 
     paintWithin (g, headerArea, scopeKeyHeader, [&] { paintHeader (g); });
-    paintWithin (g, guessPanelArea, scopeKeyGuessPanel, [&] { paintGuessPanel (g); });
+    paintWithin (g, tables::guessPanelArea, scopeKeyGuessPanel, [&] { paintGuessPanel (g); });
     paintWithin (g, tabRowArea, scopeKeyTabRow, [&] {
         paintPageTabs (g);
         paintLockSummary (g);

@@ -19,7 +19,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 command -v import > /dev/null || fail "import is missing; scripts/setup installs it"
 
-screens() { "$python" "$here/screens.py" "$@"; }
 rm -f "$out"/*.png "$out"/*.wav
 
 step "start the application"

@@ -9,6 +9,11 @@
 # every log (the application's runs, jackd, Xvfb) stays in $out whatever the outcome.
 
 python=/usr/bin/python3
+# Checks of screenshots (screens.py).
+screens() { "$python" "$here/screens.py" "$@"; }
+# A quick read of the screen at canvas coordinates, for states too short-lived for screenshots; the
+# test sets the canvas origin ox, oy first.
+screen() { "$python" "$here/x11_window.py" "$1" "$((ox + $2))" "$((oy + $3))" "${@:4}"; }
 step_name="start"
 doing="" # what the shared functions below are doing, for the failure message
 

@@ -13,7 +13,6 @@ app=$1
 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
-screens() { "$python" "$here/screens.py" "$@"; }
 state() { "$python" "$here/search_state.py" "$@"; }
 
 rm -f "$out"/*.png
@@ -80,7 +79,6 @@ title=(290 4 450 36) # "Search n" and its counts
 counted_anew() { screens differ "$out/undone.png" "$out/$1.png" "$origin" "${title[@]}"; }
 # The undo is offered for five seconds of real time, however busy the machine, so the steps up to the
 # press on Undo read the screen directly rather than through screenshots.
-screen() { "$python" "$here/x11_window.py" "$1" "$((ox + $2))" "$((oy + $3))" "${@:4}"; }
 toast_up() { [[ $(screen colour 24 594) == "236,235,230" ]]; }
 toast_gone() { ! toast_up; }
 tiles_up() {

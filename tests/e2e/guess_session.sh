@@ -21,7 +21,6 @@ app=$1
 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
-screens() { "$python" "$here/screens.py" "$@"; }
 
 rm -f "$out"/*.png
 step "start the application"
@@ -77,8 +76,6 @@ click_at() {
 key() { xdotool key --clearmodifiers "$@"; }
 probe() { screens "$1" "$out/$2.png" "$origin" "${@:3}"; }
 ground=(10 246) # a spot of the guess panel where nothing is drawn
-# A quick read of the screen at canvas coordinates, for states too short-lived for screenshots.
-screen() { "$python" "$here/x11_window.py" "$1" "$((ox + $2))" "$((oy + $3))" "${@:4}"; }
 # While a preview plays the play button shows a square, whose corner lies off the triangle it shows otherwise.
 preview_playing() { [[ $(screen colour 55 193) != $(screen colour "${ground[@]}") ]]; }
 preview_stopped() { ! preview_playing; }

@@ -16,7 +16,6 @@ app=$1
 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
-screens() { "$python" "$here/screens.py" "$@"; }
 command -v xev > /dev/null || fail "xev is missing; scripts/setup installs it (x11-utils)"
 
 rm -f "$out"/*.png
