@@ -21,7 +21,10 @@ namespace
 
 // The kernels are built twice where the compiler can: for AVX2, which holds four lanes in one
 // register, and for the baseline. Neither contracts multiply-adds, so both give the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_ADDRESS__)
+// Not under a sanitizer: GCC resolves the clones at load, before a sanitizer's runtime is set up,
+// and a thread-sanitized program dies there.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_ADDRESS__) \
+    && ! defined(__SANITIZE_THREAD__)
     #define QUORVANE_VECTOR_KERNEL __attribute__ ((target_clones ("avx2", "default")))
 #else
     #define QUORVANE_VECTOR_KERNEL
