@@ -119,6 +119,16 @@ void QuorvaneView::globalFocusChanged (juce::Component* focused)
         grabKeyboardFocus();
 }
 
+void QuorvaneView::focusGained (FocusChangeType)
+{
+    damageFocusRing (focusName);
+}
+
+void QuorvaneView::focusLost (FocusChangeType)
+{
+    damageFocusRing (focusName);
+}
+
 void QuorvaneView::parentHierarchyChanged()
 {
     auto* window = getTopLevelComponent();

@@ -87,6 +87,11 @@ public:
     // hands it on. `focused` is the component that now has the focus.
     void globalFocusChanged (juce::Component* focused) override;
 
+    // The focus ring shows while the view holds the keyboard focus, which goes
+    // with its window's activation: both changes repaint the ring's region.
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+
     // The focus reaches the view a message after the window takes it; keys that
     // arrive at the window meanwhile, or while another of the window's
     // components holds the focus, are the view's keys too.
@@ -413,6 +418,10 @@ public:
     void newSearch();
     void undoNewSearch();
 
+    // The name macro `macroIndex` shows and its rename field opens with: the
+    // stored name without the characters the "label" style would draw as a
+    // box (a saved state may hold any text), or "Macro n" when nothing else is left.
+    juce::String shownMacroName (int macroIndex) const;
     // The rename field's place over the macros module, whole canvas units.
     juce::Rectangle<int> renameBounds (int macroIndex) const;
     void commitRenameText();

@@ -187,9 +187,7 @@ void QuorvaneView::paintMacros (juce::Graphics& g, juce::Rectangle<float> panel)
         if (hover || dragged)
             label (g, "value", cx, cy + 33.0f, formatted (index), c ("text"), Align::centre);
         else
-            label (g, "label", cx, cy + 32.0f,
-                   processor.interfaceState.getProperty ("macroName" + juce::String (i + 1), "Macro " + juce::String (i + 1)),
-                   c ("text"), Align::centre);
+            label (g, "label", cx, cy + 32.0f, shownMacroName (i), c ("text"), Align::centre);
         hitAreas.emplace_back (juce::Rectangle<float> (cx - 38.0f, cy + 20.0f, 76.0f, 16.0f), "rename:" + juce::String (i));
     }
 

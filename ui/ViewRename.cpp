@@ -1,5 +1,7 @@
 #include "ui/QuorvaneView.h"
 
+#include "ui/FontCoverage.h"
+
 #include <cmath>
 
 // The one widget the view keeps: the text field that renames a macro.
@@ -33,6 +35,13 @@ juce::String defaultMacroName (int macroIndex)
 }
 
 } // namespace
+
+juce::String QuorvaneView::shownMacroName (int macroIndex) const
+{
+    const auto stored = processor.interfaceState.getProperty (macroProperty (macroIndex)).toString();
+    const auto drawable = drawableText (fontFor ("label"), stored);
+    return drawable.trim().isEmpty() ? defaultMacroName (macroIndex) : drawable;
+}
 
 juce::Rectangle<int> QuorvaneView::renameBounds (int macroIndex) const
 {
@@ -77,8 +86,9 @@ void QuorvaneView::startRename (int macroIndex)
     field.setColour (juce::TextEditor::textColourId, c ("text"));
     field.setColour (juce::TextEditor::outlineColourId, c ("line-strong"));
     field.setColour (juce::TextEditor::focusedOutlineColourId, c ("text"));
-    field.setText (processor.interfaceState.getProperty (macroProperty (macroIndex), defaultMacroName (macroIndex)).toString(),
-                   false);
+    // Only what the font draws gets in: a name typed or pasted never draws a box.
+    field.setInputFilter (new DrawableTextFilter(), true);
+    field.setText (shownMacroName (macroIndex), false);
     field.selectAll();
     field.setBounds (renameBounds (macroIndex));
 

@@ -1,5 +1,6 @@
 #include "params/Catalogue.h"
 #include "params/ParameterFactory.h"
+#include "ui/FontCoverage.h"
 #include "ui/Theme.h"
 #include "ui/ViewTables.h"
 
@@ -14,10 +15,12 @@ namespace
 using quorvane::ui::Theme;
 namespace params = quorvane::params;
 
-// Characters that are meant to draw no ink: space, no-break space, soft hyphen.
+// Characters that are meant to draw no ink: carriage return, space,
+// no-break space, soft hyphen, thin space, zero-width space.
 bool inkless (juce::juce_wchar character)
 {
-    return character == ' ' || character == 0x00A0 || character == 0x00AD;
+    return character == '\r' || character == ' ' || character == 0x00A0 || character == 0x00AD || character == 0x2009
+           || character == 0x200B;
 }
 
 // Every character of every value text the catalogue formats: each choice, and
@@ -122,6 +125,38 @@ TEST_F (GlyphCoverageTest, EveryStyleDrawsLatinOneAndLatinExtendedA)
             EXPECT_EQ (missingGlyphs (theme.fontFor (name, scale), pixelFont ? pixelLatin : latin), juce::String())
                 << name << " at " << scale;
         }
+}
+
+// Text in a name (a macro's, typed or restored) goes through `drawableText`:
+// over Latin, Greek, Cyrillic, punctuation and a few letters of further
+// scripts, it must keep every character the font draws and none it lacks.
+TEST_F (GlyphCoverageTest, DrawableTextKeepsWhatTheFontDrawsAndNothingElse)
+{
+    // U+0000 would end the text.
+    const std::pair<juce::juce_wchar, juce::juce_wchar> ranges[] {
+        { 0x0001, 0x052F }, { 0x1E00, 0x1EFF }, { 0x2000, 0x206F }, { 0x20A0, 0x20CF },
+        { 0x2190, 0x21FF }, { 0x2200, 0x22FF }, { 0x3040, 0x305F }, { 0x4E00, 0x4E1F }, { 0x1F3B0, 0x1F3BF },
+    };
+    juce::String offered;
+    for (const auto& [first, last] : ranges)
+        for (auto character = first; character <= last; ++character)
+            offered << juce::String::charToString (character);
+
+    const auto font = theme.font ("label");
+    const auto kept = quorvane::ui::drawableText (font, offered);
+    std::set<juce::juce_wchar> keptSet, dropped;
+    for (auto character : kept)
+        keptSet.insert (character);
+    for (auto character : offered)
+        if (keptSet.count (character) == 0)
+            dropped.insert (character);
+
+    ASSERT_GE (keptSet.size(), 500u);
+    EXPECT_EQ (missingGlyphs (font, keptSet), juce::String());
+    juce::String droppedText;
+    for (auto character : dropped)
+        droppedText << juce::String::charToString (character);
+    EXPECT_EQ (missingGlyphs (font, dropped), droppedText);
 }
 
 // Ink bounds of a character's outline, in units of the font's height.

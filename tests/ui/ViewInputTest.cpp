@@ -221,6 +221,34 @@ TEST_F (ViewInput, TabWalksTheFocusableNames)
     EXPECT_EQ (view->focusName, "guess");
 }
 
+// Deactivating the window takes the keyboard focus from the view, activating
+// it gives the focus back (JUCE tells the view through focusLost and
+// focusGained): the ring goes and comes back with the next frame, which
+// repaints the ring and nothing far beyond it.
+TEST_F (ViewInput, WindowFocusLostAndRegainedRepaintsTheRing)
+{
+    view->focusName = "knob:oscA_pos";
+    paintFrame();
+    nowMs += 60000.0; // past every animation the opening started
+    ASSERT_TRUE (runMessagesUntil ([this] { return ! view->tick(); })) << "the view does not come to rest";
+
+    const auto ring = hitArea ("knob:oscA_pos").expanded (4.0f).getSmallestIntegerContainer();
+    const auto nearRing = ring.expanded (4);
+    const std::pair<const char*, std::function<void()>> changes[] {
+        { "window deactivated", [this] { view->focusLost (juce::Component::focusChangedByMouseClick); } },
+        { "window activated", [this] { view->focusGained (juce::Component::focusChangedDirectly); } },
+    };
+    for (const auto& [change, apply] : changes)
+    {
+        apply();
+        EXPECT_TRUE (view->tick()) << change;
+        const auto repainted = view->damage.getBounds();
+        EXPECT_TRUE (repainted.contains (ring)) << change << ": " << repainted.toString();
+        EXPECT_TRUE (nearRing.contains (repainted)) << change << ": " << repainted.toString();
+        EXPECT_FALSE (view->tick()) << change << ": the next frame has nothing more to draw";
+    }
+}
+
 // The toast of a new search covers the knobs of Osc A's last row: neither the
 // wheel nor a drag over its text may reach them, while its Undo still works.
 TEST_F (ViewInput, TheToastIsInertForThePointer)

@@ -59,6 +59,63 @@ TEST_F (ViewRename, CommittedNamesAreTrimmedAndCut)
     }
 }
 
+juce::String utf32 (const char32_t* text)
+{
+    return juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (text)));
+}
+
+// The interface's fonts draw Latin script but not all of it (Latin
+// Extended-B only in part) and no other script: a character they lack would
+// draw as a box, so the field does not take it, typed or pasted.
+TEST_F (ViewRename, TheFieldTakesOnlyWhatTheFontDraws)
+{
+    struct Row { const char32_t* typed; const char32_t* stored; };
+    const Row rows[] { { U"B\u0227ss", U"Bss" },                       // ȧ, Latin Extended-B, not drawn
+                       { U"\u0218tefan \u01C4", U"\u0218tefan \u01C4" }, // Ș and Ǆ, Latin Extended-B, drawn
+                       { U"\u00C5ngstr\u00F6m", U"\u00C5ngstr\u00F6m" },
+                       { U"Pad \U0001F3B9", U"Pad" },
+                       { U"\u0416\u0443\u043A", U"Macro 2" },             // Cyrillic
+                       { U"\u97F3\tA", U"A" } };                                // CJK, a tab
+    for (const auto& row : rows)
+    {
+        view->click ("rename:1");
+        ASSERT_NE (view->renameEditor, nullptr);
+        view->renameEditor->insertTextAtCaret (utf32 (row.typed)); // replaces the selected name
+        pressInField (juce::KeyPress::returnKey);
+        pump();
+        EXPECT_EQ (macroName (2), utf32 (row.stored)) << utf32 (row.typed);
+    }
+}
+
+// A saved state may hold a name the field would not have taken: the macro
+// shows it, and its field opens with it, without the characters the font lacks.
+TEST_F (ViewRename, ARestoredNameDrawsWithoutBoxes)
+{
+    view->page = 2;
+    const auto frameWithName = [this] (const juce::String& name) {
+        processor->interfaceState.setProperty ("macroName1", name, nullptr);
+        return paintFrame();
+    };
+    const auto imagesEqual = [] (const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    const auto drawable = frameWithName ("Bss");
+    EXPECT_TRUE (imagesEqual (frameWithName (utf32 (U"B\u0227s\u0416s")), drawable));
+    view->startRename (0);
+    EXPECT_EQ (view->renameEditor->getText(), "Bss");
+    pressInField (juce::KeyPress::escapeKey);
+    pump();
+
+    const auto byDefault = frameWithName ("Macro 1");
+    EXPECT_TRUE (imagesEqual (frameWithName (utf32 (U"\u0416\u0443\u043A")), byDefault)) << "nothing drawable is left";
+    EXPECT_FALSE (imagesEqual (drawable, byDefault)) << "the probe tells names apart";
+}
+
 TEST_F (ViewRename, TheFieldOpensWithTheCurrentNameSelected)
 {
     view->startRename (2);
