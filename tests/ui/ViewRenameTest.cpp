@@ -70,12 +70,12 @@ juce::String utf32 (const char32_t* text)
 TEST_F (ViewRename, TheFieldTakesOnlyWhatTheFontDraws)
 {
     struct Row { const char32_t* typed; const char32_t* stored; };
-    const Row rows[] { { U"B\u0227ss", U"Bss" },                       // ȧ, Latin Extended-B, not drawn
+    const Row rows[] { { U"B\u0227ss", U"Bss" },                           // ȧ, Latin Extended-B, not drawn
                        { U"\u0218tefan \u01C4", U"\u0218tefan \u01C4" }, // Ș and Ǆ, Latin Extended-B, drawn
                        { U"\u00C5ngstr\u00F6m", U"\u00C5ngstr\u00F6m" },
-                       { U"Pad \U0001F3B9", U"Pad" },
-                       { U"\u0416\u0443\u043A", U"Macro 2" },             // Cyrillic
-                       { U"\u97F3\tA", U"A" } };                                // CJK, a tab
+                       { U"Pad \U0001F3B9", U"Pad" },                      // an emoji
+                       { U"\u0416\u0443\u043A", U"Macro 2" },             // Cyrillic only
+                       { U"\u97F3\tA", U"A" } };                          // CJK, a tab
     for (const auto& row : rows)
     {
         view->click ("rename:1");
