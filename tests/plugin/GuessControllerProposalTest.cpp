@@ -179,7 +179,7 @@ TEST_F (ProposalTest, LineArrivesAtItsFarEndWithBothLoudnesses)
     EXPECT_EQ (shown.startLoudness, anchorLoudness) << "the anchor's stored loudness";
 
     SoundAnalyser reference;
-    const auto farEnd = reference.analyse (shown.line.farEnd.patch);
+    const auto farEnd = reference.analyse (controller->withLiveGlobals (shown.line.farEnd.patch));
     EXPECT_GT (farEnd.loudness, 0.0f);
     EXPECT_EQ (shown.endLoudness, GuessController::previewLoudnessOf (farEnd)) << "measured on the far end";
     EXPECT_EQ (shown.endFeatures, farEnd.features);
@@ -207,7 +207,7 @@ TEST_F (ProposalTest, SingleGuessArrivesMeasuredAndApplied)
     EXPECT_EQ (engine.current, engine.lastGuess);
 
     SoundAnalyser reference;
-    const auto measured = reference.analyse (guessed.patch);
+    const auto measured = reference.analyse (controller->withLiveGlobals (guessed.patch));
     EXPECT_GT (measured.loudness, 0.0f);
     EXPECT_EQ (guessed.loudness, GuessController::previewLoudnessOf (measured))
         << "measured on the proposal thread and stored";
