@@ -31,6 +31,8 @@ void GuessController::previewWhenSettled()
     previewAfterGlide = ! glides.empty();
     if (glides.empty())
         preview();
+    else if (! (heldSound().loudness > 0.0f))
+        measureHeldSound(); // now, so that the preview starts as the glides end and not a render later
 }
 
 void GuessController::leaveCompare()
@@ -292,12 +294,13 @@ GuessController::HeldSound GuessController::heldSound()
 }
 
 // Measures what the knobs hold, as it will play, and sets the gain from it. The level is kept only
-// when the knobs hold the held sound's own values: an edit not yet reported is another sound.
+// when the knobs hold the held sound's own values, or glide to them: an edit not yet reported is
+// another sound.
 void GuessController::measureHeldSound()
 {
     const auto held = heldSound();
     const auto heard = currentParameters();
-    const bool ownValues = held.patch && ! differsFrom (heard, *held.patch);
+    const bool ownValues = held.patch && (! glides.empty() || ! differsFrom (heard, *held.patch));
 
     SoundAnalysis analysis;
     try

@@ -73,12 +73,14 @@ double percentile (std::vector<double> values, double share)
 }
 
 // Arguments: history entries, worker threads. With a hint, every request carries it, as the user's
-// first request after choosing a kind does.
-void measureGuessLatency (benchmark::State& state, std::optional<guess::Archetype> hint)
+// first request after choosing a kind does. With the automatic preview (and no glide) the wait lasts
+// until the new sound's preview starts, its level measured.
+void measureGuessLatency (benchmark::State& state, std::optional<guess::Archetype> hint, bool untilPreview = false)
 {
     const auto& search = searchOf (static_cast<int> (state.range (0)), hint);
     Rig rig (static_cast<int> (state.range (1)));
     auto& controller = rig.controller();
+    controller.autoPreview = untilPreview;
     auto* messages = juce::MessageManager::getInstance();
 
     std::vector<double> latenciesMs;
@@ -125,6 +127,29 @@ void guessLatencyPad (benchmark::State& state)
     measureGuessLatency (state, guess::Archetype::Pad);
 }
 BENCHMARK (guessLatencyPad)
+    ->ArgsProduct ({ { 256 }, { 1, 3 } })
+    ->ArgNames ({ "history", "workers" })
+    ->Iterations (20)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
+
+// From the request to the start of the new sound's preview.
+void guessToPreview (benchmark::State& state)
+{
+    measureGuessLatency (state, std::nullopt, true);
+}
+BENCHMARK (guessToPreview)
+    ->ArgsProduct ({ { 256 }, { 1, 3 } })
+    ->ArgNames ({ "history", "workers" })
+    ->Iterations (20)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
+
+void guessToPreviewPad (benchmark::State& state)
+{
+    measureGuessLatency (state, guess::Archetype::Pad, true);
+}
+BENCHMARK (guessToPreviewPad)
     ->ArgsProduct ({ { 256 }, { 1, 3 } })
     ->ArgNames ({ "history", "workers" })
     ->Iterations (20)

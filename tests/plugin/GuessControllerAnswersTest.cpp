@@ -315,6 +315,27 @@ TEST_F (AnswersTest, PreviewMeasuresAnUnmeasuredSoundAndKeepsOnlyItsOwnLevel)
     }
 }
 
+// A sound whose level is not known is measured as its glides start, so that its preview starts as
+// they end, not a render later.
+TEST_F (AnswersTest, AnUnmeasuredTileIsMeasuredAsItsGlidesStart)
+{
+    controller->glide = true;
+    showGallery (-1);
+    controller->gallery->loudness[2] = 0.0f;
+
+    controller->auditionTile (2);
+    ASSERT_FALSE (controller->glides.empty());
+    ASSERT_TRUE (controller->previewAfterGlide);
+    SoundAnalyser reference;
+    const float measured = GuessController::previewLoudnessOf (reference.analyse (controller->withLiveGlobals (controller->gallery->tiles[2].patch)));
+    EXPECT_EQ (controller->gallery->loudness[2], measured);
+    EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (measured));
+
+    tickAfter (1000.0);
+    EXPECT_TRUE (processor->player.startRequest.load());
+    EXPECT_EQ (controller->gallery->loudness[2], measured);
+}
+
 // A sound whose level is known plays at the gain set when it was put on the knobs.
 TEST_F (AnswersTest, PreviewDoesNotMeasureASoundWhoseLevelIsKnown)
 {
