@@ -106,6 +106,7 @@ void GuessController::proposeNext (bool noneOfThese)
     }
     commitGlides();
     syncTweaks();
+    followLiveGlobals();
     requestPreviewStop();
 
     busy = true;
@@ -118,7 +119,7 @@ void GuessController::proposeNext (bool noneOfThese)
     request.alive = alive;
     request.epoch = stateEpoch;
     request.hintAtRequest = hint;
-    request.globals = liveGlobals();
+    request.globals = levelGlobals;
     if (hint && ! hintApplied)
     {
         request.copy->setHint (hint);
