@@ -121,40 +121,35 @@ BENCHMARK (guessLatency)
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond);
 
+// 256 heard sounds, 1 and 3 workers.
+void atAFullHistory (benchmark::internal::Benchmark* b)
+{
+    b->ArgsProduct ({ { 256 }, { 1, 3 } })
+        ->ArgNames ({ "history", "workers" })
+        ->Iterations (20)
+        ->UseManualTime()
+        ->Unit (benchmark::kMillisecond);
+}
+
 // A search started from the pad, asked for pads: galleries of four slow-attack sounds.
 void guessLatencyPad (benchmark::State& state)
 {
     measureGuessLatency (state, guess::Archetype::Pad);
 }
-BENCHMARK (guessLatencyPad)
-    ->ArgsProduct ({ { 256 }, { 1, 3 } })
-    ->ArgNames ({ "history", "workers" })
-    ->Iterations (20)
-    ->UseManualTime()
-    ->Unit (benchmark::kMillisecond);
+BENCHMARK (guessLatencyPad)->Apply (atAFullHistory);
 
 // From the request to the start of the new sound's preview.
 void guessToPreview (benchmark::State& state)
 {
     measureGuessLatency (state, std::nullopt, true);
 }
-BENCHMARK (guessToPreview)
-    ->ArgsProduct ({ { 256 }, { 1, 3 } })
-    ->ArgNames ({ "history", "workers" })
-    ->Iterations (20)
-    ->UseManualTime()
-    ->Unit (benchmark::kMillisecond);
+BENCHMARK (guessToPreview)->Apply (atAFullHistory);
 
 void guessToPreviewPad (benchmark::State& state)
 {
     measureGuessLatency (state, guess::Archetype::Pad, true);
 }
-BENCHMARK (guessToPreviewPad)
-    ->ArgsProduct ({ { 256 }, { 1, 3 } })
-    ->ArgNames ({ "history", "workers" })
-    ->Iterations (20)
-    ->UseManualTime()
-    ->Unit (benchmark::kMillisecond);
+BENCHMARK (guessToPreviewPad)->Apply (atAFullHistory);
 
 // One notification at a full history: the view's dirty mark and the processor's "Session" refresh.
 void notifyAtFullHistory (benchmark::State& state)
