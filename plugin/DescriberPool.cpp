@@ -25,10 +25,13 @@ SoundAnalyser& analyserOfThisThread()
 
 // Everything a batch's jobs touch. The caller and every job hold it, so it lives until the last of
 // them lets go, whichever that is.
+template <typename Result>
 struct DescriberPool::Batch
 {
-    Batch (const std::vector<const std::vector<float>*>& patchPointers, RenderFunction renderFunction)
-        : render (std::move (renderFunction)), results (patchPointers.size())
+    using Work = std::function<Result (SoundAnalyser&, const std::vector<float>& patch)>;
+
+    Batch (const std::vector<const std::vector<float>*>& patchPointers, Work workToDo)
+        : render (std::move (workToDo)), results (patchPointers.size())
     {
         patches.reserve (patchPointers.size());
         for (const auto* patch : patchPointers)
@@ -64,9 +67,9 @@ struct DescriberPool::Batch
             done.signal();
     }
 
-    RenderFunction render;
+    Work render;
     std::vector<std::vector<float>> patches; // copies: the caller's may go away
-    std::vector<guess::Descriptor> results;
+    std::vector<Result> results;
     std::atomic<int> next { 0 };    // the next patch index to take
     std::atomic<int> holders { 1 }; // the caller until its jobs are queued, plus every job not yet destroyed
     juce::WaitableEvent done;
@@ -74,10 +77,11 @@ struct DescriberPool::Batch
 
 // One job per worker thread: takes patches from the shared counter until none is left. It counts
 // itself finished when destroyed, so a job that the pool drops unrun still counts.
+template <typename Result>
 class DescriberPool::Job final
 {
 public:
-    explicit Job (std::shared_ptr<Batch> batchToRun) : batch (std::move (batchToRun))
+    explicit Job (std::shared_ptr<Batch<Result>> batchToRun) : batch (std::move (batchToRun))
     {
         batch->holders.fetch_add (1, std::memory_order_relaxed);
     }
@@ -99,7 +103,7 @@ public:
     }
 
 private:
-    std::shared_ptr<Batch> batch;
+    std::shared_ptr<Batch<Result>> batch;
 };
 
 int DescriberPool::workerCountFor (unsigned hardwareThreads) noexcept
@@ -140,10 +144,26 @@ int DescriberPool::getWorkerCount() const noexcept
 
 std::vector<guess::Descriptor> DescriberPool::describe (const std::vector<const std::vector<float>*>& patches)
 {
+    return run<guess::Descriptor> (patches, render);
+}
+
+SoundAnalysis DescriberPool::measureWithoutPreviewNote (SoundAnalyser& analyser, const std::vector<float>& patch)
+{
+    return analyser.analyse (patch, SoundAnalyser::PreviewNote::skip);
+}
+
+std::vector<SoundAnalysis> DescriberPool::measure (const std::vector<const std::vector<float>*>& patches)
+{
+    return run<SoundAnalysis> (patches, measureWithoutPreviewNote);
+}
+
+template <typename Result, typename Work>
+std::vector<Result> DescriberPool::run (const std::vector<const std::vector<float>*>& patches, const Work& work)
+{
     if (patches.empty())
         return {};
 
-    const auto batch = std::make_shared<Batch> (patches, render);
+    const auto batch = std::make_shared<Batch<Result>> (patches, work);
     if (batch->size() == 1)
     {
         batch->describe (0);
@@ -154,7 +174,7 @@ std::vector<guess::Descriptor> DescriberPool::describe (const std::vector<const 
     // it waits.
     const int jobCount = workers.getThreadCount();
     for (int job = 0; job < jobCount; ++job)
-        workers.add ([newJob = std::make_shared<Job> (batch)] { newJob->run(); });
+        workers.add ([newJob = std::make_shared<Job<Result>> (batch)] { newJob->run(); });
     batch->release();
     batch->done.wait();
     // Every job has let go of the batch: the results are the caller's alone.

@@ -12,6 +12,7 @@ namespace quorvane
 {
 
 class SoundAnalyser;
+struct SoundAnalysis;
 
 /** Describes patches for the guess engine: renders and measures each patch with a SoundAnalyser and
     returns one descriptor per patch, in the order given.
@@ -66,11 +67,23 @@ public:
         descriptor is left empty. */
     std::vector<guess::Descriptor> describe (const std::vector<const std::vector<float>*>& patches);
 
+    /** The analyser's whole measurement of each patch (SoundAnalyser::analyse), spread over the pool as
+        describe does, without the preview note of a sound still growing. A failed render leaves that
+        patch's analysis at its defaults: not measured. */
+    std::vector<SoundAnalysis> measure (const std::vector<const std::vector<float>*>& patches);
+
     int getWorkerCount() const noexcept;
 
 private:
+    template <typename Result>
     struct Batch;
+    template <typename Result>
     class Job;
+
+    static SoundAnalysis measureWithoutPreviewNote (SoundAnalyser& analyser, const std::vector<float>& patch);
+
+    template <typename Result, typename Work>
+    std::vector<Result> run (const std::vector<const std::vector<float>*>& patches, const Work& work);
 
     RenderFunction render;
     WorkerThreads workers;

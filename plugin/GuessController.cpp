@@ -35,6 +35,8 @@ float GuessController::previewLoudnessOf (const SoundAnalysis& analysis) noexcep
     // The analyser renders at 24 kHz; at the device's rate the same sound shows peaks between those
     // samples, and the engine's clipper holds every output sample below 0.999 before the gain.
     constexpr float interSampleMargin = 1.26f; // 2 dB
+    if (! analysis.previewLevelKnown)
+        return 0.0f;
     const float peak = std::min (analysis.previewPeak * interSampleMargin, 0.999f);
     return std::max (analysis.previewRms, peak * matchedRms / peakCeiling);
 }
@@ -107,6 +109,7 @@ GuessController::GuessController (juce::AudioProcessorValueTreeState& parameterS
 
     engine.setListener ([this] (const std::vector<const std::vector<float>*>& patches) { return listen (patches); });
     engine.newSearch (currentParameters());
+    levelGlobals = liveGlobals();
     startTimerHz (tickRateHz);
 }
 
@@ -146,6 +149,80 @@ GuessController::Patch GuessController::withLiveGlobals (Patch patch) const
         if (defs[i].kind == params::Kind::Global)
             patch[i] = hostParams[i]->convertFrom0to1 (hostParams[i]->getValue());
     return patch;
+}
+
+std::vector<float> GuessController::liveGlobals() const
+{
+    const auto& defs = params::all();
+    std::vector<float> values;
+    for (std::size_t i = 0; i < defs.size() && i < hostParams.size(); ++i)
+        if (defs[i].kind == params::Kind::Global)
+            values.push_back (hostParams[i]->convertFrom0to1 (hostParams[i]->getValue()));
+    return values;
+}
+
+// Stored loudness values ------------------------------------------------------------------------------
+
+namespace
+{
+    // Where the master level stands among the global parameters' values (liveGlobals' order).
+    std::size_t masterAmongGlobals()
+    {
+        static const auto position = [] {
+            const auto& defs = params::all();
+            std::size_t globalsBefore = 0;
+            for (std::size_t i = 0; i < defs.size() && defs[i].id != "master_level"; ++i)
+                if (defs[i].kind == params::Kind::Global)
+                    ++globalsBefore;
+            return globalsBefore;
+        }();
+        return position;
+    }
+
+    bool differOnlyInTheMaster (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        for (std::size_t k = 0; k < a.size() && k < b.size(); ++k)
+            if (k != masterAmongGlobals() && a[k] != b[k])
+                return false;
+        return a.size() == b.size();
+    }
+}
+
+bool GuessController::followLiveGlobals()
+{
+    auto live = liveGlobals();
+    if (live == levelGlobals)
+        return false;
+    convertLevels (levelGlobals, live);
+    levelGlobals = std::move (live);
+    return true;
+}
+
+void GuessController::convertLevels (const std::vector<float>& fromGlobals, const std::vector<float>& toGlobals)
+{
+    if (fromGlobals == toGlobals)
+        return;
+    const auto master = masterAmongGlobals();
+    const bool scalable = differOnlyInTheMaster (fromGlobals, toGlobals) && master < fromGlobals.size() && fromGlobals[master] > 0.0f;
+    // A loudness of 0 stands for "not measured": that is what a sound whose globals changed is.
+    scaleLevels (scalable ? toGlobals[master] / fromGlobals[master] : 0.0f);
+}
+
+void GuessController::scaleLevels (float factor)
+{
+    for (std::size_t i = 0; i < engine.history.size(); ++i)
+    {
+        const auto& entry = engine.history[i];
+        engine.setFeatures (static_cast<int> (i), entry.features, entry.loudness * factor);
+    }
+    if (line)
+    {
+        line->startLoudness *= factor;
+        line->endLoudness *= factor;
+    }
+    if (gallery)
+        for (auto& loudness : gallery->loudness)
+            loudness *= factor;
 }
 
 std::vector<guess::Descriptor> GuessController::listen (const std::vector<const std::vector<float>*>& patches)
@@ -188,13 +265,14 @@ void GuessController::tick()
     }
 
     syncTweaks();
+    const bool levelsChanged = followLiveGlobals();
 
     if (undo && now > undo->expiresMs)
     {
         undo.reset();
         notify();
     }
-    else if (wasGliding || busy)
+    else if (wasGliding || busy || levelsChanged)
     {
         notify();
     }

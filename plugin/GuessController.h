@@ -88,7 +88,8 @@ public:
 
     /** The loudness the controller keeps of a measured sound and matches its previews by: the RMS of
         the loudest half second of its preview, raised where needed so that the matched gain keeps the
-        preview's peaks at or below -1 dBFS. */
+        preview's peaks at or below -1 dBFS; 0 (not measured yet) when the analysis does not know what
+        the preview plays. */
     static float previewLoudnessOf (const SoundAnalysis& analysis) noexcept;
 
     /** The start delay in milliseconds of the glides of a lock group, so that the sections of a
@@ -115,6 +116,15 @@ public:
     /** The patch with every global parameter replaced by its live value. */
     Patch withLiveGlobals (Patch patch) const;
 
+    /** The live values of the global parameters, in catalogue order: what every sound plays with. */
+    std::vector<float> liveGlobals() const;
+
+    /** Brings every stored loudness (history entries, the shown line's ends and gallery's tiles) from
+        the globals it was measured with to the live ones: a new master level scales them, as the
+        common gain it is; any other global can change the sound, so a change of one leaves them all
+        to be measured again when next previewed. Whether any global had changed. Does not notify. */
+    bool followLiveGlobals();
+
     /** Sets every running glide to its target, ends its change gesture and empties the list. */
     void commitGlides();
 
@@ -135,8 +145,8 @@ public:
     void syncTweaks();
 
     /** One step of the 60 Hz tick at the time `clockMs` gives: advances the glides, starts a
-        preview promised for their end, detects edits, drops an expired undo record, notifies while
-        something moves. */
+        preview promised for their end, detects edits, brings the stored levels to the live globals,
+        drops an expired undo record, notifies while something moves or when the levels changed. */
     void tick();
 
     /** Stops the 60 Hz timer, for a caller that calls `tick` itself: tests driving their own
@@ -233,6 +243,9 @@ public:
     bool previewAfterGlide = false;
     std::atomic<float> previewGain { 1.0f };
 
+    /** The global parameters' values that every stored loudness was measured with (liveGlobals). */
+    std::vector<float> levelGlobals;
+
     /** Bumped by every restore and undo: a proposal that started under another epoch drops its
         result when it returns. */
     int stateEpoch = 0;
@@ -243,6 +256,15 @@ public:
 private:
     struct ProposalRequest;
     struct ProposalResult;
+
+    /** The sound the knobs are meant to hold, and its stored level. */
+    struct HeldSound
+    {
+        float loudness = 0.0f;       // 0 when not measured
+        std::optional<Patch> patch;  // none for a line point between the ends or no tile auditioned
+        int entry = -1;              // the history entry that keeps the level, if one does
+        float* level = nullptr;      // else the line's end or the tile's level
+    };
 
     void timerCallback() override;
     void notify();
@@ -257,6 +279,10 @@ private:
     void setHostValue (int param, float normalised);
     void advanceGlides (double nowMs);
     void setPreviewGain (float loudness);
+    void convertLevels (const std::vector<float>& fromGlobals, const std::vector<float>& toGlobals);
+    void scaleLevels (float factor);
+    HeldSound heldSound();
+    void measureHeldSound();
     void requestPreviewStop();
     void previewWhenSettled();
     void leaveCompare();

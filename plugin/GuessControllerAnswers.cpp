@@ -31,6 +31,8 @@ void GuessController::previewWhenSettled()
     previewAfterGlide = ! glides.empty();
     if (glides.empty())
         preview();
+    else if (! (heldSound().loudness > 0.0f))
+        measureHeldSound(); // now, so that the preview starts as the glides end and not a render later
 }
 
 void GuessController::leaveCompare()
@@ -233,30 +235,91 @@ void GuessController::unlockAll()
 
 void GuessController::preview()
 {
-    const auto* entry = currentEntry();
-    const bool unmeasured = entry != nullptr && ! (entry->loudness > 0.0f); // a NaN counts as unmeasured
-    if (unmeasured && ! comparing && glides.empty())
-    {
-        const auto heard = currentParameters();
-        SoundAnalysis analysis;
-        try
-        {
-            analysis = previewAnalyser.analyse (heard);
-        }
-        catch (const std::exception&)
-        {
-            analysis = {};
-        }
-
-        // Only the entry's own sound may be stored as its measurement: a shown line point or tile,
-        // or an edit not yet reported, is another sound.
-        if (! line && ! gallery && ! differsFrom (heard, entry->patch))
-            engine.setFeatures (engine.current, analysis.features, previewLoudnessOf (analysis));
-        setPreviewGain (previewLoudnessOf (analysis));
-    }
+    followLiveGlobals();
+    if (glides.empty() && ! (heldSound().loudness > 0.0f)) // a NaN counts as unmeasured
+        measureHeldSound();
 
     player.start (previewSettings);
     notify();
+}
+
+// What the knobs are meant to hold and where its level is kept: the best entry while comparing, the
+// line's far end or its anchor (a point between them has the two ends' levels interpolated, and no
+// level of its own), the auditioned tile, else the current entry.
+GuessController::HeldSound GuessController::heldSound()
+{
+    HeldSound held;
+    const auto entrySound = [&] (int index) {
+        if (! isIndexInto (index, engine.history.size()))
+            return;
+        held.entry = index;
+        held.patch = engine.history[static_cast<std::size_t> (index)].patch;
+        held.loudness = engine.history[static_cast<std::size_t> (index)].loudness;
+    };
+
+    if (comparing)
+    {
+        entrySound (engine.bestIndex());
+    }
+    else if (line)
+    {
+        const bool atFarEnd = rateMode || line->position >= 1.0;
+        if (atFarEnd || line->position <= 0.0)
+        {
+            held.level = atFarEnd ? &line->endLoudness : &line->startLoudness;
+            held.patch = atFarEnd ? line->line.farEnd.patch : engine.lineAt (line->line, 0.0);
+            held.loudness = *held.level;
+        }
+        else if (line->startLoudness > 0.0f && line->endLoudness > 0.0f)
+        {
+            const auto p = static_cast<float> (line->position);
+            held.loudness = (1.0f - p) * line->startLoudness + p * line->endLoudness;
+        }
+    }
+    else if (gallery)
+    {
+        const auto tile = static_cast<std::size_t> (gallery->selected);
+        if (isIndexInto (gallery->selected, gallery->tiles.size()) && tile < gallery->loudness.size())
+        {
+            held.level = &gallery->loudness[tile];
+            held.patch = gallery->tiles[tile].patch;
+            held.loudness = *held.level;
+        }
+    }
+    else
+    {
+        entrySound (engine.current);
+    }
+    return held;
+}
+
+// Measures what the knobs hold, as it will play, and sets the gain from it. The level is kept only
+// when the knobs hold the held sound's own values, or glide to them: an edit not yet reported is
+// another sound.
+void GuessController::measureHeldSound()
+{
+    const auto held = heldSound();
+    const auto heard = currentParameters();
+    const bool ownValues = held.patch && (! glides.empty() || ! differsFrom (heard, *held.patch));
+
+    SoundAnalysis analysis;
+    try
+    {
+        analysis = previewAnalyser.analyse (ownValues ? withLiveGlobals (*held.patch) : heard);
+    }
+    catch (const std::exception&)
+    {
+        analysis = {};
+    }
+    const float loudness = previewLoudnessOf (analysis);
+    setPreviewGain (loudness);
+
+    if (! ownValues)
+        return;
+    if (held.entry >= 0)
+        engine.setFeatures (held.entry, analysis.features, loudness);
+    else if (held.level != nullptr)
+        *held.level = loudness;
 }
 
 void GuessController::togglePreview()

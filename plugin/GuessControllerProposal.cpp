@@ -1,6 +1,8 @@
 #include "GuessController.h"
 #include "HistoryIndex.h"
 
+#include "params/Catalogue.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +22,7 @@ struct GuessController::ProposalResult
     std::vector<float> tileLoudness;   // Gallery: one per tile, tile order
     float startLoudness = 0.0f;        // Line: the stored loudness of the anchor entry
     SoundAnalysis analysis;            // Single: the guess; Line: the far end
+    std::vector<float> globals;        // what every loudness here and in the copy was measured with
 };
 
 /** Everything a proposal job needs; it never touches the live engine. */
@@ -34,17 +37,29 @@ struct GuessController::ProposalRequest
     std::optional<int> pick; // gallery tile, -1 for none of these
     std::shared_ptr<std::atomic<bool>> alive;
     int epoch = 0;
+    std::vector<float> globals; // the live globals at the request: what every sound is measured with
 };
 
 namespace
 {
+    GuessController::Patch withGlobals (GuessController::Patch patch, const std::vector<float>& globals)
+    {
+        const auto& defs = params::all();
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < patch.size() && i < defs.size() && k < globals.size(); ++i)
+            if (defs[i].kind == params::Kind::Global)
+                patch[i] = globals[k++];
+        return patch;
+    }
+
     /** A measurement that cannot fail the job: a render that throws leaves everything at 0, which
-        reads as "not measured" (gain 1, measured again at the next preview). */
-    SoundAnalysis measure (SoundAnalyser& analyser, const std::vector<float>& patch)
+        reads as "not measured" (gain 1, measured again at the next preview). A sound still growing
+        at the end of the held half second has its preview note rendered only when it is previewed. */
+    SoundAnalysis measure (SoundAnalyser& analyser, const std::vector<float>& patch, const std::vector<float>& globals)
     {
         try
         {
-            return analyser.analyse (patch);
+            return analyser.analyse (withGlobals (patch, globals), SoundAnalyser::PreviewNote::skip);
         }
         catch (const std::exception&)
         {
@@ -52,12 +67,27 @@ namespace
         }
     }
 
-    void measureCurrent (GuessEngine& engine, SoundAnalyser& analyser)
+    void measureCurrent (GuessEngine& engine, SoundAnalyser& analyser, const std::vector<float>& globals)
     {
         if (! isIndexInto (engine.current, engine.history.size()))
             return;
-        const auto analysis = measure (analyser, engine.history[static_cast<std::size_t> (engine.current)].patch);
+        const auto analysis = measure (analyser, engine.history[static_cast<std::size_t> (engine.current)].patch, globals);
         engine.setFeatures (engine.current, analysis.features, GuessController::previewLoudnessOf (analysis));
+    }
+
+    std::vector<float> measureTiles (DescriberPool& workers, const std::vector<guess::Guess>& tiles, const std::vector<float>& globals)
+    {
+        std::vector<GuessController::Patch> played;
+        for (const auto& tile : tiles)
+            played.push_back (withGlobals (tile.patch, globals));
+        std::vector<const std::vector<float>*> patches;
+        for (const auto& patch : played)
+            patches.push_back (&patch);
+
+        std::vector<float> loudness;
+        for (const auto& analysis : workers.measure (patches))
+            loudness.push_back (GuessController::previewLoudnessOf (analysis));
+        return loudness;
     }
 }
 
@@ -76,6 +106,7 @@ void GuessController::proposeNext (bool noneOfThese)
     }
     commitGlides();
     syncTweaks();
+    followLiveGlobals();
     requestPreviewStop();
 
     busy = true;
@@ -88,6 +119,7 @@ void GuessController::proposeNext (bool noneOfThese)
     request.alive = alive;
     request.epoch = stateEpoch;
     request.hintAtRequest = hint;
+    request.globals = levelGlobals;
     if (hint && ! hintApplied)
     {
         request.copy->setHint (hint);
@@ -121,7 +153,7 @@ void GuessController::runProposal (ProposalRequest request)
     else if (request.pick)
         copy.pickFromGallery (*request.pick);
     if (request.answeredLine || (request.pick && *request.pick >= 0))
-        measureCurrent (copy, analyser);
+        measureCurrent (copy, analyser, request.globals);
     if (! stillWanted())
         return;
 
@@ -133,19 +165,16 @@ void GuessController::runProposal (ProposalRequest request)
             result->line = copy.proposeLine();
             if (! stillWanted())
                 return;
-            result->analysis = measure (analyser, result->line.farEnd.patch);
+            result->analysis = measure (analyser, result->line.farEnd.patch, request.globals);
             if (isIndexInto (result->line.anchor, copy.history.size()))
                 result->startLoudness = copy.history[static_cast<std::size_t> (result->line.anchor)].loudness;
             break;
 
         case ProposalKind::Gallery:
             result->tiles = copy.proposeGallery (4);
-            for (const auto& tile : result->tiles)
-            {
-                if (! stillWanted())
-                    return;
-                result->tileLoudness.push_back (previewLoudnessOf (measure (analyser, tile.patch)));
-            }
+            if (! stillWanted())
+                return;
+            result->tileLoudness = measureTiles (request.controller->workers, result->tiles, request.globals);
             break;
 
         case ProposalKind::Single:
@@ -154,7 +183,7 @@ void GuessController::runProposal (ProposalRequest request)
             result->guess = copy.guessNext();
             if (! stillWanted())
                 return;
-            result->analysis = measure (analyser, result->guess.patch);
+            result->analysis = measure (analyser, result->guess.patch, request.globals);
             copy.setFeatures (copy.current, result->analysis.features, previewLoudnessOf (result->analysis));
             break;
     }
@@ -162,6 +191,7 @@ void GuessController::runProposal (ProposalRequest request)
         return;
 
     // Without a message loop (the application is quitting) the call is dropped with the copy.
+    result->globals = std::move (request.globals);
     juce::MessageManager::callAsync ([controller = request.controller, alive = request.alive, copy = request.copy,
                                       result, handed = request.handedHintOver, hintAtRequest = request.hintAtRequest,
                                       epoch = request.epoch]() mutable {
@@ -195,14 +225,12 @@ void GuessController::applyProposal (std::shared_ptr<GuessEngine> copy, std::sha
 
     const auto before = currentParameters();
     std::optional<Patch> next;
-    float loudness = 0.0f;
     switch (result->kind)
     {
         case ProposalKind::Line:
             line = ActiveLine { result->line, 1.0, result->startLoudness, previewLoudnessOf (result->analysis),
                                 result->analysis.features };
             next = result->line.farEnd.patch;
-            loudness = previewLoudnessOf (result->analysis);
             break;
 
         case ProposalKind::Gallery:
@@ -213,17 +241,17 @@ void GuessController::applyProposal (std::shared_ptr<GuessEngine> copy, std::sha
                              [] (const guess::Guess& g) { return g.source == guess::GuessSource::Hint; }))
                 gallery->archetype = result->tiles.front().archetype;
             next = result->tiles.front().patch;
-            loudness = result->tileLoudness.empty() ? 0.0f : result->tileLoudness.front();
             break;
 
         case ProposalKind::Single:
         default:
             next = result->guess.patch;
-            loudness = previewLoudnessOf (result->analysis);
             break;
     }
 
-    setPreviewGain (loudness);
+    // A global changed while the job measured: its levels follow it as the stored ones did.
+    convertLevels (result->globals, levelGlobals);
+    setPreviewGain (next ? heldSound().loudness : 0.0f);
     changedParams.clear();
     if (next)
     {

@@ -87,6 +87,8 @@ void GuessController::fromState (const juce::ValueTree& session)
         engine.restore (*snapshot);
     else
         engine.newSearch (currentParameters());
+    // The saved levels were kept true to the saved globals, which the restored parameters hold.
+    levelGlobals = liveGlobals();
 
     notify();
 }

@@ -130,16 +130,17 @@ guess::Descriptor SoundAnalyser::descriptor()
     return descriptorOf (buffer);
 }
 
-SoundAnalysis SoundAnalyser::analyse (const std::vector<float>& patch)
+SoundAnalysis SoundAnalyser::analyse (const std::vector<float>& patch, PreviewNote previewNote)
 {
     render (patch);
     const ScopedFloatMode floatMode;
     auto analysis = measureFeatures (buffer);
     analysis.descriptor = descriptor();
-    if (growsAtRelease (patch))
+    const bool grows = growsAtRelease (patch);
+    if (grows && previewNote == PreviewNote::renderWhenStillGrowing)
         measurePreview (patch, analysis);
     else
-        estimatePreviewLevel (analysis);
+        estimatePreviewLevel (analysis, ! grows);
     return analysis;
 }
 

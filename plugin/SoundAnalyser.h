@@ -26,6 +26,11 @@ struct SoundAnalysis
     float previewRms = 0.0f;
     float previewPeak = 0.0f;
 
+    /** Whether previewRms and previewPeak tell what a preview plays: false for a sound still growing
+        when the held half second ends whose preview note was not rendered (they are then what the
+        held half second reached, short of what the preview will). */
+    bool previewLevelKnown = false;
+
     /** brightness, noisiness, attack, length, periodicity, each 0..1 (see SoundAnalyser::Feature). */
     guess::SearchSpace::Features features {};
 
@@ -99,9 +104,18 @@ public:
         render. Throws std::invalid_argument for any other shape. */
     guess::Descriptor descriptorOf (const juce::AudioBuffer<float>& sound);
 
+    /** Whether analyse renders the preview's own note of a sound still growing at the end of the held
+        half second. That render costs two to four times the first, so a caller that may never preview
+        the sound leaves it to the moment it does. */
+    enum class PreviewNote
+    {
+        renderWhenStillGrowing,
+        skip
+    };
+
     /** render, then the descriptor, the loudness and the five features of the patch, and the level
-        of its preview. */
-    SoundAnalysis analyse (const std::vector<float>& patch);
+        of its preview (known unless the preview note was skipped for a sound still growing). */
+    SoundAnalysis analyse (const std::vector<float>& patch, PreviewNote previewNote = PreviewNote::renderWhenStillGrowing);
 
     /** Renders the preview's note of a patch into the preview buffer and measures the RMS of the mono mix
         over its loudest half second and its peak on either channel. The loudness of the held half second
@@ -130,7 +144,7 @@ private:
     void renderNote (const float* plainValues, juce::AudioBuffer<float>& into, int releaseSample);
     void measurePreviewLevel (SoundAnalysis& analysis) const;
     bool growsAtRelease (const std::vector<float>& patch) const;
-    void estimatePreviewLevel (SoundAnalysis& analysis) const noexcept;
+    void estimatePreviewLevel (SoundAnalysis& analysis, bool settled) const noexcept;
     SoundAnalysis measureFeatures (const juce::AudioBuffer<float>& sound);
 
     engine::SynthEngine engine;

@@ -65,6 +65,7 @@ constexpr int settleWindow = 1200; // samples: 50 ms
 void SoundAnalyser::measurePreviewLevel (SoundAnalysis& analysis) const
 {
     std::tie (analysis.previewRms, analysis.previewPeak) = loudestWindowAndPeak (previewBuffer, previewWindow);
+    analysis.previewLevelKnown = true;
 }
 
 // Still growing when the amplitude envelope's attack and hold last into the release of the held half
@@ -84,12 +85,13 @@ bool SoundAnalyser::growsAtRelease (const std::vector<float>& patch) const
 }
 
 // A settled sound goes on in the preview's longer note at the level it had when the render released it.
-void SoundAnalyser::estimatePreviewLevel (SoundAnalysis& analysis) const noexcept
+void SoundAnalyser::estimatePreviewLevel (SoundAnalysis& analysis, bool settled) const noexcept
 {
     const auto [loudest, peak] = loudestWindowAndPeak (buffer, previewWindow);
-    const auto settled = static_cast<float> (rmsOf (buffer, noteOffSample - settleWindow, noteOffSample));
-    analysis.previewRms = std::max (loudest, settled);
+    const auto levelAtRelease = static_cast<float> (rmsOf (buffer, noteOffSample - settleWindow, noteOffSample));
+    analysis.previewRms = std::max (loudest, levelAtRelease);
     analysis.previewPeak = peak;
+    analysis.previewLevelKnown = settled;
 }
 
 } // namespace quorvane

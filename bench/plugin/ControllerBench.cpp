@@ -1,7 +1,8 @@
 // What the guess controller costs the user: the wait from a guess request to the result applied on
 // the message thread (the real pipeline: engine copy, candidates described by offline renders on the
 // worker pool, the proposed sounds measured, the continuation), at several history sizes and worker
-// pool sizes; and one notification, which rebuilds the processor's saved "Session" tree.
+// pool sizes, in a default search and in a search for a pad (slow attacks throughout); and one
+// notification, which rebuilds the processor's saved "Session" tree.
 //
 // Run pinned to two cores for the figure that matters: taskset -c 0,1 plugin_controller_bench
 
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -37,15 +40,19 @@ struct Rig
 };
 
 /** A search of `entries` heard sounds, each a variation of the one before and rated, described by
-    real renders. Built once per size: growing 256 entries costs seconds. */
-const guess::GuessEngine::Snapshot& searchOf (int entries)
+    real renders, started from the knobs' defaults or from an archetype. Built once per size and start:
+    growing 256 entries costs seconds. */
+const guess::GuessEngine::Snapshot& searchOf (int entries, std::optional<guess::Archetype> start = std::nullopt)
 {
-    static std::map<int, guess::GuessEngine::Snapshot> made;
-    if (const auto found = made.find (entries); found != made.end())
+    static std::map<std::pair<int, int>, guess::GuessEngine::Snapshot> made;
+    const std::pair key { entries, start ? static_cast<int> (*start) : -1 };
+    if (const auto found = made.find (key); found != made.end())
         return found->second;
 
     Rig rig (3);
     auto& engine = rig.controller().engine;
+    if (start)
+        engine.newSearch (engine.space.archetype (*start));
     for (int k = 1; k < entries; ++k)
     {
         guess::Guess g;
@@ -55,7 +62,7 @@ const guess::GuessEngine::Snapshot& searchOf (int entries)
     }
     auto snapshot = engine.snapshot();
     snapshot.rng.clear(); // each restore keeps the generator running, so every proposal differs
-    return made.emplace (entries, std::move (snapshot)).first->second;
+    return made.emplace (key, std::move (snapshot)).first->second;
 }
 
 double percentile (std::vector<double> values, double share)
@@ -65,12 +72,15 @@ double percentile (std::vector<double> values, double share)
     return values[std::min (index, values.size() - 1)];
 }
 
-// Arguments: history entries, worker threads.
-void guessLatency (benchmark::State& state)
+// Arguments: history entries, worker threads. With a hint, every request carries it, as the user's
+// first request after choosing a kind does. With the automatic preview (and no glide) the wait lasts
+// until the new sound's preview starts, its level measured.
+void measureGuessLatency (benchmark::State& state, std::optional<guess::Archetype> hint, bool untilPreview = false)
 {
-    const auto& search = searchOf (static_cast<int> (state.range (0)));
+    const auto& search = searchOf (static_cast<int> (state.range (0)), hint);
     Rig rig (static_cast<int> (state.range (1)));
     auto& controller = rig.controller();
+    controller.autoPreview = untilPreview;
     auto* messages = juce::MessageManager::getInstance();
 
     std::vector<double> latenciesMs;
@@ -80,6 +90,8 @@ void guessLatency (benchmark::State& state)
         controller.engine.restore (search);
         controller.searchReplaced (true);
         controller.applyPatch (controller.engine.history[static_cast<std::size_t> (controller.engine.current)].patch, false);
+        controller.hint = hint;
+        controller.hintApplied = false;
 
         const double start = juce::Time::getMillisecondCounterHiRes();
         controller.proposeNext (false);
@@ -97,12 +109,47 @@ void guessLatency (benchmark::State& state)
     state.counters["lines"] = kinds[1];
     state.counters["singles"] = kinds[2];
 }
+
+void guessLatency (benchmark::State& state)
+{
+    measureGuessLatency (state, std::nullopt);
+}
 BENCHMARK (guessLatency)
     ->ArgsProduct ({ { 1, 64, 256 }, { 1, 3 } })
     ->ArgNames ({ "history", "workers" })
     ->Iterations (20)
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond);
+
+// 256 heard sounds, 1 and 3 workers.
+void atAFullHistory (benchmark::internal::Benchmark* b)
+{
+    b->ArgsProduct ({ { 256 }, { 1, 3 } })
+        ->ArgNames ({ "history", "workers" })
+        ->Iterations (20)
+        ->UseManualTime()
+        ->Unit (benchmark::kMillisecond);
+}
+
+// A search started from the pad, asked for pads: galleries of four slow-attack sounds.
+void guessLatencyPad (benchmark::State& state)
+{
+    measureGuessLatency (state, guess::Archetype::Pad);
+}
+BENCHMARK (guessLatencyPad)->Apply (atAFullHistory);
+
+// From the request to the start of the new sound's preview.
+void guessToPreview (benchmark::State& state)
+{
+    measureGuessLatency (state, std::nullopt, true);
+}
+BENCHMARK (guessToPreview)->Apply (atAFullHistory);
+
+void guessToPreviewPad (benchmark::State& state)
+{
+    measureGuessLatency (state, guess::Archetype::Pad, true);
+}
+BENCHMARK (guessToPreviewPad)->Apply (atAFullHistory);
 
 // One notification at a full history: the view's dirty mark and the processor's "Session" refresh.
 void notifyAtFullHistory (benchmark::State& state)

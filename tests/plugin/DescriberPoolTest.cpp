@@ -106,6 +106,27 @@ TEST (DescriberPool, BatchesRunOnTheWorkersInInputOrderWhateverOrderTheyFinish)
     EXPECT_GT (recorder.threads.size(), 1u);
 }
 
+TEST (DescriberPool, MeasuresAreTheAnalysersOwnInInputOrder)
+{
+    auto patches = testing::patchSweep (5);
+    patches.push_back (testing::withValues (testing::defaultPatch(), { { "env1_attack", 1.0f }, { "env1_sustain", 1.0f } }));
+    DescriberPool pool (3);
+    const auto measured = pool.measure (pointersTo (patches));
+    ASSERT_EQ (measured.size(), patches.size());
+
+    SoundAnalyser analyser;
+    for (std::size_t i = 0; i < patches.size(); ++i)
+    {
+        const auto direct = analyser.analyse (patches[i], SoundAnalyser::PreviewNote::skip);
+        EXPECT_EQ (measured[i].loudness, direct.loudness) << "patch " << i;
+        EXPECT_EQ (measured[i].features, direct.features) << "patch " << i;
+        EXPECT_EQ (measured[i].previewRms, direct.previewRms) << "patch " << i;
+        EXPECT_EQ (measured[i].previewPeak, direct.previewPeak) << "patch " << i;
+        EXPECT_EQ (measured[i].previewLevelKnown, direct.previewLevelKnown) << "patch " << i;
+    }
+    EXPECT_FALSE (measured.back().previewLevelKnown) << "the slow pad's preview note is left for its preview";
+}
+
 TEST (DescriberPool, BatchOf32IsBitIdenticalToDirectRendersOnOneThread)
 {
     const auto patches = testing::patchSweep (32);

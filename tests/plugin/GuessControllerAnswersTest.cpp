@@ -259,41 +259,104 @@ TEST_F (AnswersTest, RecallAtAFullHistoryPlaysTheEntryAskedFor)
     EXPECT_FALSE (controller->gallery.has_value());
 }
 
-TEST_F (AnswersTest, PreviewMeasuresOnlyTheEntrysOwnSound)
+// Whatever the knobs hold is measured when its own level is not known, and the level is kept only
+// where that very sound's level is kept: no level at all is known in these cases.
+TEST_F (AnswersTest, PreviewMeasuresAnUnmeasuredSoundAndKeepsOnlyItsOwnLevel)
 {
-    struct Case { const char* name; std::function<void (ControllerRig&)> setup; bool stored; };
+    using Level = std::function<float (const GuessController&)>;
+    const Level nowhere;
+    const Level tile2 = [] (const GuessController& c) { return c.gallery->loudness[2]; };
+    const Level farEnd = [] (const GuessController& c) { return c.line->endLoudness; };
+    const Level anchor = [] (const GuessController& c) { return c.line->startLoudness; };
+    const Level best = [] (const GuessController& c) { return c.engine.history[static_cast<std::size_t> (c.engine.bestIndex())].loudness; };
+    const auto unmeasuredLine = [] (ControllerRig& f, double position) {
+        f.showLine (position);
+        f.controller->line->startLoudness = 0.0f;
+        f.controller->line->endLoudness = 0.0f;
+    };
+
+    struct Case { const char* name; std::function<void (ControllerRig&)> setup; bool entryStored; Level stored; };
     const Case cases[] = {
-        { "the entry as it is", [] (ControllerRig&) {}, true },
-        { "a tile shown", [] (ControllerRig& f) { f.showGallery (2); }, false },
-        { "a gallery shown, no tile auditioned", [] (ControllerRig& f) { f.showGallery (-1); }, false },
-        { "a line point shown", [] (ControllerRig& f) { f.showLine (0.5); }, false },
-        { "a line at its anchor", [] (ControllerRig& f) { f.showLine (0.0); }, false },
-        { "an unreported edit", [] (ControllerRig& f) { f.turn (indexOf ("oscA_level"), 0.1f); }, false },
+        { "the entry as it is", [] (ControllerRig&) {}, true, nowhere },
+        { "a tile auditioned", [] (ControllerRig& f) { f.showGallery (2); f.controller->gallery->loudness[2] = 0.0f; }, false, tile2 },
+        { "a gallery shown, no tile auditioned", [] (ControllerRig& f) { f.showGallery (-1); }, false, nowhere },
+        { "a line point shown", [&] (ControllerRig& f) { unmeasuredLine (f, 0.5); }, false, nowhere },
+        { "a line at its far end", [&] (ControllerRig& f) { unmeasuredLine (f, 1.0); }, false, farEnd },
+        { "a line at its anchor", [&] (ControllerRig& f) { unmeasuredLine (f, 0.0); }, false, anchor },
+        { "an unreported edit", [] (ControllerRig& f) { f.turn (indexOf ("oscA_level"), 0.1f); }, false, nowhere },
+        { "the best sound compared",
+          [] (ControllerRig& f) {
+              f.rateTwoGuesses();
+              for (std::size_t i = 0; i < f.controller->engine.history.size(); ++i)
+                  f.controller->engine.setFeatures (static_cast<int> (i), {}, 0.0f);
+              f.controller->startCompare();
+          },
+          false, best },
     };
     for (const auto& c : cases)
     {
         auto fixture = std::make_unique<ControllerRig>();
         auto& ctl = *fixture->controller;
+        ctl.glide = false;
+        ctl.autoPreview = false;
         ctl.engine.setFeatures (ctl.engine.current, {}, 0.0f);
         c.setup (*fixture);
         ctl.previewGain = 123.0f;
+        fixture->processor->player.startRequest = false;
 
         ctl.preview();
 
         const auto& entry = ctl.engine.history[static_cast<std::size_t> (ctl.engine.current)];
-        EXPECT_EQ (entry.loudness > 0.0f, c.stored) << c.name;
+        EXPECT_EQ (entry.loudness > 0.0f, c.entryStored) << c.name;
+        if (c.stored)
+            EXPECT_GT (c.stored (ctl), 0.0f) << c.name;
         EXPECT_NE (ctl.previewGain.load(), 123.0f) << c.name << ": the gain is set in every case";
         EXPECT_TRUE (fixture->processor->player.startRequest.load()) << c.name;
     }
 }
 
-TEST_F (AnswersTest, PreviewDoesNotMeasureAMeasuredEntry)
+// A sound whose level is not known is measured as its glides start, so that its preview starts as
+// they end, not a render later.
+TEST_F (AnswersTest, AnUnmeasuredTileIsMeasuredAsItsGlidesStart)
 {
-    controller->engine.setFeatures (controller->engine.current, {}, 0.05f);
-    controller->previewGain = 3.0f;
-    controller->preview();
-    EXPECT_EQ (controller->previewGain.load(), 3.0f);
-    EXPECT_EQ (controller->engine.history[0].loudness, 0.05f);
+    controller->glide = true;
+    showGallery (-1);
+    controller->gallery->loudness[2] = 0.0f;
+
+    controller->auditionTile (2);
+    ASSERT_FALSE (controller->glides.empty());
+    ASSERT_TRUE (controller->previewAfterGlide);
+    SoundAnalyser reference;
+    const float measured = GuessController::previewLoudnessOf (reference.analyse (controller->withLiveGlobals (controller->gallery->tiles[2].patch)));
+    EXPECT_EQ (controller->gallery->loudness[2], measured);
+    EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (measured));
+
+    tickAfter (1000.0);
+    EXPECT_TRUE (processor->player.startRequest.load());
+    EXPECT_EQ (controller->gallery->loudness[2], measured);
+}
+
+// A sound whose level is known plays at the gain set when it was put on the knobs.
+TEST_F (AnswersTest, PreviewDoesNotMeasureASoundWhoseLevelIsKnown)
+{
+    struct Case { const char* name; std::function<void (ControllerRig&)> setup; };
+    const Case cases[] = {
+        { "the entry", [] (ControllerRig&) {} },
+        { "a tile auditioned", [] (ControllerRig& f) { f.showGallery (2); } },
+        { "a line point between measured ends", [] (ControllerRig& f) { f.showLine (0.5); } },
+        { "a line's far end", [] (ControllerRig& f) { f.showLine (1.0); } },
+    };
+    for (const auto& c : cases)
+    {
+        auto fixture = std::make_unique<ControllerRig>();
+        auto& ctl = *fixture->controller;
+        ctl.engine.setFeatures (ctl.engine.current, {}, 0.05f);
+        c.setup (*fixture);
+        ctl.previewGain = 3.0f;
+        ctl.preview();
+        EXPECT_EQ (ctl.previewGain.load(), 3.0f) << c.name;
+        EXPECT_EQ (ctl.engine.history[0].loudness, 0.05f) << c.name;
+    }
 }
 
 TEST_F (AnswersTest, ToggleWhilePlayingStops)

@@ -1,6 +1,7 @@
 #include "ControllerFixture.h"
 
 #include <functional>
+#include <string>
 
 namespace quorvane::testing
 {
@@ -105,6 +106,28 @@ TEST (GuessControllerGlobals, ARatedFarEndCarriesTheLiveSettings)
     ASSERT_FALSE (rig.controller->line.has_value());
     EXPECT_TRUE (keepsSettings (currentEntryPatch (rig), live));
     EXPECT_TRUE (keepsSettings (rig.controller->currentParameters(), live));
+}
+
+// A new master level scales every stored level, as the common gain it is; any other setting can change
+// the sound, and leaves every level to be measured again.
+TEST (GuessControllerGlobals, StoredLevelsFollowTheLiveSettings)
+{
+    for (const auto& s : liveSettings)
+    {
+        ControllerRig rig;
+        auto& ctl = *rig.controller;
+        ctl.engine.setFeatures (ctl.engine.current, {}, 0.05f);
+        rig.showGallery (1);
+        const float masterBefore = rig.plain (indexOf ("master_level"));
+
+        rig.turn (indexOf (s.id), s.value);
+        rig.tick();
+
+        const float factor = std::string (s.id) == "master_level" ? rig.plain (indexOf ("master_level")) / masterBefore : 0.0f;
+        EXPECT_FLOAT_EQ (ctl.engine.history[static_cast<std::size_t> (ctl.engine.current)].loudness, 0.05f * factor) << s.id;
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ (ctl.gallery->loudness[k], 0.02f * static_cast<float> (k + 1) * factor) << s.id << ", tile " << k;
+    }
 }
 
 } // namespace

@@ -43,6 +43,30 @@ TEST_F (ProposalTest, GalleryArrivesWithItsFirstTileAppliedDescribedAndPlayed)
         EXPECT_NE (params::all()[static_cast<std::size_t> (i)].kind, params::Kind::Global) << params::all()[static_cast<std::size_t> (i)].id;
 }
 
+// The tiles carry the settings the search began with; each is measured as it will play, with the
+// settings the user has now. A tile still growing at the end of its held half second is left to be
+// measured when it is previewed.
+TEST_F (ProposalTest, GalleryTilesAreMeasuredWithTheLiveSettings)
+{
+    controller->autoPreview = false;
+    turn (indexOf ("master_level"), 0.3f);
+    turn (indexOf ("quality"), 0.0f);
+    propose();
+
+    ASSERT_TRUE (controller->gallery.has_value());
+    SoundAnalyser reference;
+    int settled = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        const auto& tile = controller->gallery->tiles[k];
+        EXPECT_NE (tile.patch[static_cast<std::size_t> (indexOf ("master_level"))], 0.3f) << "the tile's own settings differ";
+        const auto played = reference.analyse (controller->withLiveGlobals (tile.patch), SoundAnalyser::PreviewNote::skip);
+        EXPECT_EQ (controller->gallery->loudness[k], GuessController::previewLoudnessOf (played)) << "tile " << k;
+        settled += played.previewLevelKnown ? 1 : 0;
+    }
+    EXPECT_GT (settled, 0) << "for the test to bite, some tile's level is known from its first render";
+}
+
 TEST_F (ProposalTest, ProposalWhileBusyIsIgnored)
 {
     const auto alive = controller->alive;
@@ -179,7 +203,7 @@ TEST_F (ProposalTest, LineArrivesAtItsFarEndWithBothLoudnesses)
     EXPECT_EQ (shown.startLoudness, anchorLoudness) << "the anchor's stored loudness";
 
     SoundAnalyser reference;
-    const auto farEnd = reference.analyse (shown.line.farEnd.patch);
+    const auto farEnd = reference.analyse (controller->withLiveGlobals (shown.line.farEnd.patch));
     EXPECT_GT (farEnd.loudness, 0.0f);
     EXPECT_EQ (shown.endLoudness, GuessController::previewLoudnessOf (farEnd)) << "measured on the far end";
     EXPECT_EQ (shown.endFeatures, farEnd.features);
@@ -207,7 +231,7 @@ TEST_F (ProposalTest, SingleGuessArrivesMeasuredAndApplied)
     EXPECT_EQ (engine.current, engine.lastGuess);
 
     SoundAnalyser reference;
-    const auto measured = reference.analyse (guessed.patch);
+    const auto measured = reference.analyse (controller->withLiveGlobals (guessed.patch));
     EXPECT_GT (measured.loudness, 0.0f);
     EXPECT_EQ (guessed.loudness, GuessController::previewLoudnessOf (measured))
         << "measured on the proposal thread and stored";

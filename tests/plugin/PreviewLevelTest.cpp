@@ -107,6 +107,16 @@ struct PreviewLevelTest : ControllerFixture
         }
     }
 
+    // The preview of whatever the knobs hold, at the gain the controller gives it, against a
+    // measurement of exactly that: the patch with the user's own settings.
+    void expectHeldSoundMatched (const std::string& name)
+    {
+        SoundAnalyser analyser;
+        const auto analysis = analyser.analyse (controller->currentParameters());
+        const auto level = playPreview();
+        expectMatched (level, analysis, controller->previewGain.load(), name);
+    }
+
     // The preview of a patch at the gain its measurement gives.
     void expectPatchMatched (const std::vector<float>& patch, const std::string& name)
     {
@@ -152,6 +162,51 @@ TEST_F (PreviewLevelTest, SlowAttackPadIsMatchedByWhatItsPreviewReaches)
     expectPatchMatched (withValues (defaultPatch(), { { "env1_attack", 0.6f }, { "env1_decay", 2.0f }, { "env1_sustain", 0.8f },
                                                       { "env1_release", 1.2f }, { "fxChorus_on", 1.0f }, { "fxReverb_on", 1.0f } }),
                         "pad with a 0.6 s attack and chorus");
+}
+
+// The user's own settings are what every preview plays with, whatever the search recorded when it
+// began: a search started with the master at -15 dB and Eco quality, then Mono, 18 voices, High
+// quality and the master at -5 dB; a pad gallery after the Pad hint, two lines and a comparison
+// with the best sound.
+TEST_F (PreviewLevelTest, PreviewsAreMatchedWithTheUsersOwnSettings)
+{
+    turn (indexOf ("master_level"), 0.1778f); // -15 dB
+    turn (indexOf ("quality"), 0.0f);         // Eco
+    tick();
+    controller->engine.newSearch (controller->currentParameters());
+
+    turn (indexOf ("voice_mode"), 1.0f); // Mono
+    turn (indexOf ("voice_poly"), 18.0f);
+    turn (indexOf ("quality"), 2.0f); // High
+    turn (indexOf ("master_level"), 0.5623f); // -5 dB
+    tick();
+
+    controller->hint = guess::Archetype::Pad;
+    controller->hintApplied = false;
+    controller->proposeNext (false);
+    ASSERT_TRUE (waitForProposal());
+    ASSERT_TRUE (controller->gallery.has_value());
+    for (int tile = 0; tile < 4; ++tile)
+    {
+        if (tile > 0)
+            controller->auditionTile (tile);
+        expectHeldSoundMatched ("pad tile " + std::to_string (tile + 1));
+    }
+
+    // The picked pad's line, its far end rated hot; the next line's far end rated way off.
+    controller->setRateMode (true);
+    for (const auto rating : { guess::Rating::Hot, guess::Rating::WayOff })
+    {
+        controller->proposeNext (false);
+        ASSERT_TRUE (waitForProposal());
+        ASSERT_TRUE (controller->line.has_value());
+        expectHeldSoundMatched (std::string ("far end to be rated ") + (rating == guess::Rating::Hot ? "hot" : "way off"));
+        controller->rate (rating);
+    }
+
+    controller->startCompare();
+    ASSERT_TRUE (controller->comparing);
+    expectHeldSoundMatched ("the best sound, compared");
 }
 
 // A quiet, short, wide sound: a little of mono level for sharp peaks on each channel, where matching

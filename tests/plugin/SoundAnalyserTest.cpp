@@ -195,6 +195,33 @@ TEST (SoundAnalyser, PreviewLevelIsTheLoudestHalfSecondOfThePreviewNoteAndThePea
     EXPECT_GT (analysis.previewRms, 2.0f * analysis.loudness) << "the attack still grows after the held half second";
 }
 
+// Left for later, the preview note of a growing sound leaves its level unknown and nothing else
+// changed; a settled sound's level is known from its first render either way.
+TEST (SoundAnalyser, SkippingThePreviewNoteLeavesOnlyAGrowingSoundsLevelUnknown)
+{
+    auto& analyser = sharedAnalyser();
+    struct Case { const char* name; testing::PatchValues patch; bool grows; };
+    const Case cases[] = {
+        { "the default patch", testing::defaultPatch(), false },
+        { "a pad with a 1 s attack", testing::withValues (testing::defaultPatch(), { { "env1_attack", 1.0f }, { "env1_sustain", 1.0f } }), true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto whole = analyser.analyse (c.patch);
+        const auto quick = analyser.analyse (c.patch, SoundAnalyser::PreviewNote::skip);
+        EXPECT_TRUE (whole.previewLevelKnown) << c.name;
+        EXPECT_EQ (quick.previewLevelKnown, ! c.grows) << c.name;
+        EXPECT_EQ (quick.loudness, whole.loudness) << c.name;
+        EXPECT_EQ (quick.features, whole.features) << c.name;
+        EXPECT_EQ (quick.descriptor, whole.descriptor) << c.name;
+        if (! c.grows)
+        {
+            EXPECT_EQ (quick.previewRms, whole.previewRms) << c.name;
+            EXPECT_EQ (quick.previewPeak, whole.previewPeak) << c.name;
+        }
+    }
+}
+
 TEST (SoundAnalyser, ARenderDoesNotDependOnTheOneBefore)
 {
     auto& analyser = sharedAnalyser();
