@@ -12,7 +12,7 @@
 #     another new search, "Load a saved state..." brings back the saved title and counts;
 #  6. hiding the keyboard moves the panels; the settings popover's 125 % makes the view 1375 x 875;
 #  7. no screenshot has a magenta pixel, and the window closes cleanly.
-# Screenshots of the main states stay in the output folder.
+# Screenshots of the main states and the recordings stay in the output folder.
 #
 # Usage: guess_session.sh <path to the Quorvane executable> <folder for the output>
 set -euo pipefail
@@ -22,7 +22,7 @@ out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 
-rm -f "$out"/*.png
+rm -f "$out"/*.png "$out"/*.wav
 step "start the application"
 start_display
 start_jack
@@ -76,30 +76,18 @@ click_at() {
 key() { xdotool key --clearmodifiers "$@"; }
 probe() { screens "$1" "$out/$2.png" "$origin" "${@:3}"; }
 ground=(10 246) # a spot of the guess panel where nothing is drawn
-# While a preview plays the play button shows a square, whose corner lies off the triangle it shows otherwise.
-preview_playing() { [[ $(screen colour 55 193) != $(screen colour "${ground[@]}") ]]; }
-preview_stopped() { ! preview_playing; }
 
 # An empty spot of the canvas gives the view the keyboard focus.
 click_at 620 271
 
 # 1. Preview ---------------------------------------------------------------------------------------
 step "preview"
-jack_capture --daemon -d 8 -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$work/preview.wav" &
-capture=$!
-recording() { jack_lsp -c Quorvane:out_2 | grep -q jack_capture; }
-wait_for 60 recording || fail "jack_capture did not connect to the application's outputs"
-key space
-wait "$capture"
-"$python" "$here/check_preview.py" "$work/preview.wav" 1.5 130.81
-"$python" "$here/check_previews.py" "$work/preview.wav" 1
+space_plays_preview "$out/preview.wav" || fail "Space did not play the preview as recorded above"
+"$python" "$here/check_previews.py" "$out/preview.wav" 1
 
 # Every preview from here to the comparison is recorded and measured; at least the gallery's first
 # tile as it arrives, the line's far end and the best sound of the comparison sound.
-jack_capture --daemon -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$work/previews.wav" &
-previews_capture=$!
-pids+=($previews_capture)
-sleep 0.7
+start_recording "$out/previews.wav"
 
 # 2. Gallery, audition, slider, rating --------------------------------------------------------------
 step "gallery, audition, slider, rating"
@@ -118,8 +106,8 @@ sleep 4 # the first tile's preview and its tail end, so that each preview is mea
 key 2
 # The tile plays once its glide has ended; the pick is taken after it has been heard, as Return
 # before then would take the tile unheard.
-wait_for 60 preview_playing || fail "the second tile did not play"
-wait_for 60 preview_stopped || fail "the second tile's preview did not end"
+screen_until 60 "$preview_playing" || fail "the second tile did not play"
+screen_until 60 "$preview_stopped" || fail "the second tile's preview did not end"
 shot_until audition probe outlined audition 388 238 "${ground[@]}" || fail "the second tile is not marked as heard"
 
 key Return
@@ -187,9 +175,8 @@ key Escape
 sleep 0.5
 
 sleep 3 # the comparison's preview ends
-kill -INT "$previews_capture"
-wait "$previews_capture" || true
-"$python" "$here/check_previews.py" "$work/previews.wav" 3
+stop_recording
+"$python" "$here/check_previews.py" "$out/previews.wav" 3
 
 # 5. Save the state, start another search, load it back ---------------------------------------------
 step "save the state, new search, load it back"
