@@ -36,10 +36,20 @@ step() {
     note "step: $step_name"
 }
 
+# The application writes to its log only what the sanitizers and JACK's client library report, so an
+# empty log is the usual case and is said to be so.
 show_app_log() {
-    if [[ -n "${app_log:-}" && -s "$app_log" ]]; then
-        echo "--- the last lines of the application's log, $app_log:" >&2
+    [[ -n "${app_log:-}" ]] || return 0
+    if kill -0 "$app_pid" 2> /dev/null; then
+        echo "--- the application ($app_pid) is running" >&2
+    else
+        echo "--- the application ($app_pid) has ended" >&2
+    fi
+    if [[ -s "$app_log" ]]; then
+        echo "--- the last lines of its log, $app_log:" >&2
         tail -n 40 "$app_log" >&2
+    else
+        echo "--- its log, $app_log, is empty: no sanitizer or JACK report" >&2
     fi
 }
 
