@@ -140,5 +140,6 @@ compare_all 474 # the fourth page
 step "magenta and a clean end"
 screens magenta "$out"/repaint-*-partial.png "$out"/repaint-*-whole.png
 close_app repaint
-((${#differences[@]} == 0)) || fail "partial repaints differ from whole ones after: $(IFS=,; echo "${differences[*]}")"
+step "partial repaints against whole ones"
+((${#differences[@]} == 0)) || fail "partial repaints differ from whole ones after: $(printf '%s; ' "${differences[@]}")"
 echo "PASS: partial repaints match whole ones at 100 % and 125 % after hover, Tab, a preview, an audition and a page switch"
