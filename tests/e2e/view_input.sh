@@ -105,15 +105,11 @@ for attempt in 1 2 3; do
 
     screen_until 10 "$tab_hovered" "$toast_up" &
     watcher=$!
-    point 98 590 # the toast's text, over the Detune knob
-    for _ in 1 2 3 4 5; do
-        xdotool click 4
-    done
-    xdotool mousedown 1
-    point 98 530
-    point 98 470
-    xdotool mouseup 1
-    point 215 271 # the second page tab
+    # Five wheel steps and a drag up from the toast's text, over the Detune knob, then the second page
+    # tab: one command, as quick as a hand.
+    xdotool mousemove --sync "$((ox + 98))" "$((oy + 590))" click --repeat 5 --delay 20 4 \
+        mousedown 1 mousemove --sync "$((ox + 98))" "$((oy + 530))" mousemove --sync "$((ox + 98))" "$((oy + 470))" \
+        mouseup 1 mousemove --sync "$((ox + 215))" "$((oy + 271))"
     if wait "$watcher"; then
         import -window root "$out/input-handled.png"
         met_toast=1
