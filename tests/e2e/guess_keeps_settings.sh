@@ -73,7 +73,7 @@ sleep 2 # the first tile glides in and plays
 snap master-tile
 
 # 2. New search, Guess next, Undo, Guess next --------------------------------------------------------
-title=(290 4 450 36)  # "Search n" and its counts
+title=(290 4 450 36) # "Search n" and its counts
 search_word=(290 4 86 36) # "Search n" alone, which the gallery's arrival leaves as it is
 counted_anew() { screens differ "$out/undone.png" "$out/$1.png" "$origin" "${title[@]}"; }
 # The undo is offered for five seconds of real time, however busy the machine, so the steps up to the
