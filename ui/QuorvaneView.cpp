@@ -24,7 +24,6 @@ namespace
 constexpr double tooltipWindowMs = 700.0;
 
 constexpr float meterDecayPerTick = 0.9f;
-constexpr float meterRepaintThreshold = 0.002f;
 
 std::vector<juce::RangedAudioParameter*> hostParametersOf (juce::AudioProcessorValueTreeState& state)
 {
@@ -218,8 +217,7 @@ void QuorvaneView::timerCallback()
     if (ticksController)
         controller.tick();
     if (tick())
-        for (const auto& region : damage)
-            repaint (region);
+        repaintDamage();
 }
 
 bool QuorvaneView::tick()
@@ -275,19 +273,22 @@ bool QuorvaneView::tick()
                            || (tooltipName.isNotEmpty() && now - hoverMs < tooltipWindowMs)
                            || (playing && (controller.gallery.has_value() || sliding));
 
+    // A meter is drawn again whenever its bar's width changes, down to rest: a
+    // bar left standing until something else repaints shows a level long gone.
     bool moved = false;
     for (std::size_t channel = 0; channel < meterLevels.size(); ++channel)
     {
-        const float level = std::max (meterDecayPerTick * meterLevels[channel], processor.peaks[channel].load());
-        moved = moved || std::abs (level - meterLevels[channel]) > meterRepaintThreshold;
-        meterLevels[channel] = level;
+        meterLevels[channel] = std::max (meterDecayPerTick * meterLevels[channel], processor.peaks[channel].load());
+        const float width = meterBarWidth (meterLevels[channel]);
+        moved = moved || width != meterWidthsShown[channel];
+        meterWidthsShown[channel] = width;
     }
 
     collectDamage (controllerChanged, moved, now);
     const bool pointedOrFocused = ! inputDamage.isEmpty();
     damage.add (inputDamage);
     inputDamage.clear();
-    return changed || moved || animating || pointedOrFocused;
+    return changed || moved || animating || pointedOrFocused || ! damage.isEmpty();
 }
 
 } // namespace quorvane::ui

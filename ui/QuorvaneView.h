@@ -339,6 +339,18 @@ public:
     // Adds the region of the focus ring around a hit area of that name.
     void damageFocusRing (const juce::String& name);
 
+    // The window draws a repaint into an image that starts at the top left
+    // corner of the areas to repaint, and JUCE's software renderer rasterises
+    // relative to that corner: it rounds a glyph's baseline to a whole pixel,
+    // halves to even (most baselines lie on a half pixel at 75, 125 and 150 %),
+    // and flattens curves in single precision. A region draws as in a whole
+    // repaint only from the same corner, so every repaint of the view also
+    // takes in the window's top left pixel, where a whole repaint starts.
+    void repaintWhole();
+    // Asks the window to repaint the regions of `damage`.
+    void repaintDamage();
+    void repaintWindowCorner();
+
     // Runs `paintScope` unless this paint's clip misses `bounds`; `key` names
     // the scope within the frame, so that a skipped scope finds its hit areas.
     void paintWithin (juce::Graphics& g, juce::Rectangle<float> bounds, int key, const std::function<void()>& paintScope);
@@ -481,6 +493,7 @@ public:
     juce::Point<float> mousePos;
 
     std::array<float, 2> meterLevels {};
+    std::array<float, 2> meterWidthsShown {}; // canvas units
 
     std::vector<float> valueCache;
     std::unique_ptr<juce::Drawable> headerArtwork;

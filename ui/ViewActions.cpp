@@ -70,7 +70,7 @@ void QuorvaneView::click (const juce::String& name)
 
     if (changesSavedSettings (name, keyword))
         notifyController();
-    repaint();
+    repaintWhole();
 }
 
 void QuorvaneView::runAction (const juce::String& name, const juce::String& keyword, const juce::String& argument)
@@ -213,7 +213,7 @@ void QuorvaneView::guessNext()
         pickedTile = -1;
     }
     controller.proposeNext (false);
-    repaint();
+    repaintWhole();
 }
 
 void QuorvaneView::setNormalised (int index, float value)

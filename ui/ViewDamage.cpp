@@ -220,6 +220,26 @@ void QuorvaneView::paintWithin (juce::Graphics& g, juce::Rectangle<float> bounds
     record.hits.assign (hitAreas.begin() + firstHit, hitAreas.end());
 }
 
+void QuorvaneView::repaintWhole()
+{
+    repaint();
+    repaintWindowCorner();
+}
+
+void QuorvaneView::repaintDamage()
+{
+    if (damage.isEmpty())
+        return;
+    for (const auto& region : damage)
+        repaint (region);
+    repaintWindowCorner();
+}
+
+void QuorvaneView::repaintWindowCorner()
+{
+    getTopLevelComponent()->repaint (0, 0, 1, 1);
+}
+
 juce::Rectangle<float> QuorvaneView::controlInkBounds (const ControlSpec& control) const
 {
     const bool withKeyboard = keyboardShown();

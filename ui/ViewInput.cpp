@@ -131,7 +131,7 @@ void QuorvaneView::mouseDown (const juce::MouseEvent& e)
     if (overlayOpen && name != "popover" && ! pressKeepsOverlaysOpen (name, settingsOpen))
     {
         menuOpen = settingsOpen = previewSettingsOpen = false;
-        repaint();
+        repaintWhole();
         return;
     }
 
@@ -140,7 +140,7 @@ void QuorvaneView::mouseDown (const juce::MouseEvent& e)
         heldNote = controlId (name).getIntValue();
         if (heldNote >= 0 && heldNote <= 127)
             processor.keyboardState.noteOn (keyboardChannel, heldNote, keyboardVelocity / 127.0f);
-        repaint();
+        repaintWhole();
     }
     else if (isDraggedControl (name) && param (controlId (name)) >= 0)
     {
@@ -161,17 +161,17 @@ void QuorvaneView::mouseDown (const juce::MouseEvent& e)
         setSlideFrom (e.position.x);
         if (! controller.player.isPlaying())
             controller.preview();
-        repaint();
+        repaintWhole();
     }
     else if (name.startsWith ("menu:") && param (controlId (name)) >= 0)
     {
         toggleMenu (name);
-        repaint();
+        repaintWhole();
     }
     else
     {
         pressedName = name;
-        repaint();
+        repaintWhole();
     }
 }
 
@@ -224,7 +224,7 @@ void QuorvaneView::mouseDrag (const juce::MouseEvent& e)
         historyScroll = std::clamp (base + (e.position.x - drag->start.x) * strip.contentWidth / historyBarUnits, 0.0f,
                                     strip.largestScroll);
         historyScrollManual = true;
-        repaint();
+        repaintWhole();
     }
     else if (drag->param >= 0)
     {
@@ -267,7 +267,7 @@ void QuorvaneView::mouseUp (const juce::MouseEvent& e)
         if (name.isNotEmpty() && name == pressed)
             click (name);
     }
-    repaint();
+    repaintWhole();
 }
 
 void QuorvaneView::mouseDoubleClick (const juce::MouseEvent& e)
@@ -311,12 +311,12 @@ void QuorvaneView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
         const float base = historyScrollManual ? historyScroll : strip.largestScroll;
         historyScroll = std::clamp (base - historyWheelUnits * (wheel.deltaX + wheel.deltaY), 0.0f, strip.largestScroll);
         historyScrollManual = true;
-        repaint();
+        repaintWhole();
     }
     else if (menuOpen)
     {
         menuFirstRow += wheel.deltaY > 0.0f ? -1 : 1;
-        repaint();
+        repaintWhole();
     }
 }
 
@@ -363,13 +363,13 @@ bool QuorvaneView::keyPressed (const juce::KeyPress& key)
             toggleMenu (focusName);
         else if (! focusedControl)
             click (focusName);
-        repaint();
+        repaintWhole();
         return true;
     }
     if (! controller.gallery && (! controller.line || controller.rateMode) && character >= '1' && character <= '5')
     {
         controller.rate (static_cast<guess::Rating> (character - '0'));
-        repaint();
+        repaintWhole();
         return true;
     }
     if (code == juce::KeyPress::escapeKey && plain)
@@ -378,13 +378,13 @@ bool QuorvaneView::keyPressed (const juce::KeyPress& key)
             menuOpen = settingsOpen = previewSettingsOpen = false;
         else if (controller.comparing)
             controller.cancelCompare();
-        repaint();
+        repaintWhole();
         return true;
     }
     if (code == juce::KeyPress::spaceKey && plain)
     {
         controller.togglePreview();
-        repaint();
+        repaintWhole();
         return true;
     }
     return false;

@@ -129,9 +129,9 @@ void QuorvaneView::endRename (int serial, bool keep)
             return;
         safeView->renameEditor.reset();
         safeView->grabKeyboardFocus();
-        safeView->repaint();
+        safeView->repaintWhole();
     });
-    repaint();
+    repaintWhole();
 }
 
 } // namespace quorvane::ui

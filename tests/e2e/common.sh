@@ -14,6 +14,14 @@ screens() { "$python" "$here/screens.py" "$@"; }
 # A quick read of the screen at canvas coordinates, for states too short-lived for screenshots; the
 # test sets the canvas origin ox, oy first.
 screen() { "$python" "$here/x11_window.py" "$1" "$((ox + $2))" "$((oy + $3))" "${@:4}"; }
+# Waits for at most $1 seconds until every condition that follows holds on the screen, reading it about
+# every 50 ms in one process (x11_window.py until; a last "#X,Y,W,H" prints that region's digest
+# then). Canvas coordinates, placed by ox, oy and `scale`.
+screen_until() { "$python" "$here/x11_window.py" until "$ox" "$oy" "${scale:-1}" "$@"; }
+# While a preview plays the play button shows a square, whose corner lies off the triangle it shows
+# otherwise; (10, 246) is a spot of the guess panel where nothing is drawn.
+preview_playing="55,193~@10,246"
+preview_stopped="55,193=@10,246"
 step_name="start"
 doing="" # what the shared functions below are doing, for the failure message
 
@@ -28,10 +36,20 @@ step() {
     note "step: $step_name"
 }
 
+# The application writes to its log only what the sanitizers and JACK's client library report, so an
+# empty log is the usual case and is said to be so.
 show_app_log() {
-    if [[ -n "${app_log:-}" && -s "$app_log" ]]; then
-        echo "--- the last lines of the application's log, $app_log:" >&2
+    [[ -n "${app_log:-}" ]] || return 0
+    if kill -0 "$app_pid" 2> /dev/null; then
+        echo "--- the application ($app_pid) is running" >&2
+    else
+        echo "--- the application ($app_pid) has ended" >&2
+    fi
+    if [[ -s "$app_log" ]]; then
+        echo "--- the last lines of its log, $app_log:" >&2
         tail -n 40 "$app_log" >&2
+    else
+        echo "--- its log, $app_log, is empty: no sanitizer or JACK report" >&2
     fi
 }
 
@@ -85,8 +103,9 @@ wait_for() {
     "$@" > /dev/null 2>&1
 }
 
+# Starts a virtual display of 1600 x 1000 pixels, or of the size given as WIDTHxHEIGHT.
 start_display() {
-    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1600x1000x24 3> "$work/display" 2> "$work/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${1:-1600x1000}x24" 3> "$work/display" 2> "$work/xvfb.log" &
     pids+=($!)
     wait_for 60 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n 1 "$work/display")"
@@ -99,6 +118,7 @@ start_display() {
 # JACK keeps a registry of running servers with room for only a few, shared by every user of the
 # machine: when other tests or builds fill it, jackd exits at once, so it is tried again while the
 # others end, for up to two minutes.
+period_frames=256
 start_jack() {
     export JACK_DEFAULT_SERVER="quorvane-e2e-$$-$RANDOM"
     # JACK's clients (the application, jack_capture) must never start a server of their own.
@@ -106,7 +126,7 @@ start_jack() {
     local deadline=$((SECONDS + 120)) jackd_pid
     jackd_answers() { jack_lsp > /dev/null 2>&1 || ! kill -0 "$jackd_pid" 2> /dev/null; }
     while :; do
-        jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >> "$work/jackd.log" 2>&1 &
+        jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$period_frames" >> "$work/jackd.log" 2>&1 &
         jackd_pid=$!
         pids+=($jackd_pid)
         wait_for 60 jackd_answers
@@ -157,17 +177,62 @@ start_app() {
     doing=""
 }
 
-# Records $1 seconds of the application's output into $2 (default: a file of this run) and checks
-# that every sample is finite and within full scale. Options for check_capture.py may follow.
+# Records $1 seconds of the application's output into $2 (default: a file of this run in $out) and
+# checks that every sample is finite and within full scale. Options for check_capture.py may follow.
 capture_output() {
-    local seconds=$1 file=${2:-$work/capture.wav}
+    local seconds=$1 file=${2:-$out/capture-$app_runs.wav}
     doing="recording $seconds s of the output (run $app_runs)"
     wait_for 60 jack_lsp Quorvane:out_1 || fail "the application has no JACK output ports"
     jack_capture --daemon -d "$seconds" -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$file" \
         || fail "jack_capture could not record the application's output"
     "$python" "$here/check_capture.py" "$file" 48000 "$seconds" "${@:3}" || fail "the recorded output is wrong"
-    [[ -n "${2:-}" ]] || rm -f "$file"
     doing=""
+}
+
+# Recordings that last until stop_recording. Without real-time scheduling a loaded machine makes JACK
+# clients miss cycles: the recorder then drops whole periods of what the application rendered (and the
+# application may miss its own), so a tone comes out shorter than it was played. Which periods a
+# recording lost cannot be told from another client's signal (each client misses different cycles),
+# but jackd logs every cycle a client did not finish, and each such cycle of the recorder or the
+# application costs the recording at most one period: stop_recording sets `dropped_frames` to that
+# bound over the recording's span, for the checks to allow.
+recorder_connected() {
+    jack_lsp -c Quorvane:out_1 | grep -q jack_capture && jack_lsp -c Quorvane:out_2 | grep -q jack_capture
+}
+jackd_log_lines() { wc -l < "$work/jackd.log"; }
+
+# Starts recording the application's output into $1 and returns once the recorder is connected.
+start_recording() {
+    wait_for 60 jack_lsp Quorvane:out_1 || fail "the application has no JACK output ports"
+    recording_from=$(jackd_log_lines)
+    jack_capture --daemon -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$1" &
+    recorder_pid=$!
+    pids+=($recorder_pid)
+    wait_for 60 recorder_connected || fail "jack_capture did not connect to the application's outputs"
+}
+
+stop_recording() {
+    kill -INT "$recorder_pid"
+    wait "$recorder_pid" || true
+    local missed
+    missed=$(tail -n "+$((recording_from + 1))" "$work/jackd.log" \
+        | grep -cE 'client = (Quorvane|jack_capture[^ ]*) was not finished' || true)
+    dropped_frames=$((missed * period_frames))
+    note "recording stopped; $missed cycles of the recorder or the application missed during it"
+}
+
+# Presses Space once while recording into $1 until the play button shows that the preview has ended
+# (should the view be too slow to show it playing, the recording alone decides), then checks that the
+# recording holds the preview's tone.
+space_plays_preview() {
+    start_recording "$1"
+    screen_until 30 "$preview_playing" &
+    local watcher=$!
+    xdotool key --clearmodifiers space
+    wait "$watcher" || note "the play button was not seen playing"
+    screen_until 30 "$preview_stopped" || fail "the play button still shows a preview 30 s after Space"
+    stop_recording
+    "$python" "$here/check_preview.py" "$1" 1.5 130.81 "$dropped_frames"
 }
 
 # Closes the window through the window manager protocol (the shell saves its state on quit) and

@@ -4,7 +4,9 @@
 #  2. New search, Guess next (the gallery arrives with its first tile playing), Undo, Guess next: the
 #     search taken back records no edit of the user's, since the user edited nothing.
 # Both are read from the state the application saves as its window closes. Screenshots of each step
-# stay in the output folder.
+# stay in the output folder. The undo is offered for five seconds of real time: when a machine is too
+# busy to bring the new search's gallery and answer the press on Undo within them, the second check
+# cannot be made, and the test ends as skipped (exit code 77) once the first has passed.
 #
 # Usage: guess_keeps_settings.sh <path to the Quorvane executable> <folder for the output>
 set -euo pipefail
@@ -31,14 +33,10 @@ done
 [[ -n "${origin:-}" ]] || fail "the window never showed its keyboard"
 IFS=, read -r ox oy <<< "$origin"
 pointer_to() { xdotool mousemove --sync "$((ox + $1))" "$((oy + $2))"; }
-press_at() {
-    pointer_to "$1" "$2"
-    xdotool click 1
-}
+press_at() { xdotool mousemove --sync "$((ox + $1))" "$((oy + $2))" click 1; }
 on_screen() { screens "$1" "$out/$2.png" "$origin" "${@:3}"; }
 ground=(10 246)
 tiles_shown() { on_screen outlined "$1" 260 206 "${ground[@]}" && on_screen outlined "$1" 524 206 "${ground[@]}"; }
-step() { echo "$SECONDS s: $*"; }
 
 # Presses at X,Y, then waits for CHECK to hold on a fresh screenshot NAME. A loaded machine has been
 # seen to lose a press, so a press not answered within a minute (a proposal under load takes about
@@ -54,7 +52,7 @@ press_until() {
             "$check" "$name" 2> /dev/null && return 0
             sleep 0.5
         done
-        echo "$SECONDS s: \"$name\" not shown yet, pressing again"
+        note "\"$name\" not shown yet, pressing again"
     done
     fail "step \"$name\" never came"
 }
@@ -63,7 +61,7 @@ press_until() {
 # Ten wheel steps of a hundredth of the range each: from 0.501 (-6 dB) to 0.302 (-10.4 dB).
 step "Master down"
 pointer_to 1000 22
-for ((step = 0; step < 10; ++step)); do
+for ((notch = 0; notch < 10; ++notch)); do
     xdotool click 5
     sleep 0.2
 done
@@ -76,57 +74,76 @@ snap master-tile
 
 # 2. New search, Guess next, Undo, Guess next --------------------------------------------------------
 title=(290 4 450 36) # "Search n" and its counts
+search_word=(290 4 86 36) # "Search n" alone, which the gallery's arrival leaves as it is
 counted_anew() { screens differ "$out/undone.png" "$out/$1.png" "$origin" "${title[@]}"; }
 # The undo is offered for five seconds of real time, however busy the machine, so the steps up to the
-# press on Undo read the screen directly rather than through screenshots.
-toast_up() { [[ $(screen colour 24 594) == "236,235,230" ]]; }
-toast_gone() { ! toast_up; }
-tiles_up() {
-    local ground_colour
-    ground_colour=$(screen colour "${ground[@]}")
-    [[ $(screen colour 260 206) != "$ground_colour" && $(screen colour 524 206) != "$ground_colour" ]]
-}
-answer_form_gone() {
-    [[ $(screen colour 260 206) == $(screen colour "${ground[@]}") ]] && return 0
-    snap new-search
-    on_screen plain new-search 260 206 "${ground[@]}"
-}
+# press on Undo watch the screen in one process each (screen_until), started before the press they
+# wait on, and press as soon as what they wait for shows.
+toast_up="24,594=236,235,230"
+toast_gone="24,594~236,235,230"
+answer_form_gone="260,206=@${ground[0]},${ground[1]}"
+tiles_up="260,206~@${ground[0]},${ground[1]} 524,206~@${ground[0]},${ground[1]}"
 snap before-new
-step "New search"
-# A loaded machine has been seen to lose a press: one not answered is repeated. (A repeated press
-# that was answered after all starts one more search; Undo then takes back only the last.)
-for ((attempt = 0; attempt < 3; ++attempt)); do
-    press_at 804 22
-    wait_for 20 toast_up && break
-done
-toast_up || fail "no toast after New search"
-answer_form_gone || fail "the first search's answer form stayed after New search"
-step "Guess next in the new search"
-for ((attempt = 0; attempt < 3; ++attempt)); do
-    press_at 732 202
-    wait_for 30 tiles_up && break
-done
-tiles_up || fail "no gallery in the new search"
-undo_checked=1
-if toast_up; then
-    step "Undo"
-    press_at 246 594
-    wait_for 10 toast_gone || fail "the toast stayed"
-    snap undone
-    if ! screens same "$out/before-new.png" "$out/undone.png" "$origin" "${title[@]}"; then
-        # The toast also goes when its five seconds end: then the press came too late.
+searched_before=$(screen digest "${search_word[@]}")
+word_region="#$(IFS=,; echo "${search_word[*]}")"
+
+# Sets undo_checked to 1 once Undo has taken the new search back, to 0 when the undo window closed
+# before the press on Undo was answered.
+new_search_and_undo() {
+    step "New search"
+    # A press not answered within a minute is repeated; one answered while its toast went unseen is
+    # not, as a second search would leave Undo to take back only the later one.
+    local attempt watcher toast_seen=0 searched_new searched_undone
+    for ((attempt = 0; attempt < 3; ++attempt)); do
+        screen_until 60 "$toast_up" "$answer_form_gone" &
+        watcher=$!
+        press_at 804 22
+        wait "$watcher" && toast_seen=1 && break
+        [[ $(screen digest "${search_word[@]}") == "$searched_before" ]] || break
+    done
+    if ((!toast_seen)); then
+        snap new-search
+        [[ $(screen digest "${search_word[@]}") != "$searched_before" ]] || fail "no new search after New search"
+        screen_until 0 "$answer_form_gone" || fail "the first search's answer form stayed after New search"
+        note "the new search's toast went unseen"
         undo_checked=0
-        echo "NOTE: the undo window closed before the press on Undo was answered"
+        return
     fi
+
+    step "Guess next in the new search"
+    # The search's name is read as the gallery shows, after every New search press has been answered.
+    for ((attempt = 0; attempt < 3; ++attempt)); do
+        screen_until 60 $tiles_up "$word_region" > "$work/searched" &
+        watcher=$!
+        press_at 732 202
+        wait "$watcher" && break
+        ((attempt < 2)) || fail "no gallery in the new search"
+    done
+    searched_new=$(cat "$work/searched")
+
+    step "Undo"
+    # Pressed at once: should the toast have gone already, the press lands on the knob beneath, which
+    # a press without a drag leaves as it is, and the search stays the new one.
+    press_at 246 594
+    screen_until 30 "$toast_gone" || fail "the toast stayed"
+    snap undone
+    searched_undone=$(screen digest "${search_word[@]}")
+    if [[ $searched_undone == "$searched_new" ]]; then
+        note "the undo window closed before the press on Undo was answered"
+        undo_checked=0
+        return
+    fi
+    [[ $searched_undone == "$searched_before" ]] \
+        || note "Undo took back the later of two searches that a repeated New search press started"
+    undo_checked=1
+}
+new_search_and_undo
+if ((undo_checked)); then
     step "Guess next in the search taken back"
     # The answer is a gallery again, of the opening's kinds not yet shown (so perhaps fewer than four
     # tiles), or past the search's opening a line, which the count of sounds in the title tells.
     answered() { on_screen outlined "$1" 260 206 "${ground[@]}" || counted_anew "$1"; }
     press_until after-undo 732 202 answered
-else
-    # The undo lasts five seconds from the new search; a machine this slow to propose cannot reach it.
-    undo_checked=0
-    echo "NOTE: the gallery came after the undo window closed; the undo was not tried"
 fi
 sleep 1
 snap end
@@ -135,7 +152,9 @@ close_app keeps
 settings="$HOME/.config/Quorvane.settings"
 # Below -6 dB by at least half the wheel steps: a guess that brought back the recorded -6 dB fails.
 state value "$settings" master_level 0.2 0.4 || fail "a guess changed the master level the user set"
-if ((undo_checked)); then
-    state no-edit "$settings" || fail "the undone new search left an edit behind"
+if ((!undo_checked)); then
+    echo "SKIPPED the undo check: the undo window closed before Undo was pressed and answered; the master level was kept"
+    exit 77
 fi
-echo "PASS: master kept through a guess; undo of a new search recorded no edit (checked: $undo_checked)"
+state no-edit "$settings" || fail "the undone new search left an edit behind"
+echo "PASS: master kept through a guess; undo of a new search recorded no edit"

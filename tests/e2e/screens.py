@@ -12,6 +12,14 @@ screens.py outlined PNG ORIGIN X Y X0 Y0      fails unless the point at X,Y diff
 screens.py plain PNG ORIGIN X Y X0 Y0         the opposite: fails when the point differs from the ground
 screens.py same PNG_A PNG_B ORIGIN X Y W H    fails unless a canvas region is equal in both
 screens.py differ PNG_A PNG_B ORIGIN X Y W H  fails when a canvas region is equal in both
+screens.py still PNG_A PNG_B ORIGIN SCALE     fails unless the whole canvas at window scale SCALE is
+                                              equal in both
+screens.py uncovered PNG ORIGIN SCALE         fails while the canvas holds a pixel of the colour that
+                                              x11_window.py cover paints (a repaint not yet done)
+screens.py repainted PNG_A PNG_B ORIGIN SCALE DIFF_PNG
+                                              fails unless the canvas of PNG_B (after a whole repaint)
+                                              equals that of PNG_A within four colour levels, and writes
+                                              DIFF_PNG: PNG_B with every pixel that differs in magenta
 """
 import sys
 
@@ -59,6 +67,36 @@ def distance(a, b):
     return int(np.max(np.abs(np.asarray(a) - np.asarray(b))))
 
 
+CANVAS_SIZE = (1100, 700)
+COVER_COLOUR = (1, 254, 3)  # x11_window.py's
+# Where a clip cuts an antialiased edge the rasteriser rounds its coverage a little differently: up to
+# four colour levels at the edge of a repainted region, as the view's own identity test allows.
+REPAINT_TOLERANCE = 4
+
+
+def canvas(pixels, origin, scale):
+    width, height = (round(scale * size) for size in CANVAS_SIZE)
+    return pixels[origin[1]: origin[1] + height, origin[0]: origin[0] + width]
+
+
+def repainted(path_a, path_b, origin, scale, diff_path):
+    a, b = canvas(load(path_a), origin, scale), canvas(load(path_b), origin, scale)
+    difference = np.abs(a - b).max(axis=2)
+    differing = difference > REPAINT_TOLERANCE
+    marked = b.copy()
+    marked[differing] = (255, 0, 255)
+    Image.fromarray(marked.astype(np.uint8)).save(diff_path)
+    if not differing.any():
+        return
+    rows, columns = np.nonzero(differing)
+    worst = np.unravel_index(np.argmax(difference), difference.shape)
+    to_canvas = lambda pixel: round(pixel / scale)
+    sys.exit(f"{path_a} and {path_b} at scale {scale:g}: {int(differing.sum())} pixels differ by more than "
+             f"{REPAINT_TOLERANCE} (up to {int(difference.max())} colour levels, at canvas "
+             f"({to_canvas(worst[1])}, {to_canvas(worst[0])})) within canvas x {to_canvas(columns.min())}-"
+             f"{to_canvas(columns.max())}, y {to_canvas(rows.min())}-{to_canvas(rows.max())}; see {diff_path}")
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
@@ -83,6 +121,17 @@ def main():
         equal = np.array_equal(region(a, origin, x, y, w, h), region(b, origin, x, y, w, h))
         if equal != (command == "same"):
             sys.exit(f"{args[0]} and {args[1]}: region ({x}, {y}, {w}, {h}) is {'not ' if not equal else ''}equal")
+    elif command == "still":
+        origin, scale = parse_origin(args[2]), float(args[3])
+        if not np.array_equal(canvas(load(args[0]), origin, scale), canvas(load(args[1]), origin, scale)):
+            sys.exit(f"{args[0]} and {args[1]}: the canvas changed")
+    elif command == "uncovered":
+        pixels = canvas(load(args[0]), parse_origin(args[1]), float(args[2]))
+        covered = int(np.count_nonzero(np.all(pixels == COVER_COLOUR, axis=2)))
+        if covered:
+            sys.exit(f"{args[0]}: {covered} pixels not painted again yet")
+    elif command == "repainted":
+        repainted(args[0], args[1], parse_origin(args[2]), float(args[3]), args[4])
     else:
         sys.exit(__doc__)
 

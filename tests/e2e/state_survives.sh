@@ -14,6 +14,7 @@ out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 
+step "start a first run and save its state"
 start_display
 start_jack
 
@@ -24,6 +25,7 @@ close_app first
 "$python" "$here/saved_state.py" check "$HOME/.config/Quorvane.settings" "$out/first.xml"
 cp "$HOME/.config/Quorvane.settings" "$work/saved.settings"
 
+step "restore the saved state and save it again"
 start_app
 sleep 3
 close_app second
@@ -31,7 +33,7 @@ close_app second
 "$python" "$here/saved_state.py" same-search "$out/first.xml" "$out/second.xml"
 
 for damage in search-7 text patch loudness preview-length entries param; do
-    echo "saved state with damage: $damage"
+    step "saved state with damage: $damage"
     fresh_home "$damage"
     "$python" "$here/saved_state.py" craft "$work/saved.settings" "$damage" "$HOME/.config/Quorvane.settings"
     start_app
@@ -50,7 +52,7 @@ regressions="$here/../plugin/fuzz/regressions"
 for blob in entity-expands-itself entity-holds-deep-nesting comment-hides-closing-tags nested-71-deep \
             unknown-entity-read-as-elements accepted-interface-20000-attributes \
             accepted-interface-20000-children accepted-shown-200000-archetypes; do
-    echo "saved state from $blob"
+    step "saved state from $blob"
     fresh_home "$blob"
     "$python" "$here/saved_state.py" embed "$work/saved.settings" "$regressions/$blob.state" "$HOME/.config/Quorvane.settings"
     opening=$SECONDS

@@ -4,12 +4,28 @@ x11_window.py intern               creates the atoms of the protocol
 x11_window.py close WINDOW         asks the window to close, as a window manager's close button does
 x11_window.py colour X Y           the colour of a screen pixel, as R,G,B
 x11_window.py digest X Y W H       a digest of a screen region's pixels, to tell two moments apart
+x11_window.py cover                covers the whole screen but the pixel under the pointer with
+                                   windows of COVER_COLOUR, then takes them away: every window
+                                   beneath must paint itself whole again, and nothing it shows
+                                   changes (the pointer stays in the same window, the focus too)
+x11_window.py until OX OY SCALE SECONDS CONDITION... [#X,Y,W,H]
+                                   waits until every condition holds at once, reading the screen
+                                   about every 50 ms, and then prints the digest of the canvas
+                                   region given; fails after SECONDS
 
-The last two read the screen straight from the server, far faster than a screenshot and an image
-library: for what shows only for a few seconds of real time.
+The last three read the screen straight from the server, far faster than a screenshot and an image
+library: for what shows only for a few seconds of real time. "until" keeps one connection and
+starts once, so that on a loaded machine it sees a state that lasts a second: starting a reader for
+each look takes longer than that there.
+
+A condition compares the pixel at a canvas point (window scale 1; the screen point is
+OX + SCALE * X, OY + SCALE * Y) with a colour or with the pixel at another canvas point:
+X,Y=R,G,B   X,Y~R,G,B (not that colour)   X,Y=@X0,Y0   X,Y~@X0,Y0 (differs from it)
 """
 import hashlib
+import re
 import sys
+import time
 
 from Xlib import X, display, protocol
 
@@ -37,16 +53,98 @@ def screen_pixels(connection, x, y, width, height):
     return root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
 
 
-ARGUMENT_COUNTS = {"intern": 0, "close": 1, "colour": 2, "digest": 4}
+CONDITION = re.compile(r"^(\d+),(\d+)([=~])(@?)(\d+),(\d+)(?:,(\d+))?$")
+
+
+def parse_condition(text, to_screen):
+    match = CONDITION.match(text)
+    if not match or (match[4] == "@") == (match[7] is not None):
+        sys.exit(f"not a condition: {text}\n{__doc__}")
+    point = to_screen(int(match[1]), int(match[2]))
+    if match[4] == "@":
+        target = ("pixel", to_screen(int(match[5]), int(match[6])))
+    else:
+        target = ("colour", (int(match[5]), int(match[6]), int(match[7])))
+    return point, match[3] == "=", target
+
+
+def pixel(connection, point):
+    data = screen_pixels(connection, point[0], point[1], 1, 1)
+    return data[2], data[1], data[0]
+
+
+def holds(connection, condition):
+    point, equal, (kind, target) = condition
+    other = pixel(connection, target) if kind == "pixel" else target
+    return (pixel(connection, point) == tuple(other)) == equal
+
+
+def until(connection, arguments):
+    ox, oy, scale, seconds = int(arguments[0]), int(arguments[1]), float(arguments[2]), float(arguments[3])
+    to_screen = lambda x, y: (ox + round(scale * x), oy + round(scale * y))
+    texts = [text for text in arguments[4:] if not text.startswith("#")]
+    regions = [[int(v) for v in text[1:].split(",")] for text in arguments[4:] if text.startswith("#")]
+    conditions = [parse_condition(text, to_screen) for text in texts]
+    if not conditions or len(regions) > 1 or any(len(region) != 4 for region in regions):
+        sys.exit(__doc__)
+    start = time.monotonic()
+    while not all(holds(connection, condition) for condition in conditions):
+        if time.monotonic() - start > seconds:
+            sys.exit(f"not within {seconds:g} s: {' '.join(texts)}")
+        time.sleep(0.05)
+    for x, y, w, h in regions:
+        left, top = to_screen(x, y)
+        print(hashlib.sha1(screen_pixels(connection, left, top, round(scale * w), round(scale * h))).hexdigest())
+
+
+# A colour the application never draws: what a window leaves unpainted after "cover" shows in it.
+COVER_COLOUR = (1, 254, 3)
+
+
+def cover(connection):
+    screen = connection.screen()
+    root = screen.root
+    pointer = root.query_pointer()
+    x, y = pointer.root_x, pointer.root_y
+    width, height = screen.width_in_pixels, screen.height_in_pixels
+    around_pointer = ((0, 0, width, y), (0, y + 1, width, height - y - 1), (0, y, x, 1), (x + 1, y, width - x - 1, 1))
+    colour = screen.default_colormap.alloc_color(*(257 * value for value in COVER_COLOUR)).pixel
+    covers = []
+    for left, top, w, h in around_pointer:
+        if w > 0 and h > 0:
+            window = root.create_window(left, top, w, h, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
+                                        background_pixel=colour, override_redirect=True,
+                                        event_mask=X.ExposureMask)
+            window.map()
+            covers.append(window)
+    # Each cover is on the screen once the server has asked it to paint itself.
+    unexposed = {window.id for window in covers}
+    while unexposed:
+        event = connection.next_event()
+        if event.type == X.Expose:
+            unexposed.discard(event.window.id)
+    for window in covers:
+        window.destroy()
+    connection.sync()
+
+
+ARGUMENT_COUNTS = {"intern": 0, "close": 1, "colour": 2, "digest": 4, "cover": 0}
 
 
 def main():
-    if len(sys.argv) < 2 or ARGUMENT_COUNTS.get(sys.argv[1]) != len(sys.argv) - 2:
+    if len(sys.argv) < 2 or (sys.argv[1] != "until" and ARGUMENT_COUNTS.get(sys.argv[1]) != len(sys.argv) - 2):
         sys.exit(__doc__)
+    if sys.argv[1] == "until":
+        connection = display.Display()
+        until(connection, sys.argv[2:])
+        connection.close()
+        return
     command, numbers = sys.argv[1], [int(value, 0) for value in sys.argv[2:]]
     connection = display.Display()
     if command == "intern":
         intern(connection)
+    elif command == "cover":
+        cover(connection)
     elif command == "close":
         close(connection, numbers[0])
     elif command == "colour":

@@ -11,17 +11,19 @@ namespace quorvane::testing
 namespace
 {
 
-// Records the regions the view asks to repaint at once, outside its tick (the
-// whole view after a click), as the window would receive them.
+// Records the areas of a window that its components ask to repaint, in window pixels.
 class RepaintRecorder : public juce::CachedComponentImage
 {
 public:
-    explicit RepaintRecorder (juce::RectangleList<int>& regionsToFill) : regions (regionsToFill) {}
+    RepaintRecorder (const juce::Component& windowToWatch, juce::RectangleList<int>& regionsToFill)
+        : window (windowToWatch), regions (regionsToFill)
+    {
+    }
 
     void paint (juce::Graphics&) override {}
     bool invalidateAll() override
     {
-        regions.add ({ 0, 0, EditorView::canvasWidth, EditorView::canvasHeight });
+        regions.add (window.getLocalBounds());
         return false;
     }
     bool invalidate (const juce::Rectangle<int>& area) override
@@ -32,16 +34,25 @@ public:
     void releaseResources() override {}
 
 private:
+    const juce::Component& window;
     juce::RectangleList<int>& regions;
 };
 
 // The timer repaints only the regions its tick reports. A frame drawn that way,
-// the last frame with those regions painted over it, must equal the frame
-// painted whole, and leave the same hit areas behind.
+// the last frame with those regions painted over it as the window paints them,
+// must equal the frame painted whole, and leave the same hit areas behind.
 class PartialPaint : public ViewFixture
 {
 protected:
     using Step = std::function<void (PartialPaint&)>;
+
+    PartialPaint()
+    {
+        window.setCachedComponentImage (new RepaintRecorder (window, damage));
+        window.setVisible (true);
+        window.addAndMakeVisible (*view);
+        showAtScale (1.0f);
+    }
 
     juce::Image paintWhole (float scale)
     {
@@ -61,26 +72,38 @@ protected:
         return texts.joinIntoString ("; ").toStdString();
     }
 
-    // The view's tick, keeping the regions it reports until the next frame, as the window does.
+    // The view's timer: its tick, and the repaints it asks of the window, which
+    // keeps them until the next frame.
     void tick()
     {
-        view->tick();
-        damage.add (view->damage);
+        if (view->tick())
+            view->repaintDamage();
     }
 
-    // As the window does it: the reported regions in window pixels cleared,
-    // the clip set to them, the view painted through its scale.
+    // As the window does it: the areas to repaint cleared in an image that starts
+    // at their bounds' top left corner, the clip set to them, the view painted
+    // through its scale, and the image copied to the screen.
     juce::Image paintDamage (const juce::Image& previous, const juce::RectangleList<int>& pixels, float scale)
     {
         auto image = previous.createCopy();
         if (pixels.isEmpty())
             return image;
+        const auto bounds = pixels.getBounds();
+        juce::Image drawn (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+        auto clip = pixels;
+        clip.offsetAll (-bounds.getX(), -bounds.getY());
+        {
+            juce::LowLevelGraphicsSoftwareRenderer renderer (drawn, -bounds.getPosition(), clip);
+            juce::Graphics g (renderer);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            view->paint (g);
+        }
+        juce::Graphics screen (image);
         for (const auto& region : pixels)
+        {
             image.clear (region);
-        juce::Graphics g (image);
-        g.reduceClipRegion (pixels);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        view->paint (g);
+            screen.drawImageAt (drawn.getClippedImage (region - bounds.getPosition()), region.getX(), region.getY());
+        }
         return image;
     }
 
@@ -131,12 +154,13 @@ protected:
     void expectSameFrame (const juce::String& what, const Step& state, const Step& change, float scale)
     {
         SCOPED_TRACE ((what + " at scale " + juce::String (scale)).toStdString());
+        showAtScale (scale);
         state (*this);
         tick();
         frameScale = scale;
         shown = paintWhole (scale);
         framesRepainted.clear();
-        repaintedCanvas.clear();
+        repaintedPixels.clear();
 
         damage.clear();
         change (*this);
@@ -147,7 +171,7 @@ protected:
         // One colour step: blending rounds a little differently through a clip.
         const auto [difference, where] = largestDifference (shown, whole, framesRepainted);
         EXPECT_LE (difference, 1) << "at window pixel " << where.x << ", " << where.y << "; repainted "
-                                  << describe (repaintedCanvas);
+                                  << describe (repaintedPixels);
         EXPECT_TRUE (partialHits == view->hitAreas) << "hit areas differ";
     }
 
@@ -155,22 +179,24 @@ protected:
     void nextFrame()
     {
         tick();
-        juce::RectangleList<int> pixels;
-        for (const auto& region : damage)
-        {
-            const auto scaled = region.toFloat().transformedBy (juce::AffineTransform::scale (frameScale));
-            pixels.add (scaled.getSmallestIntegerContainer());
-        }
-        shown = paintDamage (shown, pixels, frameScale);
-        framesRepainted.push_back (pixels);
-        repaintedCanvas.add (damage);
+        shown = paintDamage (shown, damage, frameScale);
+        framesRepainted.push_back (damage);
+        repaintedPixels.add (damage);
         damage.clear();
+    }
+
+    // As the editor shows the view at a window scale.
+    void showAtScale (float scale)
+    {
+        window.setSize (juce::roundToInt (1100.0f * scale), juce::roundToInt (700.0f * scale));
+        view->setTransform (juce::AffineTransform::scale (scale));
+        view->scale = scale;
     }
 
     juce::Image shown;
     float frameScale = 1.0f;
-    std::vector<juce::RectangleList<int>> framesRepainted; // window pixels, one list a frame
-    juce::RectangleList<int> repaintedCanvas;
+    std::vector<juce::RectangleList<int>> framesRepainted; // one list a frame
+    juce::RectangleList<int> repaintedPixels;
 
     using Changes = std::vector<std::pair<juce::String, Step>>;
 
@@ -209,11 +235,12 @@ protected:
         view = std::make_unique<ui::QuorvaneView> (*processor);
         view->historyEnterMs = -1.0;
         view->bandChangeMs = -1.0;
-        view->setCachedComponentImage (new RepaintRecorder (damage));
-        view->setVisible (true);
+        window.addAndMakeVisible (*view);
     }
 
-    juce::RectangleList<int> damage; // canvas units, since the last whole frame
+    juce::RectangleList<int> damage; // window pixels, since the last frame
+    // The window the editor shows the view in, which repaints areas of its own pixels.
+    juce::Component window;
 
     // Every third continuous parameter glides: knobs and displays on each page move.
     void startGlides()
@@ -251,6 +278,22 @@ protected:
                   t.setPlain ("mtx1_dst", static_cast<float> (oscPosition - destinations.begin()));
                   t.setPlain ("mtx1_amt", 0.5f);
                   t.setPlain ("master_level", -6.0f);
+              } },
+            { "meters rising, nothing else moving",
+              [] (PartialPaint& t) {
+                  t.processor->peaks[0] = 0.6f;
+                  t.processor->peaks[1] = 0.95f;
+              } },
+            { "meters falling to rest, nothing else moving",
+              [] (PartialPaint& t) {
+                  t.processor->peaks[0] = 0.6f;
+                  t.processor->peaks[1] = 0.95f;
+                  t.nextFrame();
+                  t.processor->peaks[0] = 0.0f;
+                  t.processor->peaks[1] = 0.0f;
+                  // A second and a half at 60 frames a second: the bars reach rest.
+                  for (int frame = 0; frame < 90; ++frame)
+                      t.nextFrame();
               } },
             { "one glide ending",
               [] (PartialPaint& t) {
@@ -428,12 +471,15 @@ TEST_F (PartialPaint, EqualsTheWholeFrameAtScaleOne)
         expectSameFrames (states[i].first, states[i].second, 1.0f, i == 0 ? timerChanges().size() : pageChanges);
 }
 
-// The pages, and every change on the first page.
-TEST_F (PartialPaint, EqualsTheWholeFrameAtScaleTwo)
+// The window scales besides 1: the pages, and every change on the first page.
+// At fractional scales a canvas unit is no whole number of pixels, so a region
+// or a scope's clip can end inside a pixel.
+TEST_F (PartialPaint, EqualsTheWholeFrameAtOtherScales)
 {
     const auto& states = viewStates();
-    for (std::size_t i = 0; i < 4; ++i)
-        expectSameFrames (states[i].first, states[i].second, 2.0f, i == 0 ? timerChanges().size() : pageChanges);
+    for (const float scale : { 0.75f, 1.25f, 1.5f, 2.0f })
+        for (std::size_t i = 0; i < 4; ++i)
+            expectSameFrames (states[i].first, states[i].second, scale, i == 0 ? timerChanges().size() : pageChanges);
 }
 
 // The pointer and the keys on the pages and over the guess panel's answer forms.
@@ -444,7 +490,7 @@ TEST_F (PartialPaint, InputEqualsTheWholeFrame)
     for (const auto& state : states)
         if (state.first.startsWith ("page") || state.first.startsWith ("gallery") || state.first.startsWith ("slider")
             || state.first.startsWith ("dropdown") || state.first.startsWith ("keyboard"))
-            for (const float scale : { 1.0f, 2.0f })
+            for (const float scale : { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f })
                 expectSameFrames (state.first, state.second, scale, changes, changes.size());
 }
 

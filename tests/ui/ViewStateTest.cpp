@@ -317,7 +317,7 @@ TEST_F (ViewState, UndoWindowAndPreviewFlagRepaint)
     controller.player.playing = false;
 }
 
-TEST_F (ViewState, MetersFallTenPercentPerTickUntilTheyStopRepainting)
+TEST_F (ViewState, MetersFallTenPercentPerTickAndRepaintUntilTheirBarsAreEmpty)
 {
     view->tick();
     settle();
@@ -332,17 +332,19 @@ TEST_F (ViewState, MetersFallTenPercentPerTickUntilTheyStopRepainting)
     processor->peaks[1] = 0.0f;
     float expected = 0.5f;
     int repaints = 0;
+    int lastRepaint = -1;
     for (int tick = 0; tick < 100; ++tick)
     {
-        const float before = view->meterLevels[0];
         const bool repainted = view->tick();
         expected *= 0.9f;
         ASSERT_FLOAT_EQ (view->meterLevels[0], expected);
-        ASSERT_EQ (repainted, before - view->meterLevels[0] > 0.002f) << tick;
         repaints += repainted ? 1 : 0;
+        lastRepaint = repainted ? tick : lastRepaint;
     }
-    // 0.05 x 0.9^n <= 0.002 from n = 31 on.
-    EXPECT_EQ (repaints, 31);
+    EXPECT_EQ (repaints, lastRepaint + 1) << "a falling bar repaints on every tick";
+    // 0.5 x 0.9^n falls below -60 dB, where the bar is empty, at n = 59.
+    EXPECT_EQ (repaints, 59);
+    EXPECT_EQ (ui::QuorvaneView::meterBarWidth (view->meterLevels[0]), 0.0f);
 }
 
 TEST_F (ViewState, HitTestWalksFromTheLastAreaAndExcludesRightAndBottomEdges)
