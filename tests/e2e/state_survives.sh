@@ -4,7 +4,9 @@
 # and, closed again, saves the same search. Then the application starts from settings files whose
 # saved state is damaged in the ways a hostile or broken file can be, and must stay alive for 10 s
 # with finite output and quit cleanly; a crafted but sound state shows that crafted states are read.
-# Last, states that once crashed or froze the application at every start open, play and quit.
+# Then states that once crashed or froze the application at every start open, play and quit. Last,
+# damaged settings files (deep, overlong-spelt, a compressed bomb, truncated): each is renamed aside
+# whole, the application opens, quits cleanly, and its log names the file kept.
 #
 # Usage: state_survives.sh <path to the Quorvane executable> <folder for the output>
 set -euo pipefail
@@ -17,6 +19,7 @@ source "$here/common.sh"
 start_display
 start_jack
 
+step "first run"
 fresh_home first
 start_app
 sleep 3
@@ -24,6 +27,7 @@ close_app first
 "$python" "$here/saved_state.py" check "$HOME/.config/Quorvane.settings" "$out/first.xml"
 cp "$HOME/.config/Quorvane.settings" "$work/saved.settings"
 
+step "second run"
 start_app
 sleep 3
 close_app second
@@ -31,7 +35,7 @@ close_app second
 "$python" "$here/saved_state.py" same-search "$out/first.xml" "$out/second.xml"
 
 for damage in search-7 text patch loudness preview-length entries param; do
-    echo "saved state with damage: $damage"
+    step "saved state with damage: $damage"
     fresh_home "$damage"
     "$python" "$here/saved_state.py" craft "$work/saved.settings" "$damage" "$HOME/.config/Quorvane.settings"
     start_app
@@ -50,7 +54,7 @@ regressions="$here/../plugin/fuzz/regressions"
 for blob in entity-expands-itself entity-holds-deep-nesting comment-hides-closing-tags nested-71-deep \
             unknown-entity-read-as-elements accepted-interface-20000-attributes \
             accepted-interface-20000-children accepted-shown-200000-archetypes; do
-    echo "saved state from $blob"
+    step "saved state from $blob"
     fresh_home "$blob"
     "$python" "$here/saved_state.py" embed "$work/saved.settings" "$regressions/$blob.state" "$HOME/.config/Quorvane.settings"
     opening=$SECONDS
@@ -63,4 +67,21 @@ for blob in entity-expands-itself entity-holds-deep-nesting comment-hides-closin
     "$python" "$here/saved_state.py" interface-size "$out/$blob.xml" 6
 done
 
-echo "PASS: saved, restored, same search saved again; every damaged or hostile saved state started cleanly"
+# A settings file the application cannot read is renamed aside whole before anything reads it; the
+# application starts with fresh settings, quits cleanly, and saves them where the file was.
+for damage in deep overlong compressed-bomb truncated; do
+    step "settings file damaged: $damage"
+    fresh_home "settings-$damage"
+    settings="$HOME/.config/Quorvane.settings"
+    "$python" "$here/damaged_settings.py" make "$work/saved.settings" "$damage" "$settings"
+    cp "$settings" "$work/damaged.settings"
+    start_app
+    close_app "settings-$damage"
+    kept=("$settings".unreadable-*)
+    [[ ${#kept[@]} -eq 1 && -f "${kept[0]}" ]] || fail "$damage: no single file kept aside: ${kept[*]}"
+    cmp -s "${kept[0]}" "$work/damaged.settings" || fail "$damage: ${kept[0]} does not hold the original bytes"
+    grep -qF "kept as ${kept[0]}" "$app_log" || fail "$damage: the log does not name ${kept[0]}"
+    "$python" "$here/saved_state.py" check "$settings" "$out/settings-$damage.xml"
+done
+
+echo "PASS: saved, restored, same search saved again; every damaged or hostile saved state started cleanly; every damaged settings file was kept aside"
