@@ -32,13 +32,6 @@ namespace
         return options;
     }
 
-    std::string bytesOf (const juce::File& file)
-    {
-        juce::MemoryBlock block;
-        file.loadFileAsData (block);
-        return { static_cast<const char*> (block.getData()), block.getSize() };
-    }
-
     class SettingsFileTest : public ::testing::Test
     {
     protected:

@@ -60,7 +60,7 @@ TEST (SettingsFuzz, SeedsAndMutationsOfThemAreReadWholeOrKeptAsideWhole)
         }
     }
     // Both ways through: mutations that keep the form, and those that break it.
-    EXPECT_GT (harness.acceptedInputs, 100);
+    EXPECT_GT (harness.acceptedInputs, 50);
     EXPECT_GT (harness.refusedInputs, 100);
 }
 

@@ -13,6 +13,13 @@
 namespace quorvane::testing
 {
 
+inline std::string bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
 /** The saved state of a fresh processor, in the settings file's memory-block text form. */
 inline juce::String freshSavedStateText()
 {

@@ -9,13 +9,6 @@ namespace quorvane::testing
 
 namespace
 {
-    std::string bytesOf (const juce::File& file)
-    {
-        juce::MemoryBlock block;
-        file.loadFileAsData (block);
-        return { static_cast<const char*> (block.getData()), block.getSize() };
-    }
-
     std::string describe (const juce::StringPairArray& properties)
     {
         return properties.getDescription().substring (0, 400).toStdString();
@@ -108,12 +101,15 @@ std::string SettingsFuzzHarness::checkReadAgain (const juce::StringPairArray& ex
 
 std::vector<std::string> SettingsFuzzHarness::seeds()
 {
-    const auto savedState = freshSavedStateText();
+    // A real saved state costs the state reader's time at every input; its own fuzzer covers it, so
+    // most seeds hold the smallest state it restores.
+    const auto smallState = juce::MemoryBlock ("VC2!\x0b\0\0\0<Quorvane/>", 20).toBase64Encoding();
     const std::string device = "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Sortie &#233; &amp; &quot;2&quot;\">"
                                "<MIDIINPUT name=\"Keys\" identifier=\"a:1\"/></DEVICESETUP>";
     return {
-        settingsText (savedState),
-        settingsText (savedState, "  <VALUE name=\"lastStateFile\" val=\"/home/&#233;t&#233;/a &amp; &quot;b&quot;&#10;.state\"/>\n"),
+        settingsText (freshSavedStateText()),
+        settingsText (smallState),
+        settingsText (smallState, "  <VALUE name=\"lastStateFile\" val=\"/home/&#233;t&#233;/a &amp; &quot;b&quot;&#10;.state\"/>\n"),
         settingsText ("-1.A"),
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"audioSetup\">\n    " + device
             + "\n  </VALUE>\n  <VALUE name=\"windowX\" val=\"-40\"/>\n</PROPERTIES>\n",

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace
 {
     quorvane::testing::SettingsFuzzHarness* harness = nullptr;
@@ -20,7 +22,7 @@ namespace
         const char* base = std::getenv ("QUORVANE_SETTINGS_FUZZ_FOLDER");
         const auto parent = base != nullptr ? juce::File (juce::String::fromUTF8 (base))
                                             : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        return parent.getChildFile ("quorvane-settings-fuzz-" + juce::String (juce::Process::getProcessId()));
+        return parent.getChildFile ("quorvane-settings-fuzz-" + juce::String (static_cast<int> (getpid())));
     }
 
     void writeSeeds (const char* folder)
