@@ -216,8 +216,9 @@ std::string StateFuzzHarness::checkWork (std::size_t inputBytes) const
     if (inputBytes < boundedInputBytes && interfaceChanges > mostInterfaceChanges)
         return "restoring the interface settings made " + std::to_string (interfaceChanges) + " changes";
 
+    // The engine lists each of the six kinds once, and one twice only to make up two.
     const auto& engine = processor.controller->engine;
-    if (engine.shownArchetypes.size() > guess::SearchSpace::openingOrder().size())
+    if (engine.shownArchetypes.size() > guess::SearchSpace::openingOrder().size() + 1)
         return "the restored search keeps " + std::to_string (engine.shownArchetypes.size()) + " shown archetypes";
     if (engine.pendingTweak && ! isPlayable (*engine.pendingTweak))
         return "the restored pending edit is not a playable patch";
@@ -257,6 +258,8 @@ std::string StateFuzzHarness::checkUntouchedParts (const juce::ValueTree& root) 
 std::string StateFuzzHarness::checkSaveLoadSave()
 {
     const auto first = stateOf (processor);
+    if (! treeFromStateBlob (first.getData(), static_cast<int> (first.getSize())).isValid())
+        return "what an accepted blob saved is refused at the next load";
     processor.setStateInformation (first.getData(), static_cast<int> (first.getSize()));
     if (stateOf (processor) != first)
         return "saving, restoring and saving again gave other bytes";
