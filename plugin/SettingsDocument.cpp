@@ -2,11 +2,17 @@
 
 #include "OutsideXml.h"
 #include "ShellSettings.h"
+#include "StateBlob.h"
 
 #include <set>
 
 namespace quorvane
 {
+
+// The saved state of the largest text the state reader takes, in the memory-block text form (its
+// byte count, a dot, four characters for three bytes), fits beside the other settings.
+static_assert (largestSettingsFileBytes
+               >= 16 + (stateTextLimits.maxTextBytes + 9) * 4 / 3 + 1 + largestSettingsBytesBesideSavedState);
 
 namespace
 {

@@ -10,7 +10,7 @@ namespace quorvane
 {
 
 /** The largest settings file read: the saved state's text (four characters for three bytes) of a
-    state blob of the largest text the state reader takes, 4 MB, is 5.4 MB; the other settings are a
+    state blob of the largest text the state reader takes, 4 MB, is 5.6 MB; the other settings are a
     few kilobytes. A larger file is refused before it is read. */
 inline constexpr std::size_t largestSettingsFileBytes = std::size_t { 8 } << 20;
 

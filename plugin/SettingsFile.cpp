@@ -56,6 +56,13 @@ namespace
 OpenedSettings openSettingsFile (const juce::File& file, const juce::PropertiesFile::Options& options)
 {
     OpenedSettings opened;
+    const auto openUnsaved = [&] (const juce::String& problem, const juce::StringPairArray& properties) {
+        opened.logLines.add ("Quorvane: " + problem + "; the settings are not saved, and " + file.getFullPathName()
+                             + " stays as it is");
+        opened.settings = unsavedSettings (properties, options);
+        return std::move (opened);
+    };
+
     if (! file.exists())
     {
         opened.settings = std::make_unique<juce::PropertiesFile> (file, options);
@@ -63,45 +70,23 @@ OpenedSettings openSettingsFile (const juce::File& file, const juce::PropertiesF
     }
 
     const auto text = readWholeFile (file, largestSettingsFileBytes);
-    auto read = text ? readSettingsDocument (*text) : SettingsDocument {};
+    const auto read = text ? readSettingsDocument (*text) : SettingsDocument {};
+    const auto properties = read.document != nullptr ? propertiesOf (*read.document) : juce::StringPairArray (false);
 
-    if (read.document == nullptr)
+    if (read.document == nullptr || read.savedStateRefused)
     {
+        const juce::String what = read.document == nullptr ? "the settings file" : "the saved state in the settings file";
         const auto kept = keepAside (file);
         if (kept == juce::File())
-        {
-            opened.logLines.add ("Quorvane: the settings file " + file.getFullPathName()
-                                 + " could not be read, nor renamed aside; the settings start fresh and are not saved");
-            opened.settings = unsavedSettings ({}, options);
-            return opened;
-        }
-        opened.logLines.add ("Quorvane: the settings file could not be read; it is kept as " + kept.getFullPathName()
-                             + " and the settings start fresh");
-        opened.settings = std::make_unique<juce::PropertiesFile> (file, options);
-        return opened;
+            return openUnsaved (what + " could not be read, nor the file renamed aside", properties);
+        opened.logLines.add ("Quorvane: " + what + " could not be read; the file is kept as " + kept.getFullPathName()
+                             + (read.document == nullptr ? " and the settings start fresh"
+                                                         : " and the program starts from its default state"));
     }
 
-    if (read.savedStateRefused)
-    {
-        const auto kept = keepAside (file);
-        if (kept == juce::File())
-        {
-            opened.logLines.add ("Quorvane: the saved state in the settings file " + file.getFullPathName()
-                                 + " could not be read, and the file could not be renamed aside; the settings are not saved");
-            opened.settings = unsavedSettings (propertiesOf (*read.document), options);
-            return opened;
-        }
-        opened.logLines.add ("Quorvane: the saved state in the settings file could not be read; the file is kept as "
-                             + kept.getFullPathName() + " and the program starts from the default state");
-    }
+    if (read.document != nullptr && ! read.document->writeTo (file))
+        return openUnsaved ("the settings file could not be written", properties);
 
-    if (! read.document->writeTo (file))
-    {
-        opened.logLines.add ("Quorvane: the settings file " + file.getFullPathName()
-                             + " could not be written; the settings are not saved");
-        opened.settings = unsavedSettings (propertiesOf (*read.document), options);
-        return opened;
-    }
     opened.settings = std::make_unique<juce::PropertiesFile> (file, options);
     return opened;
 }
