@@ -10,9 +10,9 @@ namespace quorvane
 {
 
 /** The largest settings file read: the saved state's text (four characters for three bytes) of a
-    state blob of the largest text the state reader takes, 4 MB, is 5.6 MB; the other settings are a
-    few kilobytes. A larger file is refused before it is read. */
-inline constexpr std::size_t largestSettingsFileBytes = std::size_t { 8 } << 20;
+    state blob of the largest text the state reader takes (2 MB, StateBlob.h) is 2.8 MB; the other
+    settings are a few kilobytes. A larger file is refused before it is read. */
+inline constexpr std::size_t largestSettingsFileBytes = std::size_t { 4 } << 20;
 
 /** The settings other than the saved state, as JUCE writes them back, at most. JUCE's XML reader
     copies a whole value for every character reference in it, so what it reads back must be small;

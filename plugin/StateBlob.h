@@ -15,10 +15,11 @@ juce::MemoryBlock stateBlobFromTree (const juce::ValueTree& root);
 /** Bounds on the XML text of a blob. A full state (256 heard sounds with their descriptors, 16,384
     answer events, every parameter, four macro names of 16 characters beyond ASCII) is 732 kB of
     text in 443 elements with 2,959 attributes, 18 at most on one; its longest value, the events,
-    is 350 kB. Each bound is two to six times that, and no more: a restore of the largest text they
-    let through stays far under a second. */
+    is 350 kB. Each bound is 2.7 to 4.6 times that, and no more: the costliest text they let through
+    (a start tag of 200,000 attributes, which expat reads whole before the count can refuse it) takes
+    a fifth of a second and 13 MB. */
 inline constexpr OutsideXmlLimits stateTextLimits {
-    .maxTextBytes = 4u << 20,
+    .maxTextBytes = 2u << 20,
     .maxDepth = 64,
     .maxElements = 2048,
     .maxAttributesPerElement = 64,

@@ -21,12 +21,12 @@ namespace
 using quorvane::testing::repeated;
 using quorvane::testing::settingsText;
 
-/** A state blob of three attributes of almost 1 MB each: near every bound of the state reader. */
+/** A state blob of two attributes of almost 1 MB each: near the state reader's bounds on a value
+    and on the whole text. */
 juce::String largeSavedState()
 {
     const std::string value ((std::size_t { 1 } << 20) - 64, 'a');
-    const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane a=\"" + value + "\" b=\"" + value + "\" c=\""
-                    + value + "\"/>";
+    const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane a=\"" + value + "\" b=\"" + value + "\"/>";
     juce::MemoryBlock blob;
     blob.append ("VC2!", 4);
     const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (text.size()));
@@ -59,6 +59,7 @@ void openSettings (benchmark::State& state, const std::function<std::string()>& 
     juce::PropertiesFile::Options options;
     options.applicationName = "Quorvane";
 
+    bool keptSavedState = false;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -68,9 +69,10 @@ void openSettings (benchmark::State& state, const std::function<std::string()>& 
         state.ResumeTiming();
 
         auto opened = quorvane::openSettingsFile (file, options);
-        benchmark::DoNotOptimize (opened.settings->getAllProperties().size());
+        keptSavedState = opened.settings->containsKey (quorvane::savedStateKey);
     }
     state.counters["fileMB"] = static_cast<double> (bytes.size()) / (1 << 20);
+    state.counters["savedStateKept"] = keptSavedState ? 1 : 0;
     folder.deleteRecursively();
 }
 

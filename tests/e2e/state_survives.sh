@@ -48,12 +48,17 @@ done
 grep -q 'search="7"' "$out/search-7.xml" || fail "a crafted saved state was not read back"
 
 # Saved states that once crashed the application at every start (entity expansion, nesting hidden
-# from the depth check) or froze it (thousands of interface settings, a huge list of shown
-# archetypes): each must let it open, play, quit cleanly and save a readable state.
+# from the depth check or spelt with overlong characters, a value decoded at the size it claims)
+# or froze it (thousands of interface settings, a huge list of shown archetypes, an instruction
+# behind overlong characters), or that were accepted but not readable again (surrogates, an old
+# format at the depth limit): each must let it open, play, quit cleanly and save a readable state.
 regressions="$here/../plugin/fuzz/regressions"
 for blob in entity-expands-itself entity-holds-deep-nesting comment-hides-closing-tags nested-71-deep \
-            unknown-entity-read-as-elements accepted-interface-20000-attributes \
-            accepted-interface-20000-children accepted-shown-200000-archetypes; do
+            unknown-entity-read-as-elements interface-20000-attributes interface-20000-children \
+            accepted-shown-200000-archetypes nesting-behind-overlong-lt-3-bytes \
+            instruction-behind-overlong-lt-and-question-2-bytes base64-behind-overlong-quotes-2-bytes \
+            surrogate-pair-as-two-encoded-halves accepted-old-format-at-the-depth-limit \
+            accepted-search-at-the-largest-int; do
     step "saved state from $blob"
     fresh_home "$blob"
     "$python" "$here/saved_state.py" embed "$work/saved.settings" "$regressions/$blob.state" "$HOME/.config/Quorvane.settings"

@@ -269,7 +269,9 @@ TEST (EngineTree, EventsBeyondTheBoundAreWrittenNewestFirstKept)
     while (s.events.size() < mostSavedEvents + 100)
         s.events.insert (s.events.begin(), answered.front());
 
-    const auto read = snapshotFromEngineTree (throughXml (engineTreeFromSnapshot (s, parameterCount)), limits);
+    const auto written = engineTreeFromSnapshot (s, parameterCount);
+    EXPECT_EQ (readMemoryBlockText (written["events"].toString(), 1u << 30).getSize(), mostSavedEvents * 16);
+    const auto read = snapshotFromEngineTree (throughXml (written), limits);
     ASSERT_TRUE (read.has_value());
     ASSERT_EQ (read->events.size(), mostSavedEvents);
     EXPECT_TRUE (std::equal (answered.begin(), answered.end(), read->events.end() - static_cast<std::ptrdiff_t> (answered.size())))

@@ -59,18 +59,6 @@ namespace
         return blobWithText (text, text.getNumBytesAsUTF8());
     }
 
-    /** The bytes as they stand: a juce::String would decode and re-encode them. */
-    juce::MemoryBlock bytesBlob (const std::string& text)
-    {
-        juce::MemoryBlock blob;
-        blob.append ("VC2!", 4);
-        const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (text.size()));
-        blob.append (&length, 4);
-        blob.append (text.data(), text.size());
-        blob.append ("", 1);
-        return blob;
-    }
-
     juce::String repeated (const char* piece, int times)
     {
         return juce::String::repeatedString (piece, times);
@@ -322,7 +310,7 @@ TEST_F (StateBlobTest, HostileTextIsRefusedWholeOrReadWithinItsBounds)
 
     for (const auto& c : cases)
     {
-        const auto blob = bytesBlob (c.text);
+        const auto blob = blobOfBytes (c.text);
         EXPECT_EQ (treeFromStateBlob (blob.getData(), static_cast<int> (blob.getSize())).isValid(), c.accepted) << c.why;
     }
 }
@@ -394,7 +382,7 @@ TEST_F (StateBlobTest, EveryAcceptedStateSavesTheSameBytesAgain)
     {
         ASSERT_FALSE (c.text.empty()) << c.why;
         QuorvaneProcessor first;
-        const auto input = bytesBlob (c.text);
+        const auto input = blobOfBytes (c.text);
         ASSERT_TRUE (treeFromStateBlob (input.getData(), static_cast<int> (input.getSize())).isValid()) << c.why;
         restore (first, input);
         const auto once = stateOf (first);

@@ -2,6 +2,7 @@
 
 #include "../../guess/SearchSpaceFixture.h"
 #include "../../guess/SyntheticDescriber.h"
+#include "../StateTestSupport.h"
 
 #include "plugin/StateBlob.h"
 
@@ -65,13 +66,7 @@ namespace
 
     juce::MemoryBlock blobOf (const juce::String& xmlText)
     {
-        juce::MemoryBlock blob;
-        blob.append ("VC2!", 4);
-        const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (xmlText.getNumBytesAsUTF8()));
-        blob.append (&length, 4);
-        blob.append (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
-        blob.append ("", 1);
-        return blob;
+        return blobOfBytes ({ xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8() });
     }
 
     /** Answers of every kind, as the controller hands them to the engine. */
