@@ -93,7 +93,7 @@ public:
     }
 
 private:
-    // The window keeps a pointer to the settings and writes its position into them as it goes.
+    // Declared before the window, so that it outlives it: the window writes its position into it as it closes.
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<QuorvaneWindow> mainWindow;
     std::unique_ptr<X11EventQueueWatch> eventQueueWatch;
