@@ -1,12 +1,13 @@
 // The application class of the standalone program: JUCE's standalone shell (its window, plug-in
-// holder, settings file and options menu) with three changes. JUCE's own application class hands
-// the settings file's saved state to the unchecked memory-block reader at start; this one removes a
-// saved state whose text is not well-formed first (ShellSettings.h). It keeps reading X events while
+// holder, settings file and options menu) with three changes. JUCE's own application class lets
+// JUCE read the settings file, outside text, with no bound, and hands its saved state to the
+// unchecked memory-block reader; this one opens the settings file itself (SettingsFile.h), keeping
+// aside a file or a saved state it cannot read. It keeps reading X events while
 // the message thread is busy (X11EventQueueWatch.h), so that a window manager's close request is not
 // left waiting, and its window hides at once when asked to close (QuorvaneWindow below).
 
 #include "app/X11EventQueueWatch.h"
-#include "plugin/ShellSettings.h"
+#include "plugin/SettingsFile.h"
 
 // The shell's window header expects what JUCE's own application source includes before it.
 #include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
@@ -38,7 +39,12 @@ public:
 class QuorvaneApplication : public juce::JUCEApplication
 {
 public:
-    QuorvaneApplication()
+    const juce::String getApplicationName() override { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
     {
         juce::PropertiesFile::Options options;
         options.applicationName = getApplicationName();
@@ -47,23 +53,15 @@ public:
        #if JUCE_LINUX || JUCE_BSD
         options.folderName = "~/.config";
        #endif
-        appProperties.setStorageParameters (options);
-    }
-
-    const juce::String getApplicationName() override { return JucePlugin_Name; }
-    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void anotherInstanceStarted (const juce::String&) override {}
-
-    void initialise (const juce::String&) override
-    {
-        auto* settings = appProperties.getUserSettings();
-        forgetUnreadableSavedState (*settings);
+        auto opened = openSettingsFile (options.getDefaultFile(), options);
+        for (const auto& line : opened.logLines)
+            juce::Logger::writeToLog (line);
+        settings = std::move (opened.settings);
 
         mainWindow = std::make_unique<QuorvaneWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            settings, false);
+            settings.get(), false);
         mainWindow->setVisible (true);
         eventQueueWatch = std::make_unique<X11EventQueueWatch>();
     }
@@ -72,7 +70,8 @@ public:
     {
         eventQueueWatch = nullptr;
         mainWindow = nullptr;
-        appProperties.saveIfNeeded();
+        if (settings != nullptr)
+            settings->saveIfNeeded();
     }
 
     void systemRequestedQuit() override
@@ -94,7 +93,8 @@ public:
     }
 
 private:
-    juce::ApplicationProperties appProperties;
+    // Declared before the window, so that it outlives it: the window writes its position into it as it closes.
+    std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<QuorvaneWindow> mainWindow;
     std::unique_ptr<X11EventQueueWatch> eventQueueWatch;
 };

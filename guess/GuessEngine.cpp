@@ -26,7 +26,8 @@ namespace
         return index >= 0 && static_cast<std::size_t> (index) < size;
     }
 
-    // Counters a saved search may carry, kept where the next answer cannot overflow them. In use,
+    // Counters a saved search may carry, read and counted under these bounds, so that the next
+    // answer cannot overflow them and a restored search counts as the saved one did. In use,
     // successes and failures never exceed 1: the second in a row resets them.
     constexpr int mostGuesses = 1 << 30;
     constexpr int longestRun = 1;
@@ -54,6 +55,11 @@ GuessEngine::GuessEngine (std::uint64_t seed, EngineSettings engineSettings)
 int GuessEngine::channelCount() const noexcept
 {
     return static_cast<int> (space.groups.size()) + Perception::groupCount;
+}
+
+void GuessEngine::countGuess() noexcept
+{
+    guessesMade = std::min (guessesMade, mostGuesses - 1) + 1;
 }
 
 void GuessEngine::newSearch (const Patch& patch)

@@ -325,6 +325,7 @@ private:
     Patch patchOnLine (int anchor, const Guess& farEnd, double x) const;
     void makeCurrent (const Guess& g);
     void addPick (int preferred, int other);
+    void countGuess() noexcept;
 };
 
 } // namespace quorvane::guess

@@ -60,7 +60,7 @@ void GuessEngine::makeCurrent (const Guess& g)
     previous = current;
     const int index = addGuess (g);
     current = lastGuess = index;
-    ++guessesMade;
+    countGuess();
     lastConfidence = detail::confidenceOf (g.confidence); // a guess handed back may be damaged
     dirty = true;
 }
@@ -244,7 +244,7 @@ void GuessEngine::commitLine (const Line& line, double x)
         openingDone = true;
 
     current = lastGuess = answered;
-    ++guessesMade;
+    countGuess();
     lastConfidence = detail::confidenceOf (line.farEnd.confidence);
     dirty = true;
 }
@@ -337,7 +337,7 @@ void GuessEngine::pickFromGallery (int tile)
             openingDone = true;
     }
     lastGuess = current;
-    ++guessesMade;
+    countGuess();
     dirty = true;
 }
 

@@ -6,8 +6,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quorvane
 {
@@ -18,12 +21,11 @@ namespace
     using Event = guess::GuessEngine::Event;
     using guess::HistoryEntry;
 
-    constexpr int eventBytes = 16;
+    constexpr std::size_t eventBytes = 16;
     constexpr std::size_t featureCount = std::tuple_size_v<guess::SearchSpace::Features>;
 
-    // Answers per entry stay far below this in any real search (a rating, a comparison or an edit per
-    // answer, three picks per gallery), so the bound only stops a damaged count.
-    constexpr std::size_t eventsPerEntry = 64;
+    // The engine lists each of the six kinds once, and one of them twice only to make up two.
+    const std::size_t mostShownArchetypes = guess::SearchSpace::openingOrder().size() + 1;
 
     const juce::Identifier engineType { "Engine" };
     const juce::Identifier entryType { "Entry" };
@@ -76,12 +78,14 @@ namespace
         return text;
     }
 
+    /** The newest `mostSavedEvents`: the answers just given are the ones that must survive. */
     juce::String eventsText (const std::vector<Event>& events)
     {
-        juce::MemoryBlock block (events.size() * eventBytes);
+        const auto kept = std::min (events.size(), mostSavedEvents);
+        juce::MemoryBlock block (kept * eventBytes);
         auto* bytes = static_cast<char*> (block.getData());
-        for (const auto& e : events)
-            for (int field : { e.type, e.a, e.b, e.value })
+        for (auto e = events.end() - static_cast<std::ptrdiff_t> (kept); e != events.end(); ++e)
+            for (int field : { e->type, e->a, e->b, e->value })
             {
                 const auto stored = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (field));
                 std::memcpy (bytes, &stored, sizeof (stored));
@@ -109,69 +113,73 @@ namespace
         return tree;
     }
 
-    std::vector<bool> lockedFromText (const juce::String& text)
+    /** One bit per character; empty when there are more than `mostBits`, which the engine would
+        not take anyway. */
+    std::vector<bool> lockedFromText (const juce::String& text, std::size_t mostBits)
     {
         std::vector<bool> locked;
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            if (locked.size() == mostBits)
+                return {};
             locked.push_back (p.getAndAdvance() == '1');
+        }
         return locked;
     }
 
-    juce::StringArray nonEmptyPieces (const juce::String& text)
+    /** The first `mostPieces` pieces between commas that are not empty, and whether there were more. */
+    std::pair<std::vector<std::string_view>, bool> nonEmptyPieces (std::string_view text, std::size_t mostPieces)
     {
-        juce::StringArray pieces;
-        pieces.addTokens (text, ",", "");
-        pieces.removeEmptyStrings (false);
-        return pieces;
-    }
-
-    /** The engine asks of its shown archetypes only whether one of the six is among them and
-        whether two or more were shown. So the list keeps the first appearance of each of the six
-        and, when it names fewer than two, the next items up to two: a few items however long the
-        text, and the same answers to both questions. */
-    std::vector<guess::Archetype> archetypesFromText (const juce::String& text)
-    {
-        const auto archetypeCount = guess::SearchSpace::openingOrder().size();
-        std::vector<guess::Archetype> kinds;
-        std::vector<guess::Archetype> others;
-        std::size_t pieces = 0;
-        const std::string_view all (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        for (std::size_t start = 0; start < all.size() && (kinds.size() < archetypeCount || pieces < 2);)
+        std::vector<std::string_view> pieces;
+        for (std::size_t start = 0; start < text.size();)
         {
-            const auto comma = std::min (all.find (',', start), all.size());
+            const auto comma = std::min (text.find (',', start), text.size());
             if (comma > start)
             {
-                ++pieces;
-                const auto value = static_cast<guess::Archetype> (
-                    juce::String::fromUTF8 (all.data() + start, static_cast<int> (comma - start)).getIntValue());
-                const auto number = static_cast<int> (value);
-                const bool isKind = number >= 0 && static_cast<std::size_t> (number) < archetypeCount;
-                if (isKind && std::find (kinds.begin(), kinds.end(), value) == kinds.end())
-                    kinds.push_back (value);
-                else if (others.size() < 2)
-                    others.push_back (value);
+                if (pieces.size() == mostPieces)
+                    return { std::move (pieces), true };
+                pieces.push_back (text.substr (start, comma - start));
             }
             start = comma + 1;
         }
-        for (auto other = others.begin(); kinds.size() < std::min<std::size_t> (pieces, 2) && other != others.end(); ++other)
-            kinds.push_back (*other);
+        return { std::move (pieces), false };
+    }
+
+    juce::String juceString (std::string_view piece)
+    {
+        return juce::String::fromUTF8 (piece.data(), static_cast<int> (piece.size()));
+    }
+
+    /** As written, up to the longest list the engine keeps: a longer one is damage, and reading
+        it whole would make a save as long as the text. */
+    std::vector<guess::Archetype> archetypesFromText (const juce::String& text)
+    {
+        std::vector<guess::Archetype> kinds;
+        for (auto piece : nonEmptyPieces (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()), mostShownArchetypes).first)
+            kinds.push_back (static_cast<guess::Archetype> (juceString (piece).getIntValue()));
         return kinds;
     }
 
-    std::vector<double> lengthScalesFromText (const juce::String& text)
+    /** Empty when there are more than `mostScales`, which the engine would not take anyway. */
+    std::vector<double> lengthScalesFromText (const juce::String& text, std::size_t mostScales)
     {
+        const auto [pieces, more] = nonEmptyPieces (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()), mostScales);
         std::vector<double> scales;
-        for (const auto& piece : nonEmptyPieces (text))
-            scales.push_back (piece.getDoubleValue());
+        if (! more)
+            for (auto piece : pieces)
+                scales.push_back (juceString (piece).getDoubleValue());
         return scales;
     }
 
-    /** The first `maxEvents` events of any number stored. */
-    std::vector<Event> eventsFromText (const juce::String& text, std::size_t maxEvents)
+    /** The newest `mostSavedEvents` of any number stored. The whole block is decoded: its text is
+        no longer than the state reader let a value be. */
+    std::vector<Event> eventsFromText (const juce::String& text)
     {
-        const auto block = readLeadingMemoryBlockBytes (text, maxEvents * eventBytes);
-        const auto* bytes = static_cast<const char*> (block.getData());
-        std::vector<Event> events (block.getSize() / eventBytes);
+        const auto block = readMemoryBlockText (text, std::numeric_limits<std::size_t>::max());
+        const auto stored = block.getSize() / eventBytes;
+        const auto kept = std::min (stored, mostSavedEvents);
+        const auto* bytes = static_cast<const char*> (block.getData()) + (stored - kept) * eventBytes;
+        std::vector<Event> events (kept);
         for (auto& e : events)
         {
             int* fields[] = { &e.type, &e.a, &e.b, &e.value };
@@ -229,7 +237,7 @@ namespace
         return values;
     }
 
-    void readScalars (const juce::ValueTree& tree, Snapshot& s)
+    void readScalars (const juce::ValueTree& tree, const EngineTreeLimits& limits, Snapshot& s)
     {
         s.current = tree.getProperty ("current", 0);
         s.previous = indexOrNone (tree.getProperty ("previous", -1));
@@ -248,9 +256,9 @@ namespace
         if (hint >= 0)
             s.hint = static_cast<guess::Archetype> (hint);
 
-        s.locked = lockedFromText (tree["locked"].toString());
+        s.locked = lockedFromText (tree["locked"].toString(), limits.lockGroupCount);
         s.shownArchetypes = archetypesFromText (tree["shown"].toString());
-        s.lengthScales = lengthScalesFromText (tree["lengthScales"].toString());
+        s.lengthScales = lengthScalesFromText (tree["lengthScales"].toString(), limits.lengthScaleCount);
     }
 }
 
@@ -296,9 +304,9 @@ std::optional<Snapshot> snapshotFromEngineTree (const juce::ValueTree& tree, con
         return std::nullopt;
 
     Snapshot s;
-    readScalars (tree, s);
+    readScalars (tree, limits, s);
     s.pendingTweak = pendingTweakFromTree (tree, limits.hostParameterCount);
-    s.events = eventsFromText (tree["events"].toString(), eventsPerEntry * static_cast<std::size_t> (limits.historyLimit));
+    s.events = eventsFromText (tree["events"].toString());
 
     for (const auto& child : tree)
         if (child.hasType (entryType))

@@ -14,11 +14,19 @@ namespace quorvane
     attributes in a saved state; byte fields use the memory-block text form (MemoryBlockText.h). */
 juce::ValueTree engineTreeFromSnapshot (const guess::GuessEngine::Snapshot& snapshot, int hostParameterCount);
 
+/** The answer events a saved search keeps: the newest, as many as 64 for each of the 256 sounds of a
+    full history (a real search gives a few per sound: a rating, a comparison or an edit per answer,
+    three picks per gallery). Written and read under the same bound, so that a restored search saves
+    the same events again. */
+inline constexpr std::size_t mostSavedEvents = 16384;
+
 /** Limits that a saved search must respect to be read back at all. */
 struct EngineTreeLimits
 {
-    int hostParameterCount = 0; // a saved search made with another count is not used
-    int historyLimit = 256;     // the engine never keeps more entries, so a search with more is damaged
+    int hostParameterCount = 0;       // a saved search made with another count is not used
+    int historyLimit = 256;           // the engine never keeps more entries, so a search with more is damaged
+    std::size_t lockGroupCount = 0;   // the engine's: it takes lock bits of its own count only
+    std::size_t lengthScaleCount = 0; // the engine's: it takes length scales of its own count only
 };
 
 /** The snapshot held by an "Engine" tree, read tolerantly: a missing property takes its default,

@@ -82,6 +82,10 @@ public:
     GuessController (const GuessController&) = delete;
     GuessController& operator= (const GuessController&) = delete;
 
+    /** The largest search number: read from a saved search, and counted by New search, up to it and
+        no further, so that the number neither overflows nor outgrows the header's pill. */
+    static constexpr int highestSearchNumber = 99'999;
+
     /** The output gain that brings a sound of this loudness (previewLoudnessOf) near 0.1 RMS:
         0.1 / loudness clamped to 0.25..4; 1 for silence and for a loudness that is no number. */
     static float previewGainFor (float loudness) noexcept;
@@ -228,7 +232,7 @@ public:
     std::shared_ptr<std::atomic<bool>> alive;
     bool busy = false;
     double busySinceMs = 0.0;
-    int search = 1;
+    int search = 1; // shown as "Search <n>"; 0 .. highestSearchNumber
     std::optional<guess::Archetype> hint;
     bool hintApplied = false;
     std::optional<SearchUndo> undo;

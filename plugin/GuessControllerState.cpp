@@ -17,6 +17,12 @@ namespace
     constexpr float shortestPreviewSeconds = 0.05f;
     constexpr float longestPreviewSeconds = 60.0f;
 
+    /** A whole number read in 64 bits, so that a long one clamps rather than wraps. */
+    int boundedInt (const juce::var& value, int lowest, int highest)
+    {
+        return static_cast<int> (std::clamp (static_cast<juce::int64> (value), juce::int64 { lowest }, juce::int64 { highest }));
+    }
+
     float previewLengthFrom (const juce::ValueTree& session, const juce::Identifier& name, float fallbackSeconds)
     {
         const auto seconds = static_cast<float> (static_cast<double> (session.getProperty (name, fallbackSeconds)));
@@ -30,7 +36,7 @@ namespace
         const PreviewSettings defaults;
         PreviewSettings p;
         p.mode = std::clamp (static_cast<int> (session.getProperty ("previewMode", defaults.mode)), 0, 2);
-        p.note = session.getProperty ("previewNote", defaults.note);
+        p.note = boundedInt (session.getProperty ("previewNote", defaults.note), PreviewPlayer::lowestNote, PreviewPlayer::highestNote);
         p.noteLength = previewLengthFrom (session, "previewNoteLength", defaults.noteLength);
         p.chord = std::clamp (static_cast<int> (session.getProperty ("previewChord", defaults.chord)), 0, 4);
         p.chordLength = previewLengthFrom (session, "previewChordLength", defaults.chordLength);
@@ -76,13 +82,14 @@ void GuessController::fromState (const juce::ValueTree& session)
     abandonGlides();
     searchReplaced (true);
 
-    search = session.getProperty ("search", 1);
+    search = boundedInt (session.getProperty ("search", 1), 0, highestSearchNumber);
     glide = session.getProperty ("glide", true);
     autoPreview = session.getProperty ("autoPreview", true);
     previewSettings = previewSettingsFrom (session);
     hint = hintFrom (session);
 
-    const EngineTreeLimits limits { static_cast<int> (hostParams.size()), engine.settings.maxHistory };
+    const EngineTreeLimits limits { static_cast<int> (hostParams.size()), engine.settings.maxHistory,
+                                    engine.locked.size(), engine.lengthScales.size() };
     if (const auto snapshot = snapshotFromEngineTree (session.getChildWithName (engineType), limits))
         engine.restore (*snapshot);
     else

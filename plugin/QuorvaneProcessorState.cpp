@@ -43,7 +43,7 @@ namespace
         return tree;
     }
 
-    /** The parts of a restored blob, each a deep copy of its own, or invalid when the blob lacks it. */
+    /** The parts of a restored blob, each a tree of its own, or invalid when the blob lacks it. */
     struct RestoredState
     {
         juce::ValueTree parameters;
@@ -56,10 +56,7 @@ namespace
         RestoredState parts;
         const auto parameterTree = root.hasType (parameterType) ? root : root.getChildWithName (parameterType);
         if (parameterTree.isValid())
-        {
-            parts.parameters = parameterTree.createCopy();
-            resetNonFiniteParameterValues (parts.parameters);
-        }
+            parts.parameters = knownParameters (parameterTree);
         parts.session = root.getChildWithName (sessionType).createCopy();
         parts.interface = interfaceFrom (root.getChildWithName (interfaceType));
         return parts;

@@ -1,6 +1,7 @@
 #include "ShellSettings.h"
 
 #include "MemoryBlockText.h"
+#include "StateBlob.h"
 
 namespace quorvane
 {
@@ -12,21 +13,10 @@ namespace
     constexpr std::size_t largestSavedStateBytes = std::size_t { 1 } << 30;
 }
 
-bool forgetUnreadableSavedState (juce::PropertySet& settings)
+bool isRestorableSavedState (const juce::String& text)
 {
-    // On Linux the shell's "common" settings live in the very same file and serve as the user
-    // settings' fallback, so the saved state is found through the fallback too.
-    bool removed = false;
-    for (auto* set = &settings; set != nullptr; set = set->getFallbackPropertySet())
-    {
-        if (set->containsKey (savedStateKey)
-            && ! isMemoryBlockText (set->getValue (savedStateKey), largestSavedStateBytes))
-        {
-            set->removeValue (savedStateKey);
-            removed = true;
-        }
-    }
-    return removed;
+    const auto blob = readMemoryBlockText (text, largestSavedStateBytes);
+    return blob.getSize() > 0 && treeFromStateBlob (blob.getData(), static_cast<int> (blob.getSize())).isValid();
 }
 
 } // namespace quorvane

@@ -9,11 +9,11 @@ namespace quorvane
     state blob in the memory-block text form. */
 inline constexpr const char* savedStateKey = "filterState";
 
-/** The shell decodes the saved state with JUCE's unchecked memory-block reader before any of the
-    program's code sees it, so a damaged settings file ("-1.A") would end the program at every start.
-    Removes the saved state, from the settings and from every fallback set behind them, where its
-    text is not well-formed (MemoryBlockText.h); the program then starts as after "Reset to default
-    state". Returns whether any was removed. */
-bool forgetUnreadableSavedState (juce::PropertySet& settings);
+/** Whether the shell's saved state `text` would be restored: well-formed memory-block text
+    (MemoryBlockText.h) of a blob that `treeFromStateBlob` reads. The shell decodes the text with
+    JUCE's unchecked memory-block reader before any of the program's code sees it, and a state the
+    processor refuses would be replaced by the default one at the next quit, so a settings file whose
+    saved state is not restorable is kept aside before the state is dropped. */
+bool isRestorableSavedState (const juce::String& text);
 
 } // namespace quorvane

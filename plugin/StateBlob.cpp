@@ -1,7 +1,5 @@
 #include "StateBlob.h"
 
-#include "StateText.h"
-
 #include "params/Catalogue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace quorvane
 {
@@ -16,6 +16,27 @@ namespace quorvane
 namespace
 {
     constexpr int headerBytes = 8;
+
+    const juce::Identifier paramType { "PARAM" };
+    const juce::Identifier idName { "id" };
+    const juce::Identifier valueName { "value" };
+
+    /** The elements as trees, their attributes as text properties; depth is bounded by the reader. */
+    juce::ValueTree treeOf (const juce::XmlElement& element)
+    {
+        juce::ValueTree tree (element.getTagName());
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            tree.setProperty (element.getAttributeName (i), element.getAttributeValue (i), nullptr);
+        for (const auto* child : element.getChildIterator())
+            if (! child->isTextElement())
+                tree.appendChild (treeOf (*child), nullptr);
+        return tree;
+    }
+
+    juce::var finiteValueOr (const juce::var& value, float fallback)
+    {
+        return std::isfinite (static_cast<double> (value)) ? value : juce::var (static_cast<double> (fallback));
+    }
 }
 
 juce::MemoryBlock stateBlobFromTree (const juce::ValueTree& root)
@@ -39,41 +60,31 @@ juce::ValueTree treeFromStateBlob (const void* data, int sizeInBytes)
     if (storedLength <= 0)
         return {};
 
-    // A copy with zero bytes after it: JUCE's UTF-8 check decodes a multi-byte character cut at the
-    // end by reading on, and must find zeros there rather than whatever follows the blob.
-    const auto textBytes = static_cast<std::size_t> (std::min (storedLength, sizeInBytes - headerBytes));
-    juce::MemoryBlock text (textBytes + 4, true);
-    text.copyFrom (bytes + headerBytes, 0, textBytes);
-    const auto* textData = static_cast<const char*> (text.getData());
-
-    // The text ends at its first zero byte. JUCE's string and XML readers assume valid UTF-8 and read
-    // past the end of the text on some invalid sequences, so anything else is refused.
-    const auto textLength = static_cast<int> (std::find (textData, textData + textBytes, '\0') - textData);
-    if (! juce::CharPointer_UTF8::isValidString (textData, textLength)
-        || ! isReadableStateText (textData, static_cast<std::size_t> (textLength), maxNestingDepth))
-        return {};
-
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (textData, textLength));
-    if (xml == nullptr)
-        return {};
-    return juce::ValueTree::fromXml (*xml);
+    std::string_view text (bytes + headerBytes, static_cast<std::size_t> (std::min (storedLength, sizeInBytes - headerBytes)));
+    text = text.substr (0, text.find ('\0'));
+    const auto xml = readOutsideXml (text, stateTextLimits);
+    return xml != nullptr ? treeOf (*xml) : juce::ValueTree();
 }
 
-void resetNonFiniteParameterValues (juce::ValueTree& parameterTree)
+juce::ValueTree knownParameters (const juce::ValueTree& parameterTree)
 {
-    static const juce::Identifier paramType { "PARAM" };
     const auto& definitions = params::all();
-    for (auto child : parameterTree)
+    std::vector<bool> found (definitions.size(), false);
+    juce::ValueTree known (parameterTree.getType());
+    for (const auto& child : parameterTree)
     {
-        if (! child.hasType (paramType) || ! child.hasProperty ("value"))
+        const int index = child.hasType (paramType) ? params::indexOf (child[idName].toString().toStdString()) : -1;
+        if (index < 0 || found[static_cast<std::size_t> (index)])
             continue;
-        const auto value = static_cast<double> (child["value"]);
-        if (std::isfinite (value))
-            continue;
-        const int index = params::indexOf (child["id"].toString().toStdString());
-        if (index >= 0)
-            child.setProperty ("value", definitions[static_cast<std::size_t> (index)].defaultValue, nullptr);
+        found[static_cast<std::size_t> (index)] = true;
+
+        juce::ValueTree param (paramType);
+        param.setProperty (idName, child[idName], nullptr);
+        if (child.hasProperty (valueName))
+            param.setProperty (valueName, finiteValueOr (child[valueName], definitions[static_cast<std::size_t> (index)].defaultValue), nullptr);
+        known.appendChild (param, nullptr);
     }
+    return known;
 }
 
 } // namespace quorvane

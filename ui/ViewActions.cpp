@@ -13,8 +13,6 @@ namespace
 {
 
 constexpr double undoWindowMs = 5000.0;
-constexpr int previewNoteLowest = 24;
-constexpr int previewNoteHighest = 84;
 constexpr float previewLengthStepSeconds = 0.25f;
 constexpr float previewLengthShortestSeconds = 0.25f;
 constexpr float previewLengthLongestSeconds = 4.0f;
@@ -183,7 +181,9 @@ void QuorvaneView::stepBy (const juce::String& argument)
 
     if (id == "pv_note")
     {
-        preview.note = std::clamp (preview.note + k, previewNoteLowest, previewNoteHighest);
+        // In 64 bits: neither the note nor the step is trusted to leave room for the sum.
+        preview.note = static_cast<int> (std::clamp (juce::int64 { preview.note } + k, juce::int64 { PreviewPlayer::lowestNote },
+                                                     juce::int64 { PreviewPlayer::highestNote }));
     }
     else if (id == "pv_len")
     {
@@ -258,7 +258,7 @@ void QuorvaneView::newSearch()
     auto& engine = controller.engine;
     controller.undo = GuessController::SearchUndo { engine.snapshot(), controller.search, nowMs() + undoWindowMs };
     engine.newSearch (controller.currentParameters());
-    controller.search += 1;
+    controller.search = std::clamp (controller.search, 0, GuessController::highestSearchNumber - 1) + 1;
     controller.hint.reset();
     controller.hintApplied = false;
     controller.changedParams.clear();

@@ -4,7 +4,9 @@
 # and, closed again, saves the same search. Then the application starts from settings files whose
 # saved state is damaged in the ways a hostile or broken file can be, and must stay alive for 10 s
 # with finite output and quit cleanly; a crafted but sound state shows that crafted states are read.
-# Last, states that once crashed or froze the application at every start open, play and quit.
+# Then states that once crashed or froze the application at every start open, play and quit. Last,
+# damaged settings files (deep, overlong-spelt, a compressed bomb, truncated): each is renamed aside
+# whole, the application opens, quits cleanly, and its log names the file kept.
 #
 # Usage: state_survives.sh <path to the Quorvane executable> <folder for the output>
 set -euo pipefail
@@ -18,6 +20,7 @@ step "start a first run and save its state"
 start_display
 start_jack
 
+step "first run"
 fresh_home first
 start_app
 sleep 3
@@ -46,12 +49,17 @@ done
 grep -q 'search="7"' "$out/search-7.xml" || fail "a crafted saved state was not read back"
 
 # Saved states that once crashed the application at every start (entity expansion, nesting hidden
-# from the depth check) or froze it (thousands of interface settings, a huge list of shown
-# archetypes): each must let it open, play, quit cleanly and save a readable state.
+# from the depth check or spelt with overlong characters, a value decoded at the size it claims)
+# or froze it (thousands of interface settings, a huge list of shown archetypes, an instruction
+# behind overlong characters), or that were accepted but not readable again (surrogates, an old
+# format at the depth limit): each must let it open, play, quit cleanly and save a readable state.
 regressions="$here/../plugin/fuzz/regressions"
 for blob in entity-expands-itself entity-holds-deep-nesting comment-hides-closing-tags nested-71-deep \
-            unknown-entity-read-as-elements accepted-interface-20000-attributes \
-            accepted-interface-20000-children accepted-shown-200000-archetypes; do
+            unknown-entity-read-as-elements interface-20000-attributes interface-20000-children \
+            accepted-shown-200000-archetypes nesting-behind-overlong-lt-3-bytes \
+            instruction-behind-overlong-lt-and-question-2-bytes base64-behind-overlong-quotes-2-bytes \
+            surrogate-pair-as-two-encoded-halves accepted-old-format-at-the-depth-limit \
+            accepted-search-at-the-largest-int; do
     step "saved state from $blob"
     fresh_home "$blob"
     "$python" "$here/saved_state.py" embed "$work/saved.settings" "$regressions/$blob.state" "$HOME/.config/Quorvane.settings"
@@ -65,4 +73,21 @@ for blob in entity-expands-itself entity-holds-deep-nesting comment-hides-closin
     "$python" "$here/saved_state.py" interface-size "$out/$blob.xml" 6
 done
 
-echo "PASS: saved, restored, same search saved again; every damaged or hostile saved state started cleanly"
+# A settings file the application cannot read is renamed aside whole before anything reads it; the
+# application starts with fresh settings, quits cleanly, and saves them where the file was.
+for damage in deep overlong compressed-bomb truncated; do
+    step "settings file damaged: $damage"
+    fresh_home "settings-$damage"
+    settings="$HOME/.config/Quorvane.settings"
+    "$python" "$here/damaged_settings.py" make "$work/saved.settings" "$damage" "$settings"
+    cp "$settings" "$work/damaged.settings"
+    start_app
+    close_app "settings-$damage"
+    kept=("$settings".unreadable-*)
+    [[ ${#kept[@]} -eq 1 && -f "${kept[0]}" ]] || fail "$damage: no single file kept aside: ${kept[*]}"
+    cmp -s "${kept[0]}" "$work/damaged.settings" || fail "$damage: ${kept[0]} does not hold the original bytes"
+    grep -qF "kept as ${kept[0]}" "$app_log" || fail "$damage: the log does not name ${kept[0]}"
+    "$python" "$here/saved_state.py" check "$settings" "$out/settings-$damage.xml"
+done
+
+echo "PASS: saved, restored, same search saved again; every damaged or hostile saved state started cleanly; every damaged settings file was kept aside"

@@ -534,7 +534,8 @@ TEST (GuessEngineState, RestoreKeepsDamagedNumbersOutOfTheSearch)
     EXPECT_EQ (engine.successes, 1);
     EXPECT_EQ (engine.failures, 0);
 
-    // The next answers count on without overflowing, and a run of successes still grows the radius.
+    // The next answers count under the bound the count was read with, so that saving and restoring
+    // give the same count; and a run of successes still grows the radius.
     const int guesses = engine.guessesMade;
     const double radius = engine.radius;
     GuessEngine::Line line;
@@ -542,7 +543,10 @@ TEST (GuessEngineState, RestoreKeepsDamagedNumbersOutOfTheSearch)
     line.farEnd.patch = distinctPatch (7);
     engine.lastGuessFromModel = true;
     engine.commitLine (line, 1.0);
-    EXPECT_EQ (engine.guessesMade, guesses + 1);
+    EXPECT_EQ (engine.guessesMade, guesses);
+    GuessEngine restored;
+    restored.restore (engine.snapshot());
+    EXPECT_EQ (restored.guessesMade, engine.guessesMade);
     EXPECT_NEAR (engine.radius, radius * 1.3, 1e-12);
     engine.updateTrustRegion (Rating::Colder);
     engine.updateTrustRegion (Rating::Colder);

@@ -18,7 +18,7 @@ namespace
     using Snapshot = guess::GuessEngine::Snapshot;
 
     constexpr int parameterCount = 182;
-    const EngineTreeLimits limits { parameterCount, 256 };
+    const EngineTreeLimits limits { parameterCount, 256, 13, 19 };
 
     const Snapshot& searchedSnapshot()
     {
@@ -144,21 +144,27 @@ TEST (EngineTree, ReaderRulesForEachProperty)
           [] (const Snapshot& s) { EXPECT_EQ (s.hint, static_cast<guess::Archetype> (9)); } },
         { "locked: one bit per character, only 1 locks", [] (auto& e, auto&) { e.setProperty ("locked", "1x01", nullptr); },
           [] (const Snapshot& s) { EXPECT_EQ (s.locked, (std::vector<bool> { true, false, false, true })); } },
+        { "locked: thirteen characters read", [] (auto& e, auto&) { e.setProperty ("locked", "1000000000001", nullptr); },
+          [] (const Snapshot& s) { EXPECT_EQ (s.locked.size(), 13u); EXPECT_TRUE (s.locked.back()); } },
+        { "locked: more characters than lock groups read none", [] (auto& e, auto&) { e.setProperty ("locked", juce::String::repeatedString ("1", 100000), nullptr); },
+          [] (const Snapshot& s) { EXPECT_TRUE (s.locked.empty()); } },
         { "shown: empty pieces skipped, leading digits read", [] (auto& e, auto&) { e.setProperty ("shown", ",3,,2x,y,", nullptr); },
           [] (const Snapshot& s) {
               EXPECT_EQ (s.shownArchetypes, (std::vector<guess::Archetype> { guess::Archetype::Perc, guess::Archetype::Bass,
                                                                              guess::Archetype::Pad }));
           } },
-        { "shown: a long list keeps each archetype once", [] (auto& e, auto&) { e.setProperty ("shown", juce::String::repeatedString ("4,2,0,1,5,3,9,", 40000), nullptr); },
-          [] (const Snapshot& s) { EXPECT_EQ (s.shownArchetypes, archetypes ({ 4, 2, 0, 1, 5, 3 })); } },
-        { "shown: one archetype again and again keeps two items", [] (auto& e, auto&) { e.setProperty ("shown", "5,5,5,5,", nullptr); },
-          [] (const Snapshot& s) { EXPECT_EQ (s.shownArchetypes, archetypes ({ 5, 5 })); } },
-        { "shown: repeats dropped once two archetypes are named", [] (auto& e, auto&) { e.setProperty ("shown", "0,3,0,3,7,1,", nullptr); },
-          [] (const Snapshot& s) { EXPECT_EQ (s.shownArchetypes, archetypes ({ 0, 3, 1 })); } },
-        { "shown: numbers outside the six count only towards two items", [] (auto& e, auto&) { e.setProperty ("shown", "9,-1,8,", nullptr); },
-          [] (const Snapshot& s) { EXPECT_EQ (s.shownArchetypes, archetypes ({ 9, -1 })); } },
+        { "shown: a long list keeps its first seven as written", [] (auto& e, auto&) { e.setProperty ("shown", juce::String::repeatedString ("4,2,0,1,5,3,9,", 40000), nullptr); },
+          [] (const Snapshot& s) { EXPECT_EQ (s.shownArchetypes, archetypes ({ 4, 2, 0, 1, 5, 3, 9 })); } },
+        { "shown: one archetype again is read as written", [] (auto& e, auto&) { e.setProperty ("shown", "5,5,5,", nullptr); },
+          [] (const Snapshot& s) { EXPECT_EQ (s.shownArchetypes, archetypes ({ 5, 5, 5 })); } },
+        { "shown: repeats and numbers outside the six are read as written", [] (auto& e, auto&) { e.setProperty ("shown", "0,3,0,9,-1,1,", nullptr); },
+          [] (const Snapshot& s) { EXPECT_EQ (s.shownArchetypes, archetypes ({ 0, 3, 0, 9, -1, 1 })); } },
         { "lengthScales: each piece a number", [] (auto& e, auto&) { e.setProperty ("lengthScales", "0.5,,0.25,", nullptr); },
           [] (const Snapshot& s) { EXPECT_EQ (s.lengthScales, (std::vector<double> { 0.5, 0.25 })); } },
+        { "lengthScales: as many as the engine's are read", [] (auto& e, auto&) { e.setProperty ("lengthScales", juce::String::repeatedString ("0.5,", 19), nullptr); },
+          [] (const Snapshot& s) { EXPECT_EQ (s.lengthScales, std::vector<double> (19, 0.5)); } },
+        { "lengthScales: more than the engine's read as none", [] (auto& e, auto&) { e.setProperty ("lengthScales", juce::String::repeatedString ("0.5,", 200000), nullptr); },
+          [] (const Snapshot& s) { EXPECT_TRUE (s.lengthScales.empty()); } },
         { "non-finite lastConfidence reads 0", [] (auto& e, auto&) { e.setProperty ("lastConfidence", "nan", nullptr); },
           [] (const Snapshot& s) { EXPECT_EQ (s.lastConfidence, 0.0f); } },
         { "lastConfidence above 1 reads 1", [] (auto& e, auto&) { e.setProperty ("lastConfidence", 4.0, nullptr); },
@@ -178,15 +184,15 @@ TEST (EngineTree, ReaderRulesForEachProperty)
               w[0] = 0; w[1] = 2; w[2] = 1; w[3] = 5;
               e.setProperty ("events", block.toBase64Encoding(), nullptr); },
           [] (const Snapshot& s) { EXPECT_EQ (s.events, (std::vector<guess::GuessEngine::Event> { { 0, 2, 1, 5 } })); } },
-        { "events beyond 16384 are dropped, the first 16384 kept", [] (auto& e, auto&) {
+        { "events beyond 16384: the oldest are dropped, the newest 16384 kept", [] (auto& e, auto&) {
               std::vector<guess::GuessEngine::Event> many;
               for (int k = 0; k < 16384 + 40; ++k)
                   many.push_back ({ 0, k % 3, (k + 1) % 3, k });
               e.setProperty ("events", eventsBlockText (many), nullptr); },
           [] (const Snapshot& s) {
               ASSERT_EQ (s.events.size(), 16384u);
-              EXPECT_EQ (s.events.front(), (guess::GuessEngine::Event { 0, 0, 1, 0 }));
-              EXPECT_EQ (s.events.back(), (guess::GuessEngine::Event { 0, 16383 % 3, 16384 % 3, 16383 }));
+              EXPECT_EQ (s.events.front(), (guess::GuessEngine::Event { 0, 40 % 3, 41 % 3, 40 }));
+              EXPECT_EQ (s.events.back(), (guess::GuessEngine::Event { 0, 16423 % 3, 16424 % 3, 16423 }));
           } },
         { "malformed events are none", [] (auto& e, auto&) { e.setProperty ("events", "-1.A", nullptr); },
           [] (const Snapshot& s) { EXPECT_TRUE (s.events.empty()); } },
@@ -253,6 +259,23 @@ TEST (EngineTree, ReaderRulesForEachProperty)
         ASSERT_TRUE (read.has_value());
         c.check (*read);
     }
+}
+
+TEST (EngineTree, EventsBeyondTheBoundAreWrittenNewestFirstKept)
+{
+    auto s = searchedSnapshot();
+    const auto answered = s.events;
+    ASSERT_FALSE (answered.empty());
+    while (s.events.size() < mostSavedEvents + 100)
+        s.events.insert (s.events.begin(), answered.front());
+
+    const auto written = engineTreeFromSnapshot (s, parameterCount);
+    EXPECT_EQ (readMemoryBlockText (written["events"].toString(), 1u << 30).getSize(), mostSavedEvents * 16);
+    const auto read = snapshotFromEngineTree (throughXml (written), limits);
+    ASSERT_TRUE (read.has_value());
+    ASSERT_EQ (read->events.size(), mostSavedEvents);
+    EXPECT_TRUE (std::equal (answered.begin(), answered.end(), read->events.end() - static_cast<std::ptrdiff_t> (answered.size())))
+        << "the answers just given must survive";
 }
 
 TEST (EngineTree, UnusableSearchesReadAsNothing)

@@ -91,7 +91,10 @@ TEST_F (SessionTreeTest, SessionSettingsFollowTheReaderRules)
         { "previewMode", 5, [] (const auto& c) { EXPECT_EQ (c.previewSettings.mode, 2); } },
         { "previewMode", -1, [] (const auto& c) { EXPECT_EQ (c.previewSettings.mode, 0); } },
         { "previewChord", 9, [] (const auto& c) { EXPECT_EQ (c.previewSettings.chord, 4); } },
-        { "previewNote", 200, [] (const auto& c) { EXPECT_EQ (c.previewSettings.note, 200); } },
+        { "previewNote", 200, [] (const auto& c) { EXPECT_EQ (c.previewSettings.note, PreviewPlayer::highestNote); } },
+        { "previewNote", "2147483647", [] (const auto& c) { EXPECT_EQ (c.previewSettings.note, PreviewPlayer::highestNote); } },
+        { "previewNote", "-99999999999", [] (const auto& c) { EXPECT_EQ (c.previewSettings.note, PreviewPlayer::lowestNote); } },
+        { "previewNote", 60, [] (const auto& c) { EXPECT_EQ (c.previewSettings.note, 60); } },
         { "previewNoteLength", -1.0, [] (const auto& c) { EXPECT_EQ (c.previewSettings.noteLength, 0.05f); } },
         { "previewNoteLength", "nan", [] (const auto& c) { EXPECT_EQ (c.previewSettings.noteLength, 1.5f); } },
         { "previewNoteLength", 1.0e9, [] (const auto& c) { EXPECT_EQ (c.previewSettings.noteLength, 60.0f); } },
@@ -100,6 +103,10 @@ TEST_F (SessionTreeTest, SessionSettingsFollowTheReaderRules)
         { "hint", -4, [] (const auto& c) { EXPECT_FALSE (c.hint.has_value()); } },
         { "hint", 3, [] (const auto& c) { EXPECT_EQ (c.hint, guess::Archetype::Perc); } },
         { "search", "abc", [] (const auto& c) { EXPECT_EQ (c.search, 0); } },
+        { "search", "2147483647", [] (const auto& c) { EXPECT_EQ (c.search, GuessController::highestSearchNumber); } },
+        { "search", "4294967297", [] (const auto& c) { EXPECT_EQ (c.search, GuessController::highestSearchNumber); } },
+        { "search", -5, [] (const auto& c) { EXPECT_EQ (c.search, 0); } },
+        { "search", 99999, [] (const auto& c) { EXPECT_EQ (c.search, 99999); } },
         { "glide", false, [] (const auto& c) { EXPECT_FALSE (c.glide); } },
     };
     for (const auto& c : cases)

@@ -1,6 +1,7 @@
 #include "params/Catalogue.h"
 #include "plugin/QuorvaneProcessor.h"
 #include "plugin/StateBlob.h"
+#include "FullState.h"
 #include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quorvane
 {
@@ -59,6 +62,15 @@ namespace
     juce::String repeated (const char* piece, int times)
     {
         return juce::String::repeatedString (piece, times);
+    }
+
+    /** " a0=\"0\" a1=\"1\"" and so on: attributes the program does not know. */
+    std::string junkAttributes (int count)
+    {
+        std::string attributes; // a juce::String would copy itself at every append
+        for (int k = 0; k < count; ++k)
+            attributes += " a" + std::to_string (k) + "=\"" + std::to_string (k) + "\"";
+        return attributes;
     }
 
     /** 96 bytes that make JUCE's reader expand an entity into itself until the stack is gone. */
@@ -227,7 +239,7 @@ TEST_F (StateBlobTest, MalformedBlobsChangeNothing)
 
 TEST_F (StateBlobTest, NestingWithinTheLimitIsParsed)
 {
-    const auto depth = maxNestingDepth;
+    const auto depth = stateTextLimits.maxDepth;
     const auto text = juce::String::repeatedString ("<a x=\"/>\">", depth) + juce::String::repeatedString ("</a>", depth);
     const auto blob = blobWithText (text, text.getNumBytesAsUTF8());
     EXPECT_TRUE (treeFromStateBlob (blob.getData(), static_cast<int> (blob.getSize())).isValid());
@@ -237,50 +249,191 @@ TEST_F (StateBlobTest, NestingWithinTheLimitIsParsed)
     EXPECT_FALSE (treeFromStateBlob (refused.getData(), static_cast<int> (refused.getSize())).isValid());
 }
 
-TEST_F (StateBlobTest, TextIsCheckedAsTheReaderWillReadIt)
+TEST_F (StateBlobTest, HostileTextIsRefusedWholeOrReadWithinItsBounds)
 {
+    // Each family that got past an earlier reader: syntax spelt in overlong forms, which a check of
+    // the raw bytes and a decoding reader read differently; surrogates, which cannot be written back
+    // as UTF-8; declarations; values decoded at a size they claim; repeats; depth; size.
+    const auto nested = [] (int depth) { return repeated ("<a>", depth) + repeated ("</a>", depth); };
+    const auto overlong = [] (char c, int bytes) -> std::string {
+        const auto code = static_cast<unsigned char> (c);
+        const auto low = static_cast<char> (0x80 | (code & 0x3f));
+        const auto high = static_cast<char> (0x80 | (code >> 6));
+        if (bytes == 2)
+            return { static_cast<char> (0xc0 | (code >> 6)), low };
+        return bytes == 3 ? std::string { '\xe0', high, low } : std::string { '\xf0', '\x80', high, low };
+    };
+
+    struct Case
+    {
+        std::string why;
+        std::string text;
+        bool accepted;
+    };
+    std::vector<Case> cases = {
+        { "64 deep", nested (64).toStdString(), true },
+        { "65 deep", nested (65).toStdString(), false },
+        { "entity that expands itself", selfExpandingEntity().toStdString(), false },
+        { "entity holding deep nesting", ("<!DOCTYPE x [<!ENTITY e \"" + nested (30000) + "\">]><x>&e;</x>").toStdString(), false },
+        { "declaration without a reference to it", "<!DOCTYPE x [<!ENTITY e \"y\">]><x a=\"1\"/>", false },
+        { "unknown entity", "<r a=\"&e;\"/>", false },
+        { "comment hiding closing tags", commentHidingClosingTags (100).toStdString(), false },
+        { "attribute repeated in one tag", "<Quorvane><Interface scale=\"1.5\" keyboard=\"0\" scale=\"1\"/></Quorvane>", false },
+        { "macro name with an encoded surrogate", "<Quorvane><Interface macroName1=\"a\xed\xa0\x80\"/></Quorvane>", false },
+        { "macro name with a pair spelt as two encoded halves", "<Quorvane><Interface macroName1=\"\xed\xa0\xbd\xed\xb8\x80\"/></Quorvane>", false },
+        { "macro name with a pair spelt as two references", "<Quorvane><Interface macroName1=\"&#55357;&#56832;\"/></Quorvane>", false },
+        { "reference beyond Unicode", "<r a=\"&#x110000;\"/>", false },
+        { "references XML knows", "<r a=\"&amp;&lt;&#65;&#x1F600;&quot;\">&apos;text&gt;</r>", true },
+        { "names of a case XML does not know", "<r a=\"&LT;\"/>", false },
+        { "a closing tag naming another element", "<r><a></b></r>", false },
+        { "content after the root element", "<r/>" + repeated ("<a>", 100).toStdString(), false },
+        { "an instruction before text inside an element", "<r><?p x?>text</r>", true },
+        { "CDATA right after its opening, holding syntax",
+          "<Quorvane><![CDATA[</Quorvane><!DOCTYPE x><a b=\"&e;\">]]><Interface scale=\"1.5\"/></Quorvane>", true },
+        { "a value named base64:, kept as text", "<Quorvane><Interface base64:scale=\"2000000000.A\" base64:x=\"-1.A\"/></Quorvane>", true },
+        { "20,000 junk attributes", "<Quorvane><Interface" + junkAttributes (20000) + "/></Quorvane>", false },
+        { "20,000 junk children", "<Quorvane><Interface>" + repeated ("<c/>", 20000).toStdString() + "</Interface></Quorvane>", false },
+        { "elements beyond the bound", "<r>" + repeated ("<a/>", static_cast<int> (stateTextLimits.maxElements)).toStdString() + "</r>", false },
+        { "a value beyond the bound", "<r a=\"" + std::string (stateTextLimits.maxValueBytes + 1, 'x') + "\"/>", false },
+        { "text beyond the bound", "<r/>" + std::string (stateTextLimits.maxTextBytes - 3, ' '), false },
+    };
+    for (int bytes : { 2, 3, 4 })
+    {
+        const auto lt = overlong ('<', bytes);
+        const auto spelt = " in " + std::to_string (bytes) + " bytes";
+        cases.push_back ({ "nesting behind an overlong <" + spelt, "<r>" + repeated ((lt + "a>").c_str(), 100000).toStdString() + "</r>", false });
+        cases.push_back ({ "an instruction behind an overlong < and ?" + spelt, "<r>" + lt + overlong ('?', bytes) + "p x?>text</r>", false });
+        cases.push_back ({ "a base64: value behind overlong quotes" + spelt,
+                           "<Quorvane><Interface scale=" + overlong ('"', bytes) + "1" + overlong ('"', bytes) + " base64:a=\"-1.A\"/></Quorvane>", false });
+        cases.push_back ({ "a reference behind an overlong &" + spelt, "<r a=\"" + overlong ('&', bytes) + "#65;\"/>", false });
+    }
+
+    for (const auto& c : cases)
+    {
+        const auto blob = blobOfBytes (c.text);
+        EXPECT_EQ (treeFromStateBlob (blob.getData(), static_cast<int> (blob.getSize())).isValid(), c.accepted) << c.why;
+    }
+}
+
+TEST_F (StateBlobTest, AFullStateFitsEveryBoundTwice)
+{
+    QuorvaneProcessor processor;
+    fillToTheLimits (processor);
+    const auto blob = stateOf (processor);
+    ASSERT_TRUE (treeFromStateBlob (blob.getData(), static_cast<int> (blob.getSize())).isValid());
+
+    const std::string_view text (static_cast<const char*> (blob.getData()) + 8, storedLength (blob));
+    const auto xml = readOutsideXml (text, { 1u << 30, 64, 1u << 30, 1u << 30, 1u << 30 });
+    ASSERT_NE (xml, nullptr);
+    std::size_t elements = 0, attributes = 0, mostAttributes = 0, longestValue = 0;
+    const std::function<void (const juce::XmlElement&)> count = [&] (const juce::XmlElement& e) {
+        ++elements;
+        attributes += static_cast<std::size_t> (e.getNumAttributes());
+        mostAttributes = std::max (mostAttributes, static_cast<std::size_t> (e.getNumAttributes()));
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+            longestValue = std::max (longestValue, e.getAttributeValue (i).getNumBytesAsUTF8());
+        for (const auto* child : e.getChildIterator())
+            count (*child);
+    };
+    count (*xml);
+    std::cout << "a full state: " << text.size() << " bytes, " << elements << " elements, " << attributes
+              << " attributes, at most " << mostAttributes << " on one, the longest value " << longestValue << " bytes\n";
+
+    EXPECT_LE (2 * text.size(), stateTextLimits.maxTextBytes);
+    EXPECT_LE (2 * elements, stateTextLimits.maxElements);
+    EXPECT_LE (2 * attributes, stateTextLimits.maxAttributes);
+    EXPECT_LE (2 * mostAttributes, stateTextLimits.maxAttributesPerElement);
+    EXPECT_LE (2 * longestValue, stateTextLimits.maxValueBytes);
+}
+
+TEST_F (StateBlobTest, EveryAcceptedStateSavesTheSameBytesAgain)
+{
+    QuorvaneProcessor saved;
+    changeEverything (saved);
+    const auto real = xmlTextOf (stateOf (saved)).toStdString();
+    const auto with = [&real] (const std::string& from, const std::string& to) {
+        auto text = real;
+        const auto at = text.find (from);
+        return at == std::string::npos ? std::string() : text.replace (at, from.size(), to);
+    };
+    const auto parameterTree = real.substr (real.find ("<QuorvaneState"), real.find ("</QuorvaneState>") + 16 - real.find ("<QuorvaneState"));
+    const auto deepJunk = repeated ("<j>", 63).toStdString() + repeated ("</j>", 63).toStdString();
+
     struct Case
     {
         const char* why;
-        juce::String text;
-        bool accepted;
+        std::string text;
     };
-    const auto nested = [] (int depth) { return repeated ("<a>", depth) + repeated ("</a>", depth); };
     const Case cases[] = {
-        { "entity that expands itself", selfExpandingEntity(), false },
-        { "entity holding deep nesting", "<!DOCTYPE x [<!ENTITY e \"" + nested (30000) + "\">]><x>&e;</x>", false },
-        { "declaration without a reference to it", "<!DOCTYPE x [<!ENTITY e \"y\">]><x a=\"1\"/>", false },
-        { "declaration after a comment", "<!-- c --><!DOCTYPE x><x/>", false },
-        { "declaration inside an element", "<x><!ENTITY e \"y\"></x>", false },
-        { "comment hiding closing tags", commentHidingClosingTags (100), false },
-        { "CDATA hiding closing tags", "<r><![CDATA[x>" + repeated ("</a>", 100) + "]]>" + nested (100) + "</r>", false },
-        { "instruction hiding closing tags", "<r><?p x>" + repeated ("</a>", 100) + "?>" + nested (100) + "</r>", false },
-        { "quote inside a comment", "<r><!-- \" -->" + nested (100) + "</r>", false },
-        { "unknown entity read as elements", "<r>&<a></a>" + repeated ("</a>", 100) + ";" + nested (100) + "</r>", false },
-        { "unknown entity", "<r a=\"&e;\"/>", false },
-        { "71 deep", nested (71), false },
-        { "65 deep", nested (65), false },
-        { "unterminated comment", "<r><!-- </r>", false },
-        { "character reference beyond Unicode", "<r a=\"&#x110000;\"/>", false },
-        { "character reference to a surrogate", "<r a=\"&#55296;\"/>", false },
-        { "attribute decoded as bytes of a claimed size", "<Quorvane><Interface base64:scale=\"2000000000.A\"/></Quorvane>", false },
-        { "attribute repeated in one tag", "<Quorvane><Interface scale=\"1.5\" keyboard=\"0\" scale=\"1\"/></Quorvane>", false },
-        { "64 deep", nested (64), true },
-        { "instruction before text inside an element", "<r><?p x?>text</r>", false },
-        { "comments, CDATA and instructions skipped where the reader skips them",
-          "<?xml version=\"1.0\"?><!-- </r> --><?p </r>?><r <!-- </r> --> <?q </r>?> b=\"1\"><!-- </r> \" --><![CDATA[</r>]]>"
-              + nested (63) + "</r>",
-          true },
-        { "the same attribute in two tags", "<r a=\"1\"><s a=\"2\" b=\"3\"/></r>", true },
-        { "references the reader knows", "<r a=\"&amp;&LT;&#65;&#x42;&quot;\">&apos;text&gt;</r>", true },
-        { "a closing tag names nothing the reader checks", "<r><a></b></r>", true },
-        { "what follows the root element is not read", "<r/>" + repeated ("<a>", 100), true },
+        { "a real state", real },
+        { "a macro name of two-, three- and four-byte characters", with ("Grit", "Gr\xc3\xbc\xc3\x9f\xe2\x82\xac \xf0\x9f\x8e\xb9") },
+        { "a macro name of references", with ("Grit", "&#xFC;&#8364;&#x1F3B9;&#x10FFFF;&#127;&#128;") },
+        { "a macro name with white space", with ("Grit", "a\tb\nc&#9;d&#10;e&#13;") },
+        { "a macro name of 16 characters cut inside a pair's place", with ("Grit", "abcdefghijklmno\xf0\x9f\x8e\xb9z") },
+        { "old format: the parameter tree as root", parameterTree },
+        { "old format nested to the depth limit", parameterTree.substr (0, parameterTree.size() - 16) + deepJunk + "</QuorvaneState>" },
+        { "parameters with junk", with ("<PARAM id=\"flt1_cutoff\"", "<PARAM junk=\"1\" id=\"nope\"/><PARAM id=\"flt1_cutoff\" junk=\"2\"><j/></PARAM><PARAM id=\"flt1_cutoff\"") },
+        { "shown archetypes repeated", with ("shown=\"", "shown=\"5,5,5,") },
+        { "the search number at its end", with ("search=\"3\"", "search=\"2147483647\"") },
+        { "the preview note at its end", with ("previewNote=\"48\"", "previewNote=\"-2147483648\"") },
+        { "length scales too many", with ("lengthScales=\"", "lengthScales=\"" + repeated ("0.5,", 40).toStdString()) },
     };
     for (const auto& c : cases)
     {
-        const auto blob = textBlob (c.text);
-        EXPECT_EQ (treeFromStateBlob (blob.getData(), static_cast<int> (blob.getSize())).isValid(), c.accepted) << c.why;
+        ASSERT_FALSE (c.text.empty()) << c.why;
+        QuorvaneProcessor first;
+        const auto input = blobOfBytes (c.text);
+        ASSERT_TRUE (treeFromStateBlob (input.getData(), static_cast<int> (input.getSize())).isValid()) << c.why;
+        restore (first, input);
+        const auto once = stateOf (first);
+
+        QuorvaneProcessor second;
+        ASSERT_TRUE (treeFromStateBlob (once.getData(), static_cast<int> (once.getSize())).isValid()) << c.why;
+        restore (second, once);
+        EXPECT_EQ (stateOf (second), once) << c.why;
     }
+}
+
+TEST_F (StateBlobTest, RestoredParametersKeepOnlyTheIdAndValueOfKnownOnes)
+{
+    QuorvaneProcessor source;
+    setPlainValue (source, "flt1_cutoff", 900.0f);
+    auto parameterTree = source.parameters.copyState();
+    parameterTree.setProperty ("junk", "x", nullptr);
+    auto cutoff = parameterTree.getChildWithProperty ("id", "flt1_cutoff");
+    cutoff.setProperty ("junk", "y", nullptr);
+    cutoff.appendChild (juce::ValueTree ("Junk"), nullptr);
+    juce::ValueTree later ("PARAM");
+    later.setProperty ("id", "flt1_cutoff", nullptr);
+    later.setProperty ("value", 5000.0, nullptr);
+    parameterTree.appendChild (later, nullptr);
+    juce::ValueTree unknown ("PARAM");
+    unknown.setProperty ("id", "no_such_parameter", nullptr);
+    unknown.setProperty ("value", 1.0, nullptr);
+    parameterTree.appendChild (unknown, nullptr);
+    parameterTree.appendChild (juce::ValueTree ("Junk"), nullptr);
+
+    QuorvaneProcessor processor;
+    restore (processor, stateBlobFromTree (parameterTree));
+    EXPECT_NEAR (plainValue (processor, "flt1_cutoff"), 900.0f, 0.5f) << "the first of an id counts";
+
+    const auto saved = juce::ValueTree::fromXml (xmlTextOf (stateOf (processor))).getChildWithName ("QuorvaneState");
+    EXPECT_EQ (propertyNames (saved), juce::StringArray ({ "stateVersion" }));
+    EXPECT_EQ (saved.getNumChildren(), static_cast<int> (params::all().size()));
+    for (const auto& param : saved)
+    {
+        EXPECT_EQ (param.getType().toString(), "PARAM");
+        EXPECT_EQ (propertyNames (param), juce::StringArray ({ "id", "value" }));
+        EXPECT_EQ (param.getNumChildren(), 0);
+    }
+}
+
+TEST_F (StateBlobTest, AttributesAreTextWhateverTheirNames)
+{
+    const auto blob = textBlob ("<Quorvane><Interface base64:scale=\"2000000000.A\" scale=\"1.5\"/></Quorvane>");
+    const auto interface = treeFromStateBlob (blob.getData(), static_cast<int> (blob.getSize())).getChildWithName ("Interface");
+    EXPECT_EQ (interface["base64:scale"].toString(), "2000000000.A");
+    EXPECT_EQ (interface["scale"].toString(), "1.5");
 }
 
 TEST_F (StateBlobTest, RestoredInterfaceKeepsOnlyWhatTheViewReads)
@@ -293,11 +446,10 @@ TEST_F (StateBlobTest, RestoredInterfaceKeepsOnlyWhatTheViewReads)
         int changes = 0;
     };
 
-    std::string attributes; // a juce::String would copy itself at every append
-    for (int k = 0; k < 20000; ++k)
-        attributes += " a" + std::to_string (k) + "=\"" + std::to_string (k) + "\"";
+    // As much junk as the reader lets through.
+    const auto attributes = junkAttributes (static_cast<int> (stateTextLimits.maxAttributesPerElement) - 3);
     const auto text = "<Quorvane><Interface" + juce::String (attributes) + " scale=\"1.5\" keyboard=\"0\" macroName3=\"A name far too long for a knob\">"
-                    + repeated ("<c/>", 20000) + "</Interface></Quorvane>";
+                    + repeated ("<c/>", static_cast<int> (stateTextLimits.maxElements) - 2) + "</Interface></Quorvane>";
 
     QuorvaneProcessor processor;
     processor.interfaceState.setProperty ("macroName1", "Old", nullptr);

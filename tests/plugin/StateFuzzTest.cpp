@@ -134,6 +134,21 @@ TEST_F (StateFuzzTest, InputsThatOnceFoundFaultsAreHandled)
         { "accepted-events-beyond-16384.state", [] (const QuorvaneProcessor& p) {
               EXPECT_GE (p.controller->engine.events.size(), 16384u);
           } },
+        { "accepted-shown-repeated-as-written.state", [] (const QuorvaneProcessor& p) {
+              EXPECT_EQ (p.controller->engine.shownArchetypes, std::vector<guess::Archetype> (3, guess::Archetype::Fx));
+          } },
+        { "accepted-search-at-the-largest-int.state", [] (const QuorvaneProcessor& p) {
+              EXPECT_EQ (p.controller->search, GuessController::highestSearchNumber);
+              EXPECT_EQ (p.controller->previewSettings.note, PreviewPlayer::highestNote);
+          } },
+        { "accepted-macro-names-beyond-ascii.state", [] (const QuorvaneProcessor& p) {
+              EXPECT_EQ (p.interfaceState["macroName1"].toString(), juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f\x65 \xe2\x82\xac\xf0\x9f\x8e\xb9"));
+          } },
+        { "accepted-old-format-at-the-depth-limit.state", [] (const QuorvaneProcessor& p) {
+              EXPECT_EQ (p.parameters.state.getNumChildren(), static_cast<int> (params::all().size()));
+              for (const auto& param : p.parameters.state)
+                  EXPECT_EQ (param.getNumChildren(), 0) << "the junk nested in the parameters is kept";
+          } },
     };
 
     const juce::File folder (QUORVANE_STATE_REGRESSIONS);

@@ -4,6 +4,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <string_view>
+
 namespace quorvane::testing
 {
 
@@ -26,6 +28,19 @@ inline juce::StringArray propertyNames (const juce::ValueTree& tree)
     for (int i = 0; i < tree.getNumProperties(); ++i)
         names.add (tree.getPropertyName (i).toString());
     return names;
+}
+
+/** A state blob holding these bytes as its text, as they stand: a juce::String would decode and
+    re-encode them. */
+inline juce::MemoryBlock blobOfBytes (std::string_view text)
+{
+    juce::MemoryBlock blob;
+    blob.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (text.size()));
+    blob.append (&length, 4);
+    blob.append (text.data(), text.size());
+    blob.append ("", 1);
+    return blob;
 }
 
 /** The tree as a saved state brings it back: every value a string. */

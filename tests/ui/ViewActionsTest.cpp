@@ -1,6 +1,7 @@
 #include "InteractionFixture.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace quorvane::testing
@@ -73,6 +74,8 @@ TEST_F (ViewActions, PreviewSteppersStopAtTheirEnds)
         { 0, 84, 1.5f, 3.0f, "step:pv_note:1", 84, 1.5f, 3.0f },
         { 0, 24, 1.5f, 3.0f, "step:pv_note:-1", 24, 1.5f, 3.0f },
         { 0, 60, 1.5f, 3.0f, "step:pv_note:1", 61, 1.5f, 3.0f },
+        { 0, std::numeric_limits<int>::max(), 1.5f, 3.0f, "step:pv_note:1", 84, 1.5f, 3.0f },
+        { 0, std::numeric_limits<int>::min(), 1.5f, 3.0f, "step:pv_note:-1", 24, 1.5f, 3.0f },
         { 0, 48, 0.25f, 3.0f, "step:pv_len:-1", 48, 0.25f, 3.0f },
         { 0, 48, 4.0f, 3.0f, "step:pv_len:1", 48, 4.0f, 3.0f },
         { 2, 48, 1.5f, 3.0f, "step:pv_len:1", 48, 1.75f, 3.0f },
@@ -284,6 +287,18 @@ TEST_F (ViewActions, UndoDismissesWhatTheNewSearchShowed)
     EXPECT_FALSE (c.line.has_value());
     EXPECT_FALSE (c.comparing);
     EXPECT_TRUE (c.changedParams.empty());
+}
+
+TEST_F (ViewActions, NewSearchStopsCountingAtTheHighestNumber)
+{
+    auto& c = controller();
+    for (const int from : { GuessController::highestSearchNumber - 1, GuessController::highestSearchNumber, std::numeric_limits<int>::max() })
+    {
+        c.search = from;
+        c.undo.reset();
+        view->click ("new");
+        EXPECT_EQ (c.search, GuessController::highestSearchNumber) << "from " << from;
+    }
 }
 
 TEST_F (ViewActions, NewSearchAndUndoWaitWhileBusy)

@@ -2,6 +2,7 @@
 
 #include "../../guess/SearchSpaceFixture.h"
 #include "../../guess/SyntheticDescriber.h"
+#include "../StateTestSupport.h"
 
 #include "plugin/StateBlob.h"
 
@@ -65,13 +66,7 @@ namespace
 
     juce::MemoryBlock blobOf (const juce::String& xmlText)
     {
-        juce::MemoryBlock blob;
-        blob.append ("VC2!", 4);
-        const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (xmlText.getNumBytesAsUTF8()));
-        blob.append (&length, 4);
-        blob.append (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
-        blob.append ("", 1);
-        return blob;
+        return blobOfBytes ({ xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8() });
     }
 
     /** Answers of every kind, as the controller hands them to the engine. */
@@ -216,8 +211,9 @@ std::string StateFuzzHarness::checkWork (std::size_t inputBytes) const
     if (inputBytes < boundedInputBytes && interfaceChanges > mostInterfaceChanges)
         return "restoring the interface settings made " + std::to_string (interfaceChanges) + " changes";
 
+    // The engine lists each of the six kinds once, and one twice only to make up two.
     const auto& engine = processor.controller->engine;
-    if (engine.shownArchetypes.size() > guess::SearchSpace::openingOrder().size())
+    if (engine.shownArchetypes.size() > guess::SearchSpace::openingOrder().size() + 1)
         return "the restored search keeps " + std::to_string (engine.shownArchetypes.size()) + " shown archetypes";
     if (engine.pendingTweak && ! isPlayable (*engine.pendingTweak))
         return "the restored pending edit is not a playable patch";
@@ -257,6 +253,8 @@ std::string StateFuzzHarness::checkUntouchedParts (const juce::ValueTree& root) 
 std::string StateFuzzHarness::checkSaveLoadSave()
 {
     const auto first = stateOf (processor);
+    if (! treeFromStateBlob (first.getData(), static_cast<int> (first.getSize())).isValid())
+        return "what an accepted blob saved is refused at the next load";
     processor.setStateInformation (first.getData(), static_cast<int> (first.getSize()));
     if (stateOf (processor) != first)
         return "saving, restoring and saving again gave other bytes";

@@ -27,7 +27,8 @@ struct StateFuzzOutcome
       hold (parameters, search, interface settings) as it was, running glides included;
     - that the restore did a bounded amount of work: a few changes of the interface tree, a few
       shown archetypes, whatever the blob holds;
-    - that saving, restoring that and saving again gives the same bytes;
+    - that what an accepted blob saves is accepted at the next load, and that restoring it and
+      saving again gives the same bytes;
     - that no parameter and no sample is NaN or infinite, and that proposals come back finite, with
       whole numbers for every choice and stepped parameter. Now and then the proposal goes through
       the controller's own pipeline (its proposal thread, a line or a gallery, and the answer to it)

@@ -1,0 +1,94 @@
+// Opening the settings file as the application does at start, for files the size of the largest
+// the program accepts and for damaged ones at their worst: a shell's file whose saved state is near
+// the state reader's bound, one whose other settings are at their bound and made of character
+// references (JUCE's reader copies a whole value for each), a well-formed file padded to the size
+// bound, and refused ones (180,000-deep nesting, a compressed bomb of 4 GB). Each open should take
+// far under a second.
+
+#include "plugin/SettingsDocument.h"
+#include "plugin/SettingsFile.h"
+#include "tests/plugin/SettingsTestFiles.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <string>
+
+namespace
+{
+
+using quorvane::testing::repeated;
+using quorvane::testing::settingsText;
+
+/** A state blob of two attributes of almost 1 MB each: near the state reader's bounds on a value
+    and on the whole text. */
+juce::String largeSavedState()
+{
+    const std::string value ((std::size_t { 1 } << 20) - 64, 'a');
+    const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane a=\"" + value + "\" b=\"" + value + "\"/>";
+    juce::MemoryBlock blob;
+    blob.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (text.size()));
+    blob.append (&length, 4);
+    blob.append (text.data(), text.size() + 1);
+    return blob.toBase64Encoding();
+}
+
+std::string referencesAtTheirBound()
+{
+    std::string values;
+    for (int i = 0; i < 6; ++i)
+        values += "<VALUE name=\"v" + std::to_string (i) + "\" val=\"" + repeated ("&amp;", 1000) + "\"/>\n";
+    return settingsText ("-1.A", values);
+}
+
+std::string paddedToTheSizeBound()
+{
+    const auto text = settingsText ("-1.A");
+    return text + std::string (quorvane::largestSettingsFileBytes - text.size(), ' ');
+}
+
+void openSettings (benchmark::State& state, const std::function<std::string()>& make)
+{
+    const auto bytes = make();
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("quorvane-settings-bench", "", false);
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("Quorvane.settings");
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Quorvane";
+
+    bool keptSavedState = false;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (const auto& child : folder.findChildFiles (juce::File::findFiles, false))
+            child.deleteFile();
+        file.replaceWithData (bytes.data(), bytes.size());
+        state.ResumeTiming();
+
+        auto opened = quorvane::openSettingsFile (file, options);
+        keptSavedState = opened.settings->containsKey (quorvane::savedStateKey);
+    }
+    state.counters["fileMB"] = static_cast<double> (bytes.size()) / (1 << 20);
+    state.counters["savedStateKept"] = keptSavedState ? 1 : 0;
+    folder.deleteRecursively();
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto unit = benchmark::kMillisecond;
+    benchmark::RegisterBenchmark ("shellFileWithSavedStateNearItsBound", openSettings, [] { return settingsText (largeSavedState()); })->Unit (unit);
+    benchmark::RegisterBenchmark ("referencesAtTheBoundBesideTheState", openSettings, referencesAtTheirBound)->Unit (unit);
+    benchmark::RegisterBenchmark ("wellFormedPaddedToTheSizeBound", openSettings, paddedToTheSizeBound)->Unit (unit);
+    benchmark::RegisterBenchmark ("refused180000Deep", openSettings, [] { return settingsText ("-1.A", quorvane::testing::deepValue (180000)); })->Unit (unit);
+    benchmark::RegisterBenchmark ("refusedCompressedBomb4GB", openSettings, [] { return quorvane::testing::compressedBomb (4); })->Unit (unit);
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
