@@ -80,7 +80,7 @@ namespace
                 refuse();
         }
 
-        void refuse()
+        void refuse() noexcept
         {
             refused = true;
             XML_StopParser (parser, XML_FALSE);
@@ -121,22 +121,42 @@ namespace
         bool refused = false;
     };
 
-    TreeBuilder& builderOf (void* userData) { return *static_cast<TreeBuilder*> (userData); }
+    /** Runs one step of the builder from a handler: nothing may be thrown through expat's C frames,
+        so a failed allocation refuses the text. */
+    template <typename Step>
+    void build (void* userData, Step&& step) noexcept
+    {
+        auto& builder = *static_cast<TreeBuilder*> (userData);
+        try
+        {
+            step (builder);
+        }
+        catch (...)
+        {
+            builder.refuse();
+        }
+    }
 
     void onStartElement (void* userData, const XML_Char* name, const XML_Char** attributes)
     {
-        builderOf (userData).startElement (name, attributes);
+        build (userData, [&] (TreeBuilder& b) { b.startElement (name, attributes); });
     }
 
-    void onEndElement (void* userData, const XML_Char*) { builderOf (userData).endElement(); }
+    void onEndElement (void* userData, const XML_Char*)
+    {
+        build (userData, [] (TreeBuilder& b) { b.endElement(); });
+    }
 
-    void onCharacters (void* userData, const XML_Char* text, int length) { builderOf (userData).characters (text, length); }
+    void onCharacters (void* userData, const XML_Char* text, int length)
+    {
+        build (userData, [&] (TreeBuilder& b) { b.characters (text, length); });
+    }
 
     // A document type declaration is the only place where entities are declared: refusing it
     // leaves XML's five named references and character references as the only ones.
     void onStartDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
     {
-        builderOf (userData).refuse();
+        static_cast<TreeBuilder*> (userData)->refuse();
     }
 
     struct ParserDeleter
