@@ -199,20 +199,24 @@ namespace
         for (int j = low; j <= high; ++j)
             std::fill (u.rowData (j) + j + 1, u.rowData (j) + n, 0.0);
 
-        // Columns c0 ... c0 + 7 take the rows k <= c0 as whole tiles; the triangle of rows inside
-        // the columns afterwards, one entry at a time in the same order of k.
-        auto addTriangle = [&] (int c0, int width)
+        // U[j][c] += L[k][j] U[k][c] for every row j of the group, k in [kFrom, kTo) and c in
+        // [max(k, cFrom), cTo), one k after the other.
+        auto addProducts = [&] (int kFrom, int kTo, int cFrom, int cTo)
         {
-            for (int k = std::max (c0, high + 1); k < c0 + width; ++k)
+            for (int k = kFrom; k < kTo; ++k)
                 for (int j = low; j <= high; ++j)
                 {
                     const double a = l.at (k, j);
                     double* rowJ = u.rowData (j);
                     const double* rowK = u.rowData (k);
-                    for (int c = k; c < c0 + width; ++c)
+                    for (int c = std::max (k, cFrom); c < cTo; ++c)
                         rowJ[c] += a * rowK[c];
                 }
         };
+
+        // Columns c0 ... c0 + 7 take the rows k < c0 as whole tiles; the triangle of rows inside
+        // the columns afterwards, one entry at a time in the same order of k.
+        auto addTriangle = [&] (int c0, int width) { addProducts (std::max (c0, high + 1), c0 + width, c0, c0 + width); };
 
         int c0 = high + 1;
         for (; c0 + 8 <= n; c0 += 8)
@@ -244,29 +248,13 @@ namespace
             }
             else
             {
-                for (int k = high + 1; k < c0; ++k)
-                    for (int j = low; j <= high; ++j)
-                    {
-                        const double a = l.at (k, j);
-                        double* rowJ = u.rowData (j);
-                        const double* rowK = u.rowData (k);
-                        for (int c = c0; c < c0 + 8; ++c)
-                            rowJ[c] += a * rowK[c];
-                    }
+                addProducts (high + 1, c0, c0, c0 + 8);
             }
             addTriangle (c0, 8);
         }
         if (c0 < n)
         {
-            for (int k = high + 1; k < c0; ++k)
-                for (int j = low; j <= high; ++j)
-                {
-                    const double a = l.at (k, j);
-                    double* rowJ = u.rowData (j);
-                    const double* rowK = u.rowData (k);
-                    for (int c = c0; c < n; ++c)
-                        rowJ[c] += a * rowK[c];
-                }
+            addProducts (high + 1, c0, c0, n);
             addTriangle (c0, n - c0);
         }
 

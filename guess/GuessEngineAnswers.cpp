@@ -274,8 +274,8 @@ void GuessEngine::updateModel() const
     // Every refit starts the latent values from zero rather than from the previous fit, so that the
     // fit depends on the search alone: a restored snapshot then proposes exactly what the engine it
     // was taken from would have proposed.
-    model.setData (PairDistances (model.dimensions), {});
     model.setData (pairDistances, std::move (answers));
+    model.resetLatentValues();
     model.setLengthScales (lengthScales);
     model.fitLengthScales (active, settings.baseLengthScale, settings.lengthScalePriorSd, lengthScaleBudget (n));
     lengthScales = model.lengthScales;

@@ -57,8 +57,9 @@ public:
         of points shrank, when they restart from zeros. Not fitted afterwards. */
     void setData (PairDistances pairDistances, std::vector<Observation> answers);
 
-    /** The same from a full table of n points: index (i n + j) dims + c, symmetric, zero diagonal. */
-    void setData (int n, const std::vector<double>& pairDistances, std::vector<Observation> answers);
+    /** Sets every latent value to 0, so that the next fit starts from the prior mean instead of
+        from where the last one ended. */
+    void resetLatentValues();
 
     /** Copies the length scales, padded with 0.3 or truncated to the channel count; an entry that is
         not a positive finite number becomes 0.3. Not fitted. */
@@ -71,9 +72,11 @@ public:
     /** Kernel value for one block of `dims` squared channel distances. */
     double kernel (const double* channelDistances) const noexcept;
 
-    /** Sum of the observations' log-likelihoods at latent values f; adds each one's gradient
-        dl/df into *gradient and its curvature -d2l/df2 (never negative) into *curvature when given. */
-    double accumulate (const std::vector<double>& f, std::vector<double>* gradient, Matrix* curvature) const;
+    /** Sum of the observations' log-likelihoods l at latent values f (one per data point). When
+        given, adds each observation's gradient dl/df into *gradient, and sets (*curvatures)[k] to
+        the curvature h = max(-d2l/dd2, 0) of observation k in its difference d; an observation
+        that names no point of the data adds nothing and has h = 0. */
+    double logLikelihood (const std::vector<double>& f, std::vector<double>* gradient, std::vector<double>* curvatures) const;
 
     /** Laplace fit with the current length scales. True when it succeeded. */
     bool fit();
@@ -114,7 +117,7 @@ private:
         Matrix kernelInverse; // K^-1, needed as a matrix to form K^-1 + W
         Matrix scratch;       // K, then each K^-1 + W, lower triangles (what the factorisation reads)
         std::vector<double> gradient;
-        std::vector<double> curvatures; // h of each observation at the point of the last accumulate
+        std::vector<double> curvatures; // h of each observation at the point of the last Newton step
 
         // The best fit of a length-scale search so far, kept instead of fitted again at the end.
         Cholesky bestKernelFactor, bestSystemFactor;
@@ -132,7 +135,8 @@ private:
     void refreshInverseSquaredScales();
     void buildKernel();
     void buildSystem();
-    double accumulateTerms (const std::vector<double>& f, std::vector<double>* gradient, std::vector<double>* curvatures) const;
+    template <typename Visit>
+    void forEachUsableObservation (Visit&& visit) const;
     void keepAsBest();
     void takeBest();
     bool dataIsConsistent() const noexcept;
