@@ -353,6 +353,37 @@ TEST (PreferenceModel, LengthScaleSearchImprovesTheObjectiveWithinBounds)
     }
 }
 
+TEST (PreferenceModel, LengthScaleSearchLeavesTheFitAtTheScalesItKept)
+{
+    // After the search the model must be the fit at the length scales it settled on, not the one
+    // its last (rejected) trial left behind: a fit afterwards at the same scales, starting from the
+    // kept mode, finds the same mode, evidence and predictions.
+    for (std::uint64_t seed : { 3u, 4u, 5u })
+    {
+        auto model = randomProblem (20, 30, seed);
+        model.fitLengthScales ({ 0, 2 }, 0.3, 0.7, 60);
+        ASSERT_TRUE (model.fitted);
+
+        auto refitted = model;
+        ASSERT_TRUE (refitted.fit());
+        EXPECT_NEAR (model.logEvidence, refitted.logEvidence, 1e-9) << "seed " << seed;
+        for (std::size_t i = 0; i < model.latent.size(); ++i)
+        {
+            EXPECT_NEAR (model.latent[i], refitted.latent[i], 1e-6) << "seed " << seed << ", point " << i;
+            EXPECT_NEAR (model.weights[i], refitted.weights[i], 1e-6) << "seed " << seed << ", point " << i;
+        }
+
+        // A query at the place of point 0.
+        std::vector<double> query (static_cast<std::size_t> (model.count * model.dimensions), 0.0);
+        for (int i = 1; i < model.count; ++i)
+            std::copy_n (model.distances.pair (0, i), model.dimensions, query.begin() + i * model.dimensions);
+        const auto kept = model.predict (query.data());
+        const auto fresh = refitted.predict (query.data());
+        EXPECT_NEAR (kept.mean, fresh.mean, 1e-6) << "seed " << seed;
+        EXPECT_NEAR (kept.variance, fresh.variance, 1e-6) << "seed " << seed;
+    }
+}
+
 TEST (PreferenceModel, ScaleAtTheTopIsOnlyTriedSmaller)
 {
     // At 3 the prior pulls hard towards 0.3, so the step down improves the objective. With a budget
