@@ -368,10 +368,10 @@ bool Cholesky::factor (const Matrix& a, double jitterToAdd)
     const int n = a.rows;
     jitter = jitterToAdd;
 
-    // The buffer is reused while the size stays: only the lower triangle is ever written, so the
-    // zeros above the diagonal from its allocation stay.
+    // The buffer is reused, also across sizes: only the lower triangle is ever written, so the
+    // zeros above the diagonal from its reshape stay.
     if (lower.rows != n || lower.cols != n)
-        lower = Matrix (n, n, 0.0);
+        lower.reshape (n, n);
     if (n >= 1 && a.cols != n)
         return false;
 
@@ -435,7 +435,7 @@ void Cholesky::inverseInto (Matrix& result) const
     // so the result is exactly symmetric.
     const int n = lower.rows;
     if (result.rows != n || result.cols != n)
-        result = Matrix (n, n, 0.0);
+        result.reshape (n, n);
 
     constexpr int group = 4;
     for (int high = n - 1; high >= 0; high -= group)

@@ -206,37 +206,31 @@ bool PreferenceModel::dataIsConsistent() const noexcept
 
 void PreferenceModel::buildKernel()
 {
-    // Only the lower triangle: the factorisation reads no more. Four pairs at a time, so that the
-    // four sums over the channels run side by side instead of each waiting on its own additions;
+    // Only the lower triangle: the factorisation reads no more. Eight pairs at a time, so that the
+    // eight sums over the channels run side by side instead of each waiting on its own additions;
     // every sum keeps the channel order of kernel().
     const int n = count;
     auto& k = work.scratch;
     if (k.rows != n || k.cols != n)
-        k = Matrix (n, n, 0.0);
+        k.reshape (n, n);
     const double* scales = inverseSquaredScales.data();
+    constexpr int pairsAtOnce = 8;
 
     for (int i = 0; i < n; ++i)
     {
         double* row = k.rowData (i);
         int j = 0;
-        for (; j + 4 <= i; j += 4)
+        for (; j + pairsAtOnce <= i; j += pairsAtOnce)
         {
-            const double* d0 = distances.pair (i, j);
-            const double* d1 = distances.pair (i, j + 1);
-            const double* d2 = distances.pair (i, j + 2);
-            const double* d3 = distances.pair (i, j + 3);
-            double r0 = 0.0, r1 = 0.0, r2 = 0.0, r3 = 0.0;
+            const double* d[pairsAtOnce];
+            double r2[pairsAtOnce] = {};
+            for (int p = 0; p < pairsAtOnce; ++p)
+                d[p] = distances.pair (i, j + p);
             for (int c = 0; c < dimensions; ++c)
-            {
-                r0 += d0[c] * scales[c];
-                r1 += d1[c] * scales[c];
-                r2 += d2[c] * scales[c];
-                r3 += d3[c] * scales[c];
-            }
-            row[j] = maternFromSquaredRadius (r0);
-            row[j + 1] = maternFromSquaredRadius (r1);
-            row[j + 2] = maternFromSquaredRadius (r2);
-            row[j + 3] = maternFromSquaredRadius (r3);
+                for (int p = 0; p < pairsAtOnce; ++p)
+                    r2[p] += d[p][c] * scales[c];
+            for (int p = 0; p < pairsAtOnce; ++p)
+                row[j + p] = maternFromSquaredRadius (r2[p]);
         }
         for (; j < i; ++j)
             row[j] = kernel (distances.pair (i, j));
@@ -319,11 +313,14 @@ bool PreferenceModel::fit()
         return rhs;
     };
 
+    // psi at f: computed once, then carried over from the line search that accepted f.
+    double psiOld = 0.0;
     for (int iteration = 0; iteration < maxNewtonIterations; ++iteration)
     {
         if (! factorSystemAt (f))
             return false;
-        const double psiOld = logPosterior (f, likelihoodAtPoint);
+        if (iteration == 0)
+            psiOld = logPosterior (f, likelihoodAtPoint);
 
         // Newton target: (K^-1 + W) f_new = W f + g.
         const auto target = systemFactor.solve (newtonRightHandSide (f));
@@ -336,7 +333,10 @@ bool PreferenceModel::fit()
                 trial[i] = f[i] + t * (target[i] - f[i]);
             const double psi = logPosterior (trial, logLikelihood (trial, nullptr, nullptr));
             if (psi >= psiOld - 1e-10 || t < 0.001)
+            {
+                psiOld = psi;
                 break;
+            }
         }
 
         const double change = maxAbsoluteDifference (trial, f);
