@@ -102,6 +102,41 @@ PreferenceModel::PreferenceModel (int dimensionCount)
     refreshInverseSquaredScales();
 }
 
+std::unique_ptr<PreferenceModel::Workspace> PreferenceModel::WorkspacePool::take()
+{
+    {
+        const std::scoped_lock guard (lock);
+        if (! idle.empty())
+        {
+            auto workspace = std::move (idle.back());
+            idle.pop_back();
+            return workspace;
+        }
+    }
+    return std::make_unique<Workspace>();
+}
+
+void PreferenceModel::WorkspacePool::giveBack (std::unique_ptr<Workspace> workspace)
+{
+    const std::scoped_lock guard (lock);
+    idle.push_back (std::move (workspace));
+}
+
+PreferenceModel::WorkspaceLease::WorkspaceLease (PreferenceModel& modelToServe) : model (modelToServe)
+{
+    if (model.held.workspace == nullptr)
+    {
+        model.held.workspace = model.pool->take();
+        taken = true;
+    }
+}
+
+PreferenceModel::WorkspaceLease::~WorkspaceLease()
+{
+    if (taken)
+        model.pool->giveBack (std::move (model.held.workspace));
+}
+
 void PreferenceModel::refreshInverseSquaredScales()
 {
     inverseSquaredScales.resize (lengthScales.size());
@@ -210,7 +245,7 @@ void PreferenceModel::buildKernel()
     // eight sums over the channels run side by side instead of each waiting on its own additions;
     // every sum keeps the channel order of kernel().
     const int n = count;
-    auto& k = work.scratch;
+    auto& k = work().scratch;
     if (k.rows != n || k.cols != n)
         k.reshape (n, n);
     const double* scales = inverseSquaredScales.data();
@@ -243,15 +278,15 @@ void PreferenceModel::buildSystem()
     // B = K^-1 + W, lower triangle. W is zero but where the observations put their curvature h:
     // +h at (a, a) and (b, b), -h at (a, b), added in the order of the observations.
     const int n = count;
-    auto& system = work.scratch;
-    const auto& kernelInverse = work.kernelInverse;
+    auto& system = work().scratch;
+    const auto& kernelInverse = work().kernelInverse;
     for (int i = 0; i < n; ++i)
         std::copy (kernelInverse.rowData (i), kernelInverse.rowData (i) + i + 1, system.rowData (i));
     forEachUsableObservation ([&] (std::size_t k, const Observation& o)
     {
         if (o.a == o.b) // a point against itself adds h - h = 0
             return;
-        const double h = work.curvatures[k];
+        const double h = work().curvatures[k];
         system.at (o.a, o.a) += h;
         if (o.b >= 0)
         {
@@ -267,12 +302,14 @@ bool PreferenceModel::fit()
     if (count <= 0 || observations.empty() || ! dataIsConsistent())
         return false;
 
+    const WorkspaceLease lease (*this);
+
     const int n = count;
     buildKernel();
-    if (! kernelFactor.compute (work.scratch))
+    if (! kernelFactor.compute (work().scratch))
         return false;
-    const auto& kernelInverse = work.kernelInverse;
-    kernelFactor.inverseInto (work.kernelInverse);
+    const auto& kernelInverse = work().kernelInverse;
+    kernelFactor.inverseInto (work().kernelInverse);
 
     // The Newton system and the objective both use the same explicit K^-1, so that the line search
     // judges exactly the function whose curvature K^-1 + W the step came from.
@@ -285,15 +322,15 @@ bool PreferenceModel::fit()
     std::vector<double> f = latent;
     f.resize (static_cast<std::size_t> (n), 0.0);
 
-    auto& gradient = work.gradient;
+    auto& gradient = work().gradient;
     double likelihoodAtPoint = 0.0;
 
     auto factorSystemAt = [&] (const std::vector<double>& point)
     {
         gradient.assign (static_cast<std::size_t> (n), 0.0);
-        likelihoodAtPoint = logLikelihood (point, &gradient, &work.curvatures);
+        likelihoodAtPoint = logLikelihood (point, &gradient, &work().curvatures);
         buildSystem();
-        return systemFactor.compute (work.scratch);
+        return systemFactor.compute (work().scratch);
     };
 
     // W f + g, from the observations' curvatures: W f gets h (f[a] - f[b]) at a and its negative at b.
@@ -304,9 +341,9 @@ bool PreferenceModel::fit()
         {
             const auto a = static_cast<std::size_t> (o.a);
             const double d = point[a] - (o.b >= 0 ? point[static_cast<std::size_t> (o.b)] : 0.0);
-            rhs[a] += work.curvatures[k] * d;
+            rhs[a] += work().curvatures[k] * d;
             if (o.b >= 0)
-                rhs[static_cast<std::size_t> (o.b)] -= work.curvatures[k] * d;
+                rhs[static_cast<std::size_t> (o.b)] -= work().curvatures[k] * d;
         });
         for (std::size_t i = 0; i < rhs.size(); ++i)
             rhs[i] += gradient[i];
@@ -359,18 +396,18 @@ void PreferenceModel::keepAsBest()
 {
     // The factors change places with the kept ones, whose storage the next fit then reuses; the
     // latent values are copied, since they are also where the next fit starts from.
-    std::swap (kernelFactor, work.bestKernelFactor);
-    std::swap (systemFactor, work.bestSystemFactor);
-    work.bestLatent = latent;
-    work.bestWeights = weights;
+    std::swap (kernelFactor, work().bestKernelFactor);
+    std::swap (systemFactor, work().bestSystemFactor);
+    work().bestLatent = latent;
+    work().bestWeights = weights;
 }
 
 void PreferenceModel::takeBest()
 {
-    std::swap (kernelFactor, work.bestKernelFactor);
-    std::swap (systemFactor, work.bestSystemFactor);
-    latent = work.bestLatent;
-    weights = work.bestWeights;
+    std::swap (kernelFactor, work().bestKernelFactor);
+    std::swap (systemFactor, work().bestSystemFactor);
+    latent = work().bestLatent;
+    weights = work().bestWeights;
 }
 
 double PreferenceModel::objective (const std::vector<double>& logScales, const std::vector<int>& active,
@@ -404,6 +441,8 @@ void PreferenceModel::fitLengthScales (const std::vector<int>& activeChannels, d
         fit();
         return;
     }
+
+    const WorkspaceLease lease (*this);
 
     // Inactive channels keep their length scales exactly; only the active ones are written back
     // from the logarithms.

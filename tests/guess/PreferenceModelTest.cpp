@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <thread>
 
 namespace quorvane::guess
 {
@@ -381,6 +382,31 @@ TEST (PreferenceModel, LengthScaleSearchLeavesTheFitAtTheScalesItKept)
         const auto fresh = refitted.predict (query.data());
         EXPECT_NEAR (kept.mean, fresh.mean, 1e-6) << "seed " << seed;
         EXPECT_NEAR (kept.variance, fresh.variance, 1e-6) << "seed " << seed;
+    }
+}
+
+TEST (PreferenceModel, CopiesFitOnTwoThreadsAtOnceAsEachWouldAlone)
+{
+    // A model and its copies share their idle scratch; two fits running at once must each have
+    // their own.
+    const auto model = randomProblem (40, 60, 21);
+    auto alone = model;
+    alone.fitLengthScales ({ 0, 1, 2 }, 0.3, 0.7, 12);
+    ASSERT_TRUE (alone.fitted);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        auto first = model;
+        auto second = model;
+        std::thread other ([&second] { second.fitLengthScales ({ 0, 1, 2 }, 0.3, 0.7, 12); });
+        first.fitLengthScales ({ 0, 1, 2 }, 0.3, 0.7, 12);
+        other.join();
+        for (const auto* copy : { &first, &second })
+        {
+            EXPECT_EQ (copy->latent, alone.latent) << "round " << round;
+            EXPECT_EQ (copy->lengthScales, alone.lengthScales) << "round " << round;
+            EXPECT_EQ (copy->logEvidence, alone.logEvidence) << "round " << round;
+        }
     }
 }
 
