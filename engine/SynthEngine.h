@@ -83,8 +83,6 @@ public:
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
     const BlockContext& getContext() const noexcept { return context; }
     int getMasterRampLength() const noexcept { return masterRampLength; }
-    /** The plain value an effect parameter has after the matrix offset the engine holds. */
-    float getEffectValue (int index) const noexcept { return effectValue (index); }
 
 private:
     enum class VoiceMode

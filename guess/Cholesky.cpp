@@ -199,20 +199,24 @@ namespace
         for (int j = low; j <= high; ++j)
             std::fill (u.rowData (j) + j + 1, u.rowData (j) + n, 0.0);
 
-        // Columns c0 ... c0 + 7 take the rows k <= c0 as whole tiles; the triangle of rows inside
-        // the columns afterwards, one entry at a time in the same order of k.
-        auto addTriangle = [&] (int c0, int width)
+        // U[j][c] += L[k][j] U[k][c] for every row j of the group, k in [kFrom, kTo) and c in
+        // [max(k, cFrom), cTo), one k after the other.
+        auto addProducts = [&] (int kFrom, int kTo, int cFrom, int cTo)
         {
-            for (int k = std::max (c0, high + 1); k < c0 + width; ++k)
+            for (int k = kFrom; k < kTo; ++k)
                 for (int j = low; j <= high; ++j)
                 {
                     const double a = l.at (k, j);
                     double* rowJ = u.rowData (j);
                     const double* rowK = u.rowData (k);
-                    for (int c = k; c < c0 + width; ++c)
+                    for (int c = std::max (k, cFrom); c < cTo; ++c)
                         rowJ[c] += a * rowK[c];
                 }
         };
+
+        // Columns c0 ... c0 + 7 take the rows k < c0 as whole tiles; the triangle of rows inside
+        // the columns afterwards, one entry at a time in the same order of k.
+        auto addTriangle = [&] (int c0, int width) { addProducts (std::max (c0, high + 1), c0 + width, c0, c0 + width); };
 
         int c0 = high + 1;
         for (; c0 + 8 <= n; c0 += 8)
@@ -244,29 +248,13 @@ namespace
             }
             else
             {
-                for (int k = high + 1; k < c0; ++k)
-                    for (int j = low; j <= high; ++j)
-                    {
-                        const double a = l.at (k, j);
-                        double* rowJ = u.rowData (j);
-                        const double* rowK = u.rowData (k);
-                        for (int c = c0; c < c0 + 8; ++c)
-                            rowJ[c] += a * rowK[c];
-                    }
+                addProducts (high + 1, c0, c0, c0 + 8);
             }
             addTriangle (c0, 8);
         }
         if (c0 < n)
         {
-            for (int k = high + 1; k < c0; ++k)
-                for (int j = low; j <= high; ++j)
-                {
-                    const double a = l.at (k, j);
-                    double* rowJ = u.rowData (j);
-                    const double* rowK = u.rowData (k);
-                    for (int c = c0; c < n; ++c)
-                        rowJ[c] += a * rowK[c];
-                }
+            addProducts (high + 1, c0, c0, n);
             addTriangle (c0, n - c0);
         }
 
@@ -380,10 +368,10 @@ bool Cholesky::factor (const Matrix& a, double jitterToAdd)
     const int n = a.rows;
     jitter = jitterToAdd;
 
-    // The buffer is reused while the size stays: only the lower triangle is ever written, so the
-    // zeros above the diagonal from its allocation stay.
+    // The buffer is reused, also across sizes: only the lower triangle is ever written, so the
+    // zeros above the diagonal from its reshape stay.
     if (lower.rows != n || lower.cols != n)
-        lower = Matrix (n, n, 0.0);
+        lower.reshape (n, n);
     if (n >= 1 && a.cols != n)
         return false;
 
@@ -447,7 +435,7 @@ void Cholesky::inverseInto (Matrix& result) const
     // so the result is exactly symmetric.
     const int n = lower.rows;
     if (result.rows != n || result.cols != n)
-        result = Matrix (n, n, 0.0);
+        result.reshape (n, n);
 
     constexpr int group = 4;
     for (int high = n - 1; high >= 0; high -= group)

@@ -256,26 +256,32 @@ void GuessEngine::updateModel() const
     const int n = static_cast<int> (history.size());
     const auto channels = static_cast<std::size_t> (channelCount());
 
-    // Only channels on which the answered entries differ can be learned from.
+    // Only channels on which the answered entries differ can be learned from. One pass over the
+    // pairs finds them all: it ends early once every channel differs somewhere.
     const auto observed = observedEntries();
+    std::vector<char> differs (channels, 0);
+    std::size_t differing = 0;
+    for (std::size_t x = 0; x < observed.size() && differing < channels; ++x)
+        for (std::size_t y = 0; y < x && differing < channels; ++y)
+        {
+            const double* d = pairDistances.pair (observed[x], observed[y]);
+            for (std::size_t c = 0; c < channels; ++c)
+                if (! differs[c] && d[c] > 1e-9)
+                {
+                    differs[c] = 1;
+                    ++differing;
+                }
+        }
     std::vector<int> active;
     for (std::size_t c = 0; c < channels; ++c)
-    {
-        bool differs = false;
-        for (std::size_t x = 0; x < observed.size() && ! differs; ++x)
-            for (std::size_t y = 0; y < x && ! differs; ++y)
-            {
-                differs = pairDistances.pair (observed[x], observed[y])[c] > 1e-9;
-            }
-        if (differs)
+        if (differs[c])
             active.push_back (static_cast<int> (c));
-    }
 
     // Every refit starts the latent values from zero rather than from the previous fit, so that the
     // fit depends on the search alone: a restored snapshot then proposes exactly what the engine it
     // was taken from would have proposed.
-    model.setData (PairDistances (model.dimensions), {});
     model.setData (pairDistances, std::move (answers));
+    model.resetLatentValues();
     model.setLengthScales (lengthScales);
     model.fitLengthScales (active, settings.baseLengthScale, settings.lengthScalePriorSd, lengthScaleBudget (n));
     lengthScales = model.lengthScales;

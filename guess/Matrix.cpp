@@ -12,6 +12,13 @@ Matrix::Matrix (int rowCount, int columnCount, double fill)
 {
 }
 
+void Matrix::reshape (int rowCount, int columnCount, double fill)
+{
+    rows = std::max (rowCount, 0);
+    cols = std::max (columnCount, 0);
+    values.assign (static_cast<std::size_t> (rows) * static_cast<std::size_t> (cols), fill);
+}
+
 Matrix& Matrix::operator+= (const Matrix& other) noexcept
 {
     const auto count = std::min (values.size(), other.values.size());

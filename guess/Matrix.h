@@ -19,6 +19,11 @@ struct Matrix
     /** rows x cols entries, all equal to fill; a negative size counts as 0. */
     Matrix (int rowCount, int columnCount, double fill = 0.0);
 
+    /** Gives the matrix that shape with every entry equal to fill, as the constructor would, but
+        keeps the storage when it is large enough: a matrix that shrinks and grows again allocates
+        (and first touches) no new memory. */
+    void reshape (int rowCount, int columnCount, double fill = 0.0);
+
     double& at (int row, int column) noexcept { return values[offset (row, column)]; }
     double at (int row, int column) const noexcept { return values[offset (row, column)]; }
     double* rowData (int row) noexcept { return values.data() + offset (row, 0); }

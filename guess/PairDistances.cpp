@@ -32,21 +32,4 @@ std::size_t PairDistances::rowLength() const noexcept
     return static_cast<std::size_t> (highest + 1) * static_cast<std::size_t> (channelCount);
 }
 
-PairDistances PairDistances::fromFull (int n, int channelCountToUse, const std::vector<double>& full)
-{
-    PairDistances table (channelCountToUse);
-    const auto un = static_cast<std::size_t> (std::max (n, 0));
-    const auto c = static_cast<std::size_t> (table.channelCount);
-    if (full.size() < un * un * c)
-        return table;
-
-    for (std::size_t i = 0; i < un; ++i)
-        table.append ([&] (int k, double* out)
-        {
-            const auto from = full.begin() + static_cast<std::ptrdiff_t> ((i * un + static_cast<std::size_t> (k)) * c);
-            std::copy (from, from + static_cast<std::ptrdiff_t> (c), out);
-        });
-    return table;
-}
-
 } // namespace quorvane::guess

@@ -50,10 +50,6 @@ public:
 
     void clear() noexcept { points.clear(); }
 
-    /** A table of n points from a full array with pair (i, j) at ((i n + j) channels + c), as the
-        lower half (i > j) holds it. An array too short for n points gives an empty table. */
-    static PairDistances fromFull (int n, int channelCount, const std::vector<double>& full);
-
 private:
     struct Point
     {

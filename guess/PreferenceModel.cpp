@@ -79,6 +79,13 @@ namespace
         return interval (d, o.lo, o.hi, s);
     }
 
+    /** Matern 5/2 with unit variance at the squared scaled radius r2. */
+    double maternFromSquaredRadius (double r2) noexcept
+    {
+        const double r = std::sqrt (r2);
+        return (1.0 + sqrtFive * r + (5.0 / 3.0) * r2) * std::exp (-sqrtFive * r);
+    }
+
     double maxAbsoluteDifference (const std::vector<double>& a, const std::vector<double>& b) noexcept
     {
         double largest = 0.0;
@@ -93,6 +100,41 @@ PreferenceModel::PreferenceModel (int dimensionCount)
       lengthScales (static_cast<std::size_t> (dimensions), initialLengthScale)
 {
     refreshInverseSquaredScales();
+}
+
+std::unique_ptr<PreferenceModel::Workspace> PreferenceModel::WorkspacePool::take()
+{
+    {
+        const std::scoped_lock guard (lock);
+        if (! idle.empty())
+        {
+            auto workspace = std::move (idle.back());
+            idle.pop_back();
+            return workspace;
+        }
+    }
+    return std::make_unique<Workspace>();
+}
+
+void PreferenceModel::WorkspacePool::giveBack (std::unique_ptr<Workspace> workspace)
+{
+    const std::scoped_lock guard (lock);
+    idle.push_back (std::move (workspace));
+}
+
+PreferenceModel::WorkspaceLease::WorkspaceLease (PreferenceModel& modelToServe) : model (modelToServe)
+{
+    if (model.held.workspace == nullptr)
+    {
+        model.held.workspace = model.pool->take();
+        taken = true;
+    }
+}
+
+PreferenceModel::WorkspaceLease::~WorkspaceLease()
+{
+    if (taken)
+        model.pool->giveBack (std::move (model.held.workspace));
 }
 
 void PreferenceModel::refreshInverseSquaredScales()
@@ -116,16 +158,9 @@ void PreferenceModel::setData (PairDistances pairDistances, std::vector<Observat
     fitted = false;
 }
 
-void PreferenceModel::setData (int n, const std::vector<double>& pairDistances, std::vector<Observation> answers)
+void PreferenceModel::resetLatentValues()
 {
-    // A table too short for n points leaves the model without consistent data: it will not fit.
-    n = std::max (n, 0);
-    setData (PairDistances::fromFull (n, dimensions, pairDistances), std::move (answers));
-    if (count != n)
-    {
-        latent.assign (static_cast<std::size_t> (n), 0.0);
-        count = n;
-    }
+    std::fill (latent.begin(), latent.end(), 0.0);
 }
 
 void PreferenceModel::setLengthScales (const std::vector<double>& scales)
@@ -146,8 +181,7 @@ double PreferenceModel::kernel (const double* channelDistances) const noexcept
     double r2 = 0.0;
     for (int c = 0; c < dimensions; ++c)
         r2 += channelDistances[c] * inverseSquaredScales[static_cast<std::size_t> (c)];
-    const double r = std::sqrt (r2);
-    return (1.0 + sqrtFive * r + (5.0 / 3.0) * r2) * std::exp (-sqrtFive * r);
+    return maternFromSquaredRadius (r2);
 }
 
 std::vector<double> PreferenceModel::kernelVector (const double* query) const
@@ -158,49 +192,30 @@ std::vector<double> PreferenceModel::kernelVector (const double* query) const
     return k;
 }
 
-double PreferenceModel::accumulate (const std::vector<double>& f, std::vector<double>* gradient, Matrix* curvature) const
+template <typename Visit>
+void PreferenceModel::forEachUsableObservation (Visit&& visit) const
 {
-    const auto n = static_cast<int> (f.size());
-    std::vector<double> curvatures;
-    const double sum = accumulateTerms (f, gradient, curvature != nullptr ? &curvatures : nullptr);
-    if (curvature == nullptr)
-        return sum;
-
-    if (curvature->rows != n || curvature->cols != n)
-        *curvature = Matrix (n, n, 0.0);
+    // An observation naming a point outside the data carries no information.
     for (std::size_t k = 0; k < observations.size(); ++k)
     {
         const auto& o = observations[k];
-        if (o.a < 0 || o.a >= n || o.b >= n)
-            continue;
-        const double h = curvatures[k];
-        curvature->at (o.a, o.a) += h;
-        if (o.b >= 0)
-        {
-            curvature->at (o.b, o.b) += h;
-            curvature->at (o.a, o.b) -= h;
-            curvature->at (o.b, o.a) -= h;
-        }
+        if (o.a >= 0 && o.a < count && o.b < count)
+            visit (k, o);
     }
-    return sum;
 }
 
-double PreferenceModel::accumulateTerms (const std::vector<double>& f, std::vector<double>* gradient, std::vector<double>* curvatures) const
+double PreferenceModel::logLikelihood (const std::vector<double>& f, std::vector<double>* gradient, std::vector<double>* curvatures) const
 {
-    const auto n = static_cast<int> (f.size());
     if (gradient != nullptr && gradient->size() < f.size())
         gradient->resize (f.size(), 0.0);
     if (curvatures != nullptr)
         curvatures->assign (observations.size(), 0.0);
+    if (f.size() < static_cast<std::size_t> (count))
+        return 0.0;
 
     double sum = 0.0;
-    for (std::size_t k = 0; k < observations.size(); ++k)
+    forEachUsableObservation ([&] (std::size_t k, const Observation& o)
     {
-        const auto& o = observations[k];
-        // An observation naming a point outside the data carries no information.
-        if (o.a < 0 || o.a >= n || o.b >= n)
-            continue;
-
         const bool paired = o.b >= 0;
         const double d = f[static_cast<std::size_t> (o.a)] - (paired ? f[static_cast<std::size_t> (o.b)] : 0.0);
         const Term t = observationTerm (d, o);
@@ -214,7 +229,7 @@ double PreferenceModel::accumulateTerms (const std::vector<double>& f, std::vect
         }
         if (curvatures != nullptr)
             (*curvatures)[k] = t.curvature;
-    }
+    });
     return sum;
 }
 
@@ -226,42 +241,31 @@ bool PreferenceModel::dataIsConsistent() const noexcept
 
 void PreferenceModel::buildKernel()
 {
-    // Only the lower triangle: the factorisation reads no more. Four pairs at a time, so that the
-    // four sums over the channels run side by side instead of each waiting on its own additions;
+    // Only the lower triangle: the factorisation reads no more. Eight pairs at a time, so that the
+    // eight sums over the channels run side by side instead of each waiting on its own additions;
     // every sum keeps the channel order of kernel().
     const int n = count;
-    auto& k = work.scratch;
+    auto& k = work().scratch;
     if (k.rows != n || k.cols != n)
-        k = Matrix (n, n, 0.0);
+        k.reshape (n, n);
     const double* scales = inverseSquaredScales.data();
-    auto fromSquaredRadius = [] (double r2)
-    {
-        const double r = std::sqrt (r2);
-        return (1.0 + sqrtFive * r + (5.0 / 3.0) * r2) * std::exp (-sqrtFive * r);
-    };
+    constexpr int pairsAtOnce = 8;
 
     for (int i = 0; i < n; ++i)
     {
         double* row = k.rowData (i);
         int j = 0;
-        for (; j + 4 <= i; j += 4)
+        for (; j + pairsAtOnce <= i; j += pairsAtOnce)
         {
-            const double* d0 = distances.pair (i, j);
-            const double* d1 = distances.pair (i, j + 1);
-            const double* d2 = distances.pair (i, j + 2);
-            const double* d3 = distances.pair (i, j + 3);
-            double r0 = 0.0, r1 = 0.0, r2 = 0.0, r3 = 0.0;
+            const double* d[pairsAtOnce];
+            double r2[pairsAtOnce] = {};
+            for (int p = 0; p < pairsAtOnce; ++p)
+                d[p] = distances.pair (i, j + p);
             for (int c = 0; c < dimensions; ++c)
-            {
-                r0 += d0[c] * scales[c];
-                r1 += d1[c] * scales[c];
-                r2 += d2[c] * scales[c];
-                r3 += d3[c] * scales[c];
-            }
-            row[j] = fromSquaredRadius (r0);
-            row[j + 1] = fromSquaredRadius (r1);
-            row[j + 2] = fromSquaredRadius (r2);
-            row[j + 3] = fromSquaredRadius (r3);
+                for (int p = 0; p < pairsAtOnce; ++p)
+                    r2[p] += d[p][c] * scales[c];
+            for (int p = 0; p < pairsAtOnce; ++p)
+                row[j + p] = maternFromSquaredRadius (r2[p]);
         }
         for (; j < i; ++j)
             row[j] = kernel (distances.pair (i, j));
@@ -274,23 +278,22 @@ void PreferenceModel::buildSystem()
     // B = K^-1 + W, lower triangle. W is zero but where the observations put their curvature h:
     // +h at (a, a) and (b, b), -h at (a, b), added in the order of the observations.
     const int n = count;
-    auto& system = work.scratch;
-    const auto& kernelInverse = work.kernelInverse;
+    auto& system = work().scratch;
+    const auto& kernelInverse = work().kernelInverse;
     for (int i = 0; i < n; ++i)
         std::copy (kernelInverse.rowData (i), kernelInverse.rowData (i) + i + 1, system.rowData (i));
-    for (std::size_t k = 0; k < observations.size(); ++k)
+    forEachUsableObservation ([&] (std::size_t k, const Observation& o)
     {
-        const auto& o = observations[k];
-        if (o.a < 0 || o.a >= n || o.b >= n || o.a == o.b) // a point against itself adds h - h = 0
-            continue;
-        const double h = work.curvatures[k];
+        if (o.a == o.b) // a point against itself adds h - h = 0
+            return;
+        const double h = work().curvatures[k];
         system.at (o.a, o.a) += h;
         if (o.b >= 0)
         {
             system.at (o.b, o.b) += h;
             system.at (std::max (o.a, o.b), std::min (o.a, o.b)) -= h;
         }
-    }
+    });
 }
 
 bool PreferenceModel::fit()
@@ -299,60 +302,62 @@ bool PreferenceModel::fit()
     if (count <= 0 || observations.empty() || ! dataIsConsistent())
         return false;
 
+    const WorkspaceLease lease (*this);
+
     const int n = count;
     buildKernel();
-    if (! kernelFactor.compute (work.scratch))
+    if (! kernelFactor.compute (work().scratch))
         return false;
-    const auto& kernelInverse = work.kernelInverse;
-    kernelFactor.inverseInto (work.kernelInverse);
+    const auto& kernelInverse = work().kernelInverse;
+    kernelFactor.inverseInto (work().kernelInverse);
 
     // The Newton system and the objective both use the same explicit K^-1, so that the line search
     // judges exactly the function whose curvature K^-1 + W the step came from.
     // psi(f) = l(f) - f.K^-1 f / 2, the log posterior up to a constant.
-    auto logPosterior = [&kernelInverse] (const std::vector<double>& f, double logLikelihood)
+    auto logPosterior = [&kernelInverse] (const std::vector<double>& f, double sumOfLogLikelihoods)
     {
-        return logLikelihood - 0.5 * dot (f, kernelInverse.multiply (f));
+        return sumOfLogLikelihoods - 0.5 * dot (f, kernelInverse.multiply (f));
     };
 
     std::vector<double> f = latent;
     f.resize (static_cast<std::size_t> (n), 0.0);
 
-    auto& gradient = work.gradient;
-    double logLikelihood = 0.0;
+    auto& gradient = work().gradient;
+    double likelihoodAtPoint = 0.0;
 
     auto factorSystemAt = [&] (const std::vector<double>& point)
     {
         gradient.assign (static_cast<std::size_t> (n), 0.0);
-        logLikelihood = accumulateTerms (point, &gradient, &work.curvatures);
+        likelihoodAtPoint = logLikelihood (point, &gradient, &work().curvatures);
         buildSystem();
-        return systemFactor.compute (work.scratch);
+        return systemFactor.compute (work().scratch);
     };
 
     // W f + g, from the observations' curvatures: W f gets h (f[a] - f[b]) at a and its negative at b.
     auto newtonRightHandSide = [&] (const std::vector<double>& point)
     {
         std::vector<double> rhs (static_cast<std::size_t> (n), 0.0);
-        for (std::size_t k = 0; k < observations.size(); ++k)
+        forEachUsableObservation ([&] (std::size_t k, const Observation& o)
         {
-            const auto& o = observations[k];
-            if (o.a < 0 || o.a >= n || o.b >= n)
-                continue;
             const auto a = static_cast<std::size_t> (o.a);
             const double d = point[a] - (o.b >= 0 ? point[static_cast<std::size_t> (o.b)] : 0.0);
-            rhs[a] += work.curvatures[k] * d;
+            rhs[a] += work().curvatures[k] * d;
             if (o.b >= 0)
-                rhs[static_cast<std::size_t> (o.b)] -= work.curvatures[k] * d;
-        }
+                rhs[static_cast<std::size_t> (o.b)] -= work().curvatures[k] * d;
+        });
         for (std::size_t i = 0; i < rhs.size(); ++i)
             rhs[i] += gradient[i];
         return rhs;
     };
 
+    // psi at f: computed once, then carried over from the line search that accepted f.
+    double psiOld = 0.0;
     for (int iteration = 0; iteration < maxNewtonIterations; ++iteration)
     {
         if (! factorSystemAt (f))
             return false;
-        const double psiOld = logPosterior (f, logLikelihood);
+        if (iteration == 0)
+            psiOld = logPosterior (f, likelihoodAtPoint);
 
         // Newton target: (K^-1 + W) f_new = W f + g.
         const auto target = systemFactor.solve (newtonRightHandSide (f));
@@ -363,9 +368,12 @@ bool PreferenceModel::fit()
         {
             for (std::size_t i = 0; i < trial.size(); ++i)
                 trial[i] = f[i] + t * (target[i] - f[i]);
-            const double psi = logPosterior (trial, accumulateTerms (trial, nullptr, nullptr));
+            const double psi = logPosterior (trial, logLikelihood (trial, nullptr, nullptr));
             if (psi >= psiOld - 1e-10 || t < 0.001)
+            {
+                psiOld = psi;
                 break;
+            }
         }
 
         const double change = maxAbsoluteDifference (trial, f);
@@ -379,7 +387,7 @@ bool PreferenceModel::fit()
 
     latent = f;
     weights = kernelFactor.solve (f);
-    logEvidence = logLikelihood - 0.5 * dot (f, weights) - 0.5 * kernelFactor.logDeterminant() - 0.5 * systemFactor.logDeterminant();
+    logEvidence = likelihoodAtPoint - 0.5 * dot (f, weights) - 0.5 * kernelFactor.logDeterminant() - 0.5 * systemFactor.logDeterminant();
     fitted = true;
     return true;
 }
@@ -388,18 +396,18 @@ void PreferenceModel::keepAsBest()
 {
     // The factors change places with the kept ones, whose storage the next fit then reuses; the
     // latent values are copied, since they are also where the next fit starts from.
-    std::swap (kernelFactor, work.bestKernelFactor);
-    std::swap (systemFactor, work.bestSystemFactor);
-    work.bestLatent = latent;
-    work.bestWeights = weights;
+    std::swap (kernelFactor, work().bestKernelFactor);
+    std::swap (systemFactor, work().bestSystemFactor);
+    work().bestLatent = latent;
+    work().bestWeights = weights;
 }
 
 void PreferenceModel::takeBest()
 {
-    std::swap (kernelFactor, work.bestKernelFactor);
-    std::swap (systemFactor, work.bestSystemFactor);
-    latent = work.bestLatent;
-    weights = work.bestWeights;
+    std::swap (kernelFactor, work().bestKernelFactor);
+    std::swap (systemFactor, work().bestSystemFactor);
+    latent = work().bestLatent;
+    weights = work().bestWeights;
 }
 
 double PreferenceModel::objective (const std::vector<double>& logScales, const std::vector<int>& active,
@@ -433,6 +441,8 @@ void PreferenceModel::fitLengthScales (const std::vector<int>& activeChannels, d
         fit();
         return;
     }
+
+    const WorkspaceLease lease (*this);
 
     // Inactive channels keep their length scales exactly; only the active ones are written back
     // from the logarithms.

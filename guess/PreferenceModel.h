@@ -4,6 +4,8 @@
 #include "Matrix.h"
 #include "PairDistances.h"
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace quorvane::guess
@@ -34,7 +36,8 @@ struct Observation
     model unfitted, and an unfitted model predicts mean 0, variance 1 and a zero joint covariance.
     A value type; the guess engine copies it with itself for every proposal. The distances are a
     shared, immutable table, so a copy does not copy them, and the fit's scratch matrices are not
-    copied at all (a copy makes its own when it first fits). */
+    copied at all: a model and its copies share a pool of them, so that the fit of a fresh copy
+    finds its scratch already allocated and touched. */
 class PreferenceModel
 {
 public:
@@ -57,8 +60,9 @@ public:
         of points shrank, when they restart from zeros. Not fitted afterwards. */
     void setData (PairDistances pairDistances, std::vector<Observation> answers);
 
-    /** The same from a full table of n points: index (i n + j) dims + c, symmetric, zero diagonal. */
-    void setData (int n, const std::vector<double>& pairDistances, std::vector<Observation> answers);
+    /** Sets every latent value to 0, so that the next fit starts from the prior mean instead of
+        from where the last one ended. */
+    void resetLatentValues();
 
     /** Copies the length scales, padded with 0.3 or truncated to the channel count; an entry that is
         not a positive finite number becomes 0.3. Not fitted. */
@@ -71,9 +75,11 @@ public:
     /** Kernel value for one block of `dims` squared channel distances. */
     double kernel (const double* channelDistances) const noexcept;
 
-    /** Sum of the observations' log-likelihoods at latent values f; adds each one's gradient
-        dl/df into *gradient and its curvature -d2l/df2 (never negative) into *curvature when given. */
-    double accumulate (const std::vector<double>& f, std::vector<double>* gradient, Matrix* curvature) const;
+    /** Sum of the observations' log-likelihoods l at latent values f (one per data point). When
+        given, adds each observation's gradient dl/df into *gradient, and sets (*curvatures)[k] to
+        the curvature h = max(-d2l/dd2, 0) of observation k in its difference d; an observation
+        that names no point of the data adds nothing and has h = 0. */
+    double logLikelihood (const std::vector<double>& f, std::vector<double>* gradient, std::vector<double>* curvatures) const;
 
     /** Laplace fit with the current length scales. True when it succeeded. */
     bool fit();
@@ -107,32 +113,72 @@ public:
     double logEvidence = 0.0;
 
 private:
-    /** Matrices and vectors a fit reuses from one call to the next. A copy of the model starts
-        without them: they hold nothing once a fit has returned. */
+    /** Matrices and vectors a fit reuses from one call to the next. They hold nothing once a fit
+        has returned. */
     struct Workspace
     {
         Matrix kernelInverse; // K^-1, needed as a matrix to form K^-1 + W
         Matrix scratch;       // K, then each K^-1 + W, lower triangles (what the factorisation reads)
         std::vector<double> gradient;
-        std::vector<double> curvatures; // h of each observation at the point of the last accumulate
+        std::vector<double> curvatures; // h of each observation at the point of the last Newton step
 
         // The best fit of a length-scale search so far, kept instead of fitted again at the end.
         Cholesky bestKernelFactor, bestSystemFactor;
         std::vector<double> bestLatent, bestWeights;
-
-        Workspace() = default;
-        Workspace (const Workspace&) {}
-        Workspace (Workspace&&) noexcept = default;
-        Workspace& operator= (const Workspace&) { return *this; }
-        Workspace& operator= (Workspace&&) noexcept = default;
-        ~Workspace() = default;
     };
-    Workspace work;
+
+    /** The idle workspaces of a model and its copies. A fit takes one for as long as it runs (a new
+        one when none is idle, so models fitting on different threads never share one) and gives
+        it back when it returns. */
+    class WorkspacePool
+    {
+    public:
+        std::unique_ptr<Workspace> take();
+        void giveBack (std::unique_ptr<Workspace> workspace);
+
+    private:
+        std::mutex lock;
+        std::vector<std::unique_ptr<Workspace>> idle;
+    };
+
+    /** The workspace of the fit in progress; none between fits, and a copy never takes it over. */
+    struct HeldWorkspace
+    {
+        std::unique_ptr<Workspace> workspace;
+
+        HeldWorkspace() = default;
+        HeldWorkspace (const HeldWorkspace&) {}
+        HeldWorkspace (HeldWorkspace&&) noexcept = default;
+        HeldWorkspace& operator= (const HeldWorkspace&) { return *this; }
+        HeldWorkspace& operator= (HeldWorkspace&&) noexcept = default;
+        ~HeldWorkspace() = default;
+    };
+
+    /** Holds a workspace from the pool for the outermost fit in progress (a length-scale search
+        keeps one across all its fits). */
+    class WorkspaceLease
+    {
+    public:
+        explicit WorkspaceLease (PreferenceModel& model);
+        ~WorkspaceLease();
+        WorkspaceLease (const WorkspaceLease&) = delete;
+        WorkspaceLease& operator= (const WorkspaceLease&) = delete;
+
+    private:
+        PreferenceModel& model;
+        bool taken = false;
+    };
+
+    std::shared_ptr<WorkspacePool> pool = std::make_shared<WorkspacePool>();
+    HeldWorkspace held;
+
+    Workspace& work() noexcept { return *held.workspace; }
 
     void refreshInverseSquaredScales();
     void buildKernel();
     void buildSystem();
-    double accumulateTerms (const std::vector<double>& f, std::vector<double>* gradient, std::vector<double>* curvatures) const;
+    template <typename Visit>
+    void forEachUsableObservation (Visit&& visit) const;
     void keepAsBest();
     void takeBest();
     bool dataIsConsistent() const noexcept;

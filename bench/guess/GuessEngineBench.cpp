@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace
 {
 using namespace quorvane::guess;
@@ -66,7 +68,26 @@ void refit (benchmark::State& state)
     }
 }
 
+// The refit as a proposal meets it: on a fresh copy of the live engine, made (and later freed)
+// outside the timed part, as the controller makes one for every proposal.
+void refitOfACopy (benchmark::State& state)
+{
+    const auto live = searchWith (static_cast<int> (state.range (0)), state.range (1) != 0);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto job = std::make_unique<GuessEngine> (live);
+        state.ResumeTiming();
+        job->updateModel();
+        benchmark::DoNotOptimize (job->best);
+        state.PauseTiming();
+        job.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK (lineProposal)->ArgsProduct ({ { 50, 150, 256 }, { 0, 1 } })->ArgNames ({ "entries", "described" })->Unit (benchmark::kMillisecond);
 BENCHMARK (refit)->ArgsProduct ({ { 50, 150, 256 }, { 0, 1 } })->ArgNames ({ "entries", "described" })->Unit (benchmark::kMillisecond);
+BENCHMARK (refitOfACopy)->ArgsProduct ({ { 256 }, { 0 } })->ArgNames ({ "entries", "described" })->Unit (benchmark::kMillisecond);

@@ -58,8 +58,19 @@ PreferenceModel historyModel (int n, const Points& history, MersenneTwister64& g
         answers.push_back ({ i, i - 1, bounds[rating], bounds[rating + 1], 0.35 });
     }
 
+    PairDistances table (channels);
+    for (int i = 0; i < n; ++i)
+        table.append ([&] (int k, double* out)
+        {
+            for (int c = 0; c < channels; ++c)
+            {
+                const double d = history.coordinate (i, c) - history.coordinate (k, c);
+                out[c] = d * d;
+            }
+        });
+
     PreferenceModel model (channels);
-    model.setData (n, distancesBetween (history, history), std::move (answers));
+    model.setData (std::move (table), std::move (answers));
     return model;
 }
 
@@ -90,11 +101,11 @@ void fit (benchmark::State& state)
     const Points history (n, g);
     auto model = historyModel (n, history, g);
 
-    // Clearing the latent values is all a cold start needs; the model keeps its workspace between
+    // Resetting the latent values is all a cold start needs; the model keeps its workspace between
     // fits, as the engine's does within a refit.
     for (auto _ : state)
     {
-        model.latent.assign (static_cast<std::size_t> (n), 0.0);
+        model.resetLatentValues();
         benchmark::DoNotOptimize (model.fit());
     }
 }
@@ -111,7 +122,7 @@ void lengthScaleSearch (benchmark::State& state)
     for (auto _ : state)
     {
         model.setLengthScales (startingScales); // every search starts afresh, without a model copy
-        model.latent.assign (static_cast<std::size_t> (n), 0.0);
+        model.resetLatentValues();
         model.fitLengthScales (active, 0.3, 0.7, engineBudget (n));
         benchmark::DoNotOptimize (model.fitted);
     }

@@ -360,23 +360,44 @@ TEST (SynthEngineMidi, EffectsFollowTheNewestVoiceAndKeepItsOffsetInTheTail)
 
 // The tail keeps the offset the last voice had when it ended, whatever the
 // host's block size: in the block where the voice dies it no longer counts as
-// active, but it sounded there, and its final offset is the one to hold.
+// active, but it sounded there, and its final offset is the one to hold. The
+// longest pre-delay keeps the sound out of the reverb's network until the voice
+// has ended, so the tail depends on the held decay alone: it must be the tail
+// of an engine whose decay is set to that value without any modulation.
 TEST (SynthEngineMidi, HeldEffectOffsetIsTheLastVoicesFinalOneAtEveryBlockSize)
 {
     constexpr int ampEnvelopeSource = 1;
-    auto patch = Patch {}.set ("fxReverb_on", 1.0f).set ("fxReverb_decay", 1.0f).set ("env1_release", 1.0f);
-    testing::route (patch, 1, ampEnvelopeSource, "fxReverb_decay", 1.0f);
+    const auto patch = Patch {}
+                           .set ("fxReverb_on", 1.0f)
+                           .set ("fxReverb_decay", 1.0f)
+                           .set ("fxReverb_predelay", 250.0f)
+                           .set ("env1_release", 0.02f);
+    auto modulated = patch;
+    testing::route (modulated, 1, ampEnvelopeSource, "fxReverb_decay", 1.0f);
     const int decay = Patch::indexOf ("fxReverb_decay");
-    const int releaseAt = static_cast<int> (0.5 * rate);
+    const auto& definition = params::all()[static_cast<std::size_t> (decay)];
+    const std::vector<Step> script { noteOn (0, 60), noteOff (static_cast<int> (0.1 * rate), 60) };
+    const int length = static_cast<int> (rate);
 
     for (const int blockSize : { 1, 7, 64, 256, 500, 512, 1024, 2048, 4096 })
     {
         SynthEngine engine;
         engine.prepare (rate, blockSize);
-        testing::renderScript (engine, patch, { noteOn (0, 60), noteOff (releaseAt, 60) }, static_cast<int> (2.5 * rate),
-                               blockSize);
-        EXPECT_EQ (testing::describeVoices (engine), "") << "block " << blockSize;
-        EXPECT_NEAR (engine.getEffectValue (decay), 1.0f, 0.005f) << "block " << blockSize;
+        const auto tail = testing::renderScript (engine, modulated, script, length, blockSize);
+        ASSERT_EQ (testing::describeVoices (engine), "") << "block " << blockSize;
+
+        const Voice* played = &engine.getVoice (0);
+        for (int i = 1; i < SynthEngine::numVoices; ++i)
+            if (engine.getVoice (i).order > played->order)
+                played = &engine.getVoice (i);
+        const float finalOffset = played->modOffsets[static_cast<std::size_t> (decay)];
+        const float held = params::fromNormalised (definition, std::clamp (params::toNormalised (definition, 1.0f) + finalOffset, 0.0f, 1.0f));
+
+        SynthEngine unmodulated;
+        unmodulated.prepare (rate, blockSize);
+        const auto expected = testing::renderScript (unmodulated, Patch (patch).set ("fxReverb_decay", held), script, length, blockSize);
+        EXPECT_EQ (tail.left, expected.left) << "block " << blockSize;
+        EXPECT_EQ (tail.right, expected.right) << "block " << blockSize;
     }
 }
 

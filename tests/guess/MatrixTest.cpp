@@ -15,6 +15,21 @@ TEST (Matrix, IsRowMajorAndFilled)
     EXPECT_TRUE (Matrix (-2, 3).values.empty());
 }
 
+TEST (Matrix, ReshapeFillsEveryEntryAndKeepsItsStorage)
+{
+    Matrix m (4, 4, 2.0);
+    const double* storage = m.values.data();
+    m.reshape (2, 3, 0.5);
+    EXPECT_EQ (m.rows, 2);
+    EXPECT_EQ (m.cols, 3);
+    EXPECT_EQ (m.values, std::vector<double> (6, 0.5));
+    m.reshape (4, 4);
+    EXPECT_EQ (m.values, std::vector<double> (16, 0.0));
+    EXPECT_EQ (m.values.data(), storage);
+    m.reshape (-1, 3);
+    EXPECT_TRUE (m.values.empty());
+}
+
 TEST (Matrix, MultiplySumsOverColumnsAndPadsShortVectors)
 {
     Matrix m (2, 3, 0.0);

@@ -91,26 +91,4 @@ TEST (PairDistances, CopiesShareRowsButChangeApart)
     copy.expectMatches ("copy");
 }
 
-TEST (PairDistances, FullTableReadsTheLowerHalf)
-{
-    // Pair (i, j) of a 3-point full table at ((i 3 + j) 2 + c); the upper half holds values the
-    // table must not read.
-    std::vector<double> full (3 * 3 * 2, -1.0);
-    auto at = [&] (int i, int j, int c) -> double& { return full[static_cast<std::size_t> ((i * 3 + j) * 2 + c)]; };
-    at (1, 0, 0) = 10.0;
-    at (1, 0, 1) = 11.0;
-    at (2, 0, 0) = 20.0;
-    at (2, 0, 1) = 21.0;
-    at (2, 1, 0) = 30.0;
-    at (2, 1, 1) = 31.0;
-
-    const auto table = PairDistances::fromFull (3, 2, full);
-    ASSERT_EQ (table.size(), 3);
-    EXPECT_EQ (table.pair (0, 1)[1], 11.0);
-    EXPECT_EQ (table.pair (2, 0)[0], 20.0);
-    EXPECT_EQ (table.pair (1, 2)[1], 31.0);
-
-    EXPECT_EQ (PairDistances::fromFull (3, 2, std::vector<double> (17, 0.0)).size(), 0); // too short
-}
-
 } // namespace quorvane::guess

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <thread>
 
 namespace quorvane::guess
 {
@@ -16,23 +17,25 @@ namespace
 {
     constexpr double infinity = std::numeric_limits<double>::infinity();
 
-    // Pairwise squared channel distances laid out as the model reads them.
-    std::vector<double> pairTable (int n, int dims, const std::map<std::pair<int, int>, std::vector<double>>& pairs)
+    // Squared channel distances of n points, given for the pairs (earlier, later) listed; every
+    // other pair is at distance 0.
+    PairDistances pairTable (int n, int dims, const std::map<std::pair<int, int>, std::vector<double>>& pairs)
     {
-        std::vector<double> table (static_cast<std::size_t> (n * n * dims), 0.0);
-        for (const auto& [pair, values] : pairs)
-            for (int c = 0; c < dims; ++c)
+        PairDistances table (dims);
+        for (int i = 0; i < n; ++i)
+            table.append ([&] (int k, double* out)
             {
-                table[static_cast<std::size_t> ((pair.first * n + pair.second) * dims + c)] = values[static_cast<std::size_t> (c)];
-                table[static_cast<std::size_t> ((pair.second * n + pair.first) * dims + c)] = values[static_cast<std::size_t> (c)];
-            }
+                const auto listed = pairs.find ({ k, i });
+                for (int c = 0; c < dims; ++c)
+                    out[c] = listed != pairs.end() ? listed->second[static_cast<std::size_t> (c)] : 0.0;
+            });
         return table;
     }
 
     PreferenceModel twoPointsHot()
     {
         PreferenceModel model (1);
-        model.setData (2, pairTable (2, 1, { { { 0, 1 }, { 0.09 } } }), { { 0, 1, 0.9, infinity, 0.35 } });
+        model.setData (pairTable (2, 1, { { { 0, 1 }, { 0.09 } } }), { { 0, 1, 0.9, infinity, 0.35 } });
         return model;
     }
 
@@ -40,8 +43,7 @@ namespace
     {
         PreferenceModel model (2);
         model.setLengthScales ({ 0.3, 0.5 });
-        model.setData (3,
-                       pairTable (3, 2, { { { 0, 1 }, { 0.04, 0.10 } }, { { 0, 2 }, { 0.09, 0.02 } }, { { 1, 2 }, { 0.01, 0.16 } } }),
+        model.setData (pairTable (3, 2, { { { 0, 1 }, { 0.04, 0.10 } }, { { 0, 2 }, { 0.09, 0.02 } }, { { 1, 2 }, { 0.01, 0.16 } } }),
                        {
                            { 1, 0, 0.15, 0.9, 0.35 },    // Warmer
                            { 2, 1, -0.15, 0.15, 0.35 },  // Same
@@ -86,14 +88,16 @@ namespace
         for (auto& x : coordinates)
             x = uniformDraw (g) * 0.6;
 
-        std::vector<double> table (static_cast<std::size_t> (n * n * dims), 0.0);
+        PairDistances table (dims);
         for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
+            table.append ([&] (int k, double* out)
+            {
                 for (int c = 0; c < dims; ++c)
                 {
-                    const double d = coordinates[static_cast<std::size_t> (i * dims + c)] - coordinates[static_cast<std::size_t> (j * dims + c)];
-                    table[static_cast<std::size_t> ((i * n + j) * dims + c)] = d * d;
+                    const double d = coordinates[static_cast<std::size_t> (i * dims + c)] - coordinates[static_cast<std::size_t> (k * dims + c)];
+                    out[c] = d * d;
                 }
+            });
 
         const double thresholds[6] = { -infinity, -0.9, -0.15, 0.15, 0.9, infinity };
         std::vector<Observation> answers;
@@ -108,7 +112,7 @@ namespace
         }
 
         PreferenceModel model (dims);
-        model.setData (n, std::move (table), std::move (answers));
+        model.setData (std::move (table), std::move (answers));
         return model;
     }
 }
@@ -116,7 +120,7 @@ namespace
 TEST (PreferenceModel, WithoutAnswersItDoesNotFit)
 {
     PreferenceModel model (1);
-    model.setData (2, pairTable (2, 1, { { { 0, 1 }, { 0.09 } } }), {});
+    model.setData (pairTable (2, 1, { { { 0, 1 }, { 0.09 } } }), {});
     EXPECT_FALSE (model.fit());
 
     const double query[2] = { 0.0, 0.09 };
@@ -188,33 +192,23 @@ TEST (PreferenceModel, GradientAndCurvatureMatchFiniteDifferences)
     for (const auto& c : cases)
     {
         PreferenceModel model (1);
-        model.setData (2, std::vector<double> (4, 0.0), { c.o });
+        model.setData (pairTable (2, 1, {}), { c.o });
 
-        auto logLikelihood = [&] (double d) { return model.accumulate ({ d, 0.0 }, nullptr, nullptr); };
+        auto logLikelihood = [&] (double d) { return model.logLikelihood ({ d, 0.0 }, nullptr, nullptr); };
         std::vector<double> gradient (2, 0.0);
-        Matrix curvature (2, 2, 0.0);
-        const double l = model.accumulate ({ c.d, 0.0 }, &gradient, &curvature);
+        std::vector<double> curvatures;
+        const double l = model.logLikelihood ({ c.d, 0.0 }, &gradient, &curvatures);
         ASSERT_TRUE (std::isfinite (l)) << c.what;
-        EXPECT_TRUE (std::isfinite (gradient[0]) && std::isfinite (curvature.at (0, 0))) << c.what;
+        ASSERT_EQ (curvatures.size(), 1u) << c.what;
+        EXPECT_TRUE (std::isfinite (gradient[0]) && std::isfinite (curvatures[0])) << c.what;
 
         const double h = 1e-4;
         const double numericGradient = (logLikelihood (c.d + h) - logLikelihood (c.d - h)) / (2 * h);
         const double numericCurvature = -(logLikelihood (c.d + h) - 2 * l + logLikelihood (c.d - h)) / (h * h);
         const double scale = std::max (1.0, std::abs (numericCurvature));
         EXPECT_NEAR (gradient[0], numericGradient, 1e-6 * std::max (1.0, std::abs (numericGradient))) << c.what;
-        EXPECT_NEAR (curvature.at (0, 0), numericCurvature, 1e-4 * scale) << c.what;
-
-        if (c.o.b >= 0)
-        {
-            EXPECT_EQ (gradient[1], -gradient[0]) << c.what;
-            EXPECT_EQ (curvature.at (1, 1), curvature.at (0, 0)) << c.what;
-            EXPECT_EQ (curvature.at (0, 1), -curvature.at (0, 0)) << c.what;
-        }
-        else
-        {
-            EXPECT_EQ (gradient[1], 0.0) << c.what;
-            EXPECT_EQ (curvature.at (1, 1), 0.0) << c.what;
-        }
+        EXPECT_NEAR (curvatures[0], numericCurvature, 1e-4 * scale) << c.what;
+        EXPECT_EQ (gradient[1], c.o.b >= 0 ? -gradient[0] : 0.0) << c.what;
     }
 }
 
@@ -225,12 +219,12 @@ TEST (PreferenceModel, AnswersWithoutInformationAddNothing)
                                  Observation { 0, 1, 0.0, infinity, 0.0 }, Observation { 0, 5, 0.0, infinity, 0.3 } })
     {
         PreferenceModel model (1);
-        model.setData (2, std::vector<double> (4, 0.0), { o });
+        model.setData (pairTable (2, 1, {}), { o });
         std::vector<double> gradient (2, 0.0);
-        Matrix curvature (2, 2, 0.0);
-        EXPECT_EQ (model.accumulate ({ 0.3, -0.2 }, &gradient, &curvature), 0.0);
+        std::vector<double> curvatures;
+        EXPECT_EQ (model.logLikelihood ({ 0.3, -0.2 }, &gradient, &curvatures), 0.0);
         EXPECT_EQ (gradient, std::vector<double> (2, 0.0));
-        EXPECT_EQ (curvature.values, std::vector<double> (4, 0.0));
+        EXPECT_EQ (curvatures, std::vector<double> (1, 0.0));
     }
 }
 
@@ -240,7 +234,7 @@ TEST (PreferenceModel, FittedModeIsStationary)
     auto model = randomProblem (30, 45, 11);
     ASSERT_TRUE (model.fit());
     std::vector<double> gradient (30, 0.0);
-    model.accumulate (model.latent, &gradient, nullptr);
+    model.logLikelihood (model.latent, &gradient, nullptr);
     for (std::size_t i = 0; i < gradient.size(); ++i)
         EXPECT_NEAR (gradient[i], model.weights[i], 1e-6) << i;
 }
@@ -254,7 +248,7 @@ TEST (PreferenceModel, AStepThatNoLengthImprovesIsTakenAtTheShortest)
     // h = lambda (z + lambda) / s^2, target = (h f + g) / (1 / K + h).
     constexpr double s = 0.01;
     PreferenceModel model (1);
-    model.setData (1, { 0.0 }, { { 0, -1, 0.9, infinity, s } });
+    model.setData (pairTable (1, 1, {}), { { 0, -1, 0.9, infinity, s } });
     ASSERT_TRUE (model.fit());
 
     const double z = -35.0;
@@ -274,7 +268,7 @@ TEST (PreferenceModel, AStepThatNoLengthImprovesIsTakenAtTheShortest)
 TEST (PreferenceModel, UnfactorisableKernelLeavesTheModelUnfitted)
 {
     PreferenceModel model (1);
-    model.setData (2, pairTable (2, 1, { { { 0, 1 }, { std::numeric_limits<double>::quiet_NaN() } } }), { { 0, 1, 0.9, infinity, 0.35 } });
+    model.setData (pairTable (2, 1, { { { 0, 1 }, { std::numeric_limits<double>::quiet_NaN() } } }), { { 0, 1, 0.9, infinity, 0.35 } });
     EXPECT_FALSE (model.fit());
     EXPECT_FALSE (model.fitted);
     const double query[2] = { 0.0, 0.09 };
@@ -287,12 +281,17 @@ TEST (PreferenceModel, LatentValuesWarmStartUnlessThePointsShrink)
     ASSERT_TRUE (model.fit());
     const auto fitted = model.latent;
 
-    model.setData (4, std::vector<double> (4 * 4 * 2, 0.0), {});
+    model.setData (pairTable (4, 2, {}), {});
     EXPECT_EQ (model.latent, (std::vector<double> { fitted[0], fitted[1], fitted[2], 0.0 }));
     EXPECT_FALSE (model.fitted);
 
-    model.setData (2, std::vector<double> (2 * 2 * 2, 0.0), {});
+    model.setData (pairTable (2, 2, {}), {});
     EXPECT_EQ (model.latent, (std::vector<double> { 0.0, 0.0 }));
+
+    model = threePoints();
+    ASSERT_TRUE (model.fit());
+    model.resetLatentValues();
+    EXPECT_EQ (model.latent, std::vector<double> (3, 0.0));
 }
 
 TEST (PreferenceModel, LengthScalesArePaddedAndKeptValid)
@@ -352,6 +351,62 @@ TEST (PreferenceModel, LengthScaleSearchImprovesTheObjectiveWithinBounds)
                 scale = std::exp (std::clamp (std::log (scale) + direction * 0.0625, std::log (0.03), std::log (3.0)));
                 EXPECT_LE (objectiveAt (model, scales, active), after + 1e-7) << "seed " << seed << ", channel " << c << ", " << direction;
             }
+    }
+}
+
+TEST (PreferenceModel, LengthScaleSearchLeavesTheFitAtTheScalesItKept)
+{
+    // After the search the model must be the fit at the length scales it settled on, not the one
+    // its last (rejected) trial left behind: a fit afterwards at the same scales, starting from the
+    // kept mode, finds the same mode, evidence and predictions.
+    for (std::uint64_t seed : { 3u, 4u, 5u })
+    {
+        auto model = randomProblem (20, 30, seed);
+        model.fitLengthScales ({ 0, 2 }, 0.3, 0.7, 60);
+        ASSERT_TRUE (model.fitted);
+
+        auto refitted = model;
+        ASSERT_TRUE (refitted.fit());
+        EXPECT_NEAR (model.logEvidence, refitted.logEvidence, 1e-9) << "seed " << seed;
+        for (std::size_t i = 0; i < model.latent.size(); ++i)
+        {
+            EXPECT_NEAR (model.latent[i], refitted.latent[i], 1e-6) << "seed " << seed << ", point " << i;
+            EXPECT_NEAR (model.weights[i], refitted.weights[i], 1e-6) << "seed " << seed << ", point " << i;
+        }
+
+        // A query at the place of point 0.
+        std::vector<double> query (static_cast<std::size_t> (model.count * model.dimensions), 0.0);
+        for (int i = 1; i < model.count; ++i)
+            std::copy_n (model.distances.pair (0, i), model.dimensions, query.begin() + i * model.dimensions);
+        const auto kept = model.predict (query.data());
+        const auto fresh = refitted.predict (query.data());
+        EXPECT_NEAR (kept.mean, fresh.mean, 1e-6) << "seed " << seed;
+        EXPECT_NEAR (kept.variance, fresh.variance, 1e-6) << "seed " << seed;
+    }
+}
+
+TEST (PreferenceModel, CopiesFitOnTwoThreadsAtOnceAsEachWouldAlone)
+{
+    // A model and its copies share their idle scratch; two fits running at once must each have
+    // their own.
+    const auto model = randomProblem (40, 60, 21);
+    auto alone = model;
+    alone.fitLengthScales ({ 0, 1, 2 }, 0.3, 0.7, 12);
+    ASSERT_TRUE (alone.fitted);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        auto first = model;
+        auto second = model;
+        std::thread other ([&second] { second.fitLengthScales ({ 0, 1, 2 }, 0.3, 0.7, 12); });
+        first.fitLengthScales ({ 0, 1, 2 }, 0.3, 0.7, 12);
+        other.join();
+        for (const auto* copy : { &first, &second })
+        {
+            EXPECT_EQ (copy->latent, alone.latent) << "round " << round;
+            EXPECT_EQ (copy->lengthScales, alone.lengthScales) << "round " << round;
+            EXPECT_EQ (copy->logEvidence, alone.logEvidence) << "round " << round;
+        }
     }
 }
 
