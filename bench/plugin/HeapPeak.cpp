@@ -4,8 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
-#if ! defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
+
+#if ! defined(__SANITIZE_ADDRESS__)
 
 extern "C"
 {
