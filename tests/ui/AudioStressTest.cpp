@@ -4,6 +4,7 @@
 // audio path allocates nothing while the rest of the program is busy.
 
 #include "InteractionFixture.h"
+#include "RepaintRecorder.h"
 
 #include "../guess/GuessEngineFixture.h"
 #include "../guess/SyntheticDescriber.h"
@@ -101,29 +102,6 @@ private:
     std::atomic<int> blocksRendered { 0 };
 };
 
-// Keeps the regions the view asks to repaint, as its window would, for the next frame to paint.
-class DamageRecorder : public juce::CachedComponentImage
-{
-public:
-    explicit DamageRecorder (juce::RectangleList<int>& regionsToFill) : regions (regionsToFill) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        regions.add ({ 0, 0, EditorView::canvasWidth, EditorView::canvasHeight });
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        regions.add (area);
-        return false;
-    }
-    void releaseResources() override {}
-
-private:
-    juce::RectangleList<int>& regions;
-};
-
 class AudioStress : public InteractionFixture
 {
 protected:
@@ -135,7 +113,7 @@ protected:
 
     AudioStress()
     {
-        view->setCachedComponentImage (new DamageRecorder (damage));
+        view->setCachedComponentImage (new RepaintRecorder (damage));
         view->setVisible (true);
         fullState = savedSearchOfAFullHistory();
         juce::Graphics g (screen);
