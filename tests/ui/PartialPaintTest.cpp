@@ -1,4 +1,3 @@
-#include "RepaintRecorder.h"
 #include "ViewFixture.h"
 
 #include "ui/ViewTables.h"
@@ -11,6 +10,30 @@ namespace quorvane::testing
 {
 namespace
 {
+
+// Records the regions the view asks to repaint at once, outside its tick (the
+// whole view after a click), as the window would receive them.
+class RepaintRecorder : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintRecorder (juce::RectangleList<int>& regionsToFill) : regions (regionsToFill) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        regions.add ({ 0, 0, EditorView::canvasWidth, EditorView::canvasHeight });
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        regions.add (area);
+        return false;
+    }
+    void releaseResources() override {}
+
+private:
+    juce::RectangleList<int>& regions;
+};
 
 // The timer repaints only the regions its tick reports. A frame drawn that way,
 // the last frame with those regions painted over it, must equal the frame
