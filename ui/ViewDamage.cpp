@@ -1,7 +1,6 @@
 #include "ui/QuorvaneView.h"
 
 #include "params/Catalogue.h"
-#include "ui/ViewTables.h"
 
 #include <algorithm>
 #include <iterator>

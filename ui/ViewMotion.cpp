@@ -2,6 +2,8 @@
 
 #include "ui/ViewTables.h"
 
+#include <algorithm>
+
 namespace quorvane::ui
 {
 
