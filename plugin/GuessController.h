@@ -156,7 +156,7 @@ public:
     /** Stops the 60 Hz timer, for a caller that calls `tick` itself: tests driving their own
         clock, or a view that ticks the controller at the start of each of its frames, so that
         every frame shows a glide's next step (two timers at one rate drift against each other,
-        and the view then saw a step only every other frame). */
+        and a frame may then find no new step). */
     void stopOwnTick();
     /** Starts the 60 Hz timer again. */
     void startOwnTick();

@@ -19,10 +19,6 @@ const juce::StringArray previewModes { "Note", "Chord", "Hits" };
 namespace
 {
 
-// How long after the pointer came to rest the tick still runs: a little longer
-// than the tooltip's delay, so that the tooltip's first frame is drawn.
-constexpr double tooltipWindowMs = 700.0;
-
 constexpr float meterDecayPerTick = 0.9f;
 
 std::vector<juce::RangedAudioParameter*> hostParametersOf (juce::AudioProcessorValueTreeState& state)
@@ -84,7 +80,7 @@ QuorvaneView::QuorvaneView (QuorvaneProcessor& processorToShow)
     controller.onChange = [this] { dirty = true; };
     // The view's frames tick the controller, so that each frame shows the
     // next step of a glide: a second timer at the same rate drifts against
-    // this one, and frames then saw a step only every other tick.
+    // this one, and a frame may then find no new step.
     ticksController = controller.ticksItself();
     controller.stopOwnTick();
     startTimerHz (tickHz);
@@ -267,28 +263,28 @@ bool QuorvaneView::tick()
         changed = true;
     }
 
-    const bool animating = (bandChangeMs >= 0.0 && now - bandChangeMs < tables::bandWipeWindowMs)
-                           || (historyEnterMs >= 0.0 && now - historyEnterMs < tables::historyEnterWindowMs)
-                           || controller.busy
-                           || (tooltipName.isNotEmpty() && now - hoverMs < tooltipWindowMs)
-                           || (playing && (controller.gallery.has_value() || sliding));
+    updateMeters();
+    const bool animating = anythingMoving (now);
 
+    collectDamage (controllerChanged, now);
+    const bool pointedOrFocused = ! inputDamage.isEmpty();
+    damage.add (inputDamage);
+    inputDamage.clear();
+    return changed || animating || pointedOrFocused || ! damage.isEmpty();
+}
+
+void QuorvaneView::updateMeters()
+{
     // A meter is drawn again whenever its bar's width changes, down to rest: a
     // bar left standing until something else repaints shows a level long gone.
-    bool moved = false;
+    metersMoved = false;
     for (std::size_t channel = 0; channel < meterLevels.size(); ++channel)
     {
         meterLevels[channel] = std::max (meterDecayPerTick * meterLevels[channel], processor.peaks[channel].load());
         const float width = meterBarWidth (meterLevels[channel]);
-        moved = moved || width != meterWidthsShown[channel];
+        metersMoved = metersMoved || width != meterWidthsShown[channel];
         meterWidthsShown[channel] = width;
     }
-
-    collectDamage (controllerChanged, moved, now);
-    const bool pointedOrFocused = ! inputDamage.isEmpty();
-    damage.add (inputDamage);
-    inputDamage.clear();
-    return changed || moved || animating || pointedOrFocused || ! damage.isEmpty();
 }
 
 } // namespace quorvane::ui

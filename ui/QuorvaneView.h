@@ -134,15 +134,12 @@ public:
 
     void paintPage (juce::Graphics& g);
     // One module panel of the page: its ground, title, switch, lock and relevance marks and its controls.
-    void paintModule (juce::Graphics& g, const PageSpec& spec, const ModuleSpec& module, juce::Rectangle<float> panel,
-                      int moduleKey);
+    void paintModule (juce::Graphics& g, const PageSpec& spec, const ModuleSpec& module, juce::Rectangle<float> panel);
     void paintControl (juce::Graphics& g, const ControlSpec& control, const ModuleSpec& module);
     // A knob of the page with its caption, or its value while pointed at or dragged.
     void paintKnobControl (juce::Graphics& g, const ControlSpec& control, int index, juce::Rectangle<float> area,
                            juce::Point<float> centre);
     void paintKnob (juce::Graphics& g, float cx, float cy, float radius, int index, bool hover, bool drag);
-    // Scope keys of the page's knob dials, one a parameter, below every other key.
-    static constexpr int dialScopeKeyBase = -1000000;
     void paintMatrix (juce::Graphics& g, juce::Rectangle<float> panel);
     void paintMacros (juce::Graphics& g, juce::Rectangle<float> panel);
 
@@ -288,56 +285,8 @@ public:
     // A paint whose clip covers the canvas draws everything and starts the
     // notes afresh.
 
-    // What a partial frame cannot follow: a change of one of these repaints the
-    // whole view.
-    struct FrameShape
-    {
-        bool keyboard = true;
-        std::uint64_t locks = 0; // bit i: lock group i is locked
-        bool undoVisible = false;
-        bool operator== (const FrameShape&) const = default;
-    };
-    // What the header, the guess panel and the tab row show besides parameters:
-    // a change repaints them.
-    struct PanelShape
-    {
-        std::size_t history = 0;
-        std::size_t events = 0;
-        int current = -1;
-        int best = -1;
-        float confidence = 0.0f;
-        int search = 0;
-        bool busy = false;
-        bool comparing = false;
-        int hint = -1;
-        double linePosition = -1.0;
-        int gallerySelected = -2;
-        int generation = 0;
-        bool playing = false;
-        bool operator== (const PanelShape&) const = default;
-    };
-    FrameShape frameShape() const;
-    PanelShape panelShape() const;
-
     // The canvas regions the last tick found changed; empty when nothing is to be drawn.
-    juce::RectangleList<int> damage;
-    // Adds the region of everything drawn from parameter `index` to `damage`.
-    void damageParameter (int index);
-    void damageArea (juce::Rectangle<float> area);
-    // Fills `damage` from what changed since the last tick.
-    void collectDamage (bool controllerChanged, bool metersMoved, double now);
-
-    // Input changes the look of what it points at or focuses; the next tick
-    // repaints those regions with the rest of its frame.
-    juce::RectangleList<int> inputDamage;
-    // Adds the innermost scopes that drew a hit area of that name, or the
-    // whole canvas for a name drawn outside every scope (an overlay).
-    void damageWhereDrawn (const juce::String& name);
-    // The bounds of the innermost scopes that drew a hit area of that name;
-    // none when one of its hit areas was drawn outside every scope.
-    std::vector<juce::Rectangle<float>> innermostScopesDrawing (const juce::String& name) const;
-    // Adds the region of the focus ring around a hit area of that name.
-    void damageFocusRing (const juce::String& name);
+    const juce::RectangleList<int>& damagedRegions() const { return damage; }
 
     // The window draws a repaint into an image that starts at the top left
     // corner of the areas to repaint, and JUCE's software renderer rasterises
@@ -347,36 +296,43 @@ public:
     // repaint only from the same corner, so every repaint of the view also
     // takes in the window's top left pixel, where a whole repaint starts.
     void repaintWhole();
-    // Asks the window to repaint the regions of `damage`.
+    // Asks the window to repaint the regions the last tick found changed.
     void repaintDamage();
-    void repaintWindowCorner();
 
-    // Runs `paintScope` unless this paint's clip misses `bounds`; `key` names
-    // the scope within the frame, so that a skipped scope finds its hit areas.
-    void paintWithin (juce::Graphics& g, juce::Rectangle<float> bounds, int key, const std::function<void()>& paintScope);
-    // Notes that the painter of the innermost scope read parameter `index`.
-    void noteRead (int index) const;
-    // The bounds a control's painter keeps its ink within.
-    juce::Rectangle<float> controlInkBounds (const ControlSpec& control) const;
-
-    bool partialPaint = false;
-    std::vector<juce::Rectangle<float>> scopeStack;
-    mutable std::vector<std::vector<juce::Rectangle<int>>> readRegions; // per catalogue index
-    // What a scope drew the last time it was painted: its bounds and hit areas.
-    struct ScopeRecord
+    // Something that moves on screen while no parameter changes: while `moving`
+    // holds, the tick keeps running and each frame repaints `area` (canvas
+    // units; empty for a motion that shows only at its end and repaints then).
+    struct Motion
     {
-        juce::Rectangle<float> bounds;
-        std::vector<HitArea> hits;
+        const char* what;
+        bool (*moving) (const QuorvaneView&, double nowMs);
+        juce::Rectangle<float> (*area) (const QuorvaneView&);
     };
-    std::map<int, ScopeRecord> scopes;
-    bool regionsKnown = false;
-    FrameShape lastFrameShape;
-    PanelShape lastPanelShape;
-    std::vector<float> relevanceSeen;
-    std::vector<int> glidingNow;  // sorted catalogue indices
-    std::vector<int> glidingSeen;
-    std::set<int> changedSeen;
-    bool tooltipShownSeen = false;
+    static const std::array<Motion, 6>& motions();
+
+    // Where the painters draw what moves, canvas units.
+    static juce::Rectangle<float> meterArea();
+    static juce::Rectangle<float> historyStripArea();
+    // The Guess next sticker at rest, hovered or pressed.
+    static juce::Rectangle<float> guessStickerArea();
+    // The gallery's tiles, or the bars over the slider's thumb anywhere along its track.
+    juce::Rectangle<float> answerPlayingArea() const;
+
+    // Names a scope within a frame. Each kind numbers its own scopes, so keys
+    // of different kinds never collide.
+    struct ScopeKey
+    {
+        enum class Kind
+        {
+            framePart, // header, guess panel, tab row, keyboard
+            module,    // a module of the page, by its place
+            control,   // a control of the page, by its place
+            dial       // a knob's dial, by its parameter's catalogue index
+        };
+        Kind kind;
+        int index;
+        auto operator<=> (const ScopeKey&) const = default;
+    };
 
     // Input --------------------------------------------------------------------------------------------
 
@@ -493,7 +449,6 @@ public:
     juce::Point<float> mousePos;
 
     std::array<float, 2> meterLevels {};
-    std::array<float, 2> meterWidthsShown {}; // canvas units
 
     std::vector<float> valueCache;
     std::unique_ptr<juce::Drawable> headerArtwork;
@@ -512,6 +467,95 @@ public:
 
     WindowKeys windowKeys { *this };
     juce::Component::SafePointer<juce::Component> keyWindow;
+
+private:
+    // Partial repaints' bookkeeping ---------------------------------------------------------------------
+
+    // What a partial frame cannot follow: a change of one of these repaints the
+    // whole view.
+    struct FrameShape
+    {
+        bool keyboard = true;
+        std::uint64_t locks = 0; // bit i: lock group i is locked
+        bool undoVisible = false;
+        bool operator== (const FrameShape&) const = default;
+    };
+    // What the header, the guess panel and the tab row show besides parameters:
+    // a change repaints them.
+    struct PanelShape
+    {
+        std::size_t history = 0;
+        std::size_t events = 0;
+        int current = -1;
+        int best = -1;
+        float confidence = 0.0f;
+        int search = 0;
+        bool busy = false;
+        bool comparing = false;
+        int hint = -1;
+        double linePosition = -1.0;
+        int gallerySelected = -2;
+        int generation = 0;
+        bool playing = false;
+        bool operator== (const PanelShape&) const = default;
+    };
+    FrameShape frameShape() const;
+    PanelShape panelShape() const;
+
+    // The canvas regions the last tick found changed.
+    juce::RectangleList<int> damage;
+    // Adds the region of everything drawn from parameter `index` to `damage`.
+    void damageParameter (int index);
+    void damageArea (juce::Rectangle<float> area);
+    // Fills `damage` from what changed since the last tick.
+    void collectDamage (bool controllerChanged, double now);
+    bool anythingMoving (double nowMs) const;
+    void damageMotions (double nowMs);
+    // Steps the meters' fall and takes in the audio's peaks; notes in `metersMoved` whether a bar changed.
+    void updateMeters();
+
+    // Input changes the look of what it points at or focuses; the next tick
+    // repaints those regions with the rest of its frame.
+    juce::RectangleList<int> inputDamage;
+    // Adds the innermost scopes that drew a hit area of that name, or the
+    // whole canvas for a name drawn outside every scope (an overlay).
+    void damageWhereDrawn (const juce::String& name);
+    // The bounds of the innermost scopes that drew a hit area of that name;
+    // none when one of its hit areas was drawn outside every scope.
+    std::vector<juce::Rectangle<float>> innermostScopesDrawing (const juce::String& name) const;
+    // Adds the region of the focus ring around a hit area of that name.
+    void damageFocusRing (const juce::String& name);
+
+    void repaintWindowCorner();
+
+    // Runs `paintScope` unless this paint's clip misses `bounds`; `key` names
+    // the scope within the frame, so that a skipped scope finds its hit areas.
+    void paintWithin (juce::Graphics& g, juce::Rectangle<float> bounds, ScopeKey key, const std::function<void()>& paintScope);
+    // Notes that the painter of the innermost scope read parameter `index`.
+    void noteRead (int index) const;
+    // The bounds a control's painter keeps its ink within.
+    juce::Rectangle<float> controlInkBounds (const ControlSpec& control) const;
+
+    bool partialPaint = false;
+    std::vector<juce::Rectangle<float>> scopeStack;
+    mutable std::vector<std::vector<juce::Rectangle<int>>> readRegions; // per catalogue index
+    // What a scope drew the last time it was painted: its bounds and hit areas.
+    struct ScopeRecord
+    {
+        juce::Rectangle<float> bounds;
+        std::vector<HitArea> hits;
+    };
+    std::map<ScopeKey, ScopeRecord> scopes;
+    bool regionsKnown = false;
+    FrameShape lastFrameShape;
+    PanelShape lastPanelShape;
+    std::vector<float> relevanceSeen;
+    std::vector<int> glidingNow;  // sorted catalogue indices
+    std::vector<int> glidingSeen;
+    std::set<int> changedSeen;
+    bool tooltipShownSeen = false;
+    bool metersMoved = false;
+    std::array<float, 2> meterWidthsShown {}; // canvas units
 };
 
 } // namespace quorvane::ui

@@ -18,6 +18,17 @@ constexpr float trackLength = 312.0f;
 constexpr float trackY = 206.0f;
 constexpr double playheadPeriodMs = 1500.0;
 constexpr double soundBarPeriodMs = 140.0;
+// The gallery's row of tiles, each of the theme's tile size.
+constexpr int tilesShown = 4;
+constexpr float tileRowLeft = 260.0f;
+constexpr float tileRowTop = 182.0f;
+// The three bars over the slider's thumb while its sound plays, from the thumb's x.
+constexpr float soundBarBase = 189.0f;
+constexpr float soundBarFirstX = -6.0f;
+constexpr float soundBarStep = 5.0f;
+constexpr float soundBarWidth = 2.5f;
+constexpr float soundBarLeast = 3.0f;
+constexpr float soundBarRise = 5.0f;
 // Everything the slider track's painter draws: the track, its ends and their captions.
 const juce::Rectangle<float> sliderTrackBounds (250.0f, 180.0f, 360.0f, 72.0f);
 // How far a pill's outline and text may reach beyond its rectangle.
@@ -40,6 +51,21 @@ QuorvaneView::AnswerMode QuorvaneView::answerMode() const
     if (history.size() == 1 && ! history.front().rating)
         return AnswerMode::start;
     return AnswerMode::rating;
+}
+
+juce::Rectangle<float> QuorvaneView::answerPlayingArea() const
+{
+    if (controller.gallery)
+    {
+        const auto& theme = Theme::get();
+        const float w = theme.dimension ("tile-width", 80.0f);
+        const float h = theme.dimension ("tile-height", 48.0f);
+        const float gap = theme.dimension ("tile-gap", 8.0f);
+        constexpr auto tiles = static_cast<float> (tilesShown);
+        return { tileRowLeft, tileRowTop, tiles * w + (tiles - 1.0f) * gap, h };
+    }
+    const float highest = soundBarLeast + soundBarRise;
+    return { trackLeft + soundBarFirstX, soundBarBase - highest, trackLength + 2.0f * soundBarStep + soundBarWidth, highest };
 }
 
 void QuorvaneView::paintAnswer (juce::Graphics& g, juce::Colour ink, juce::Colour ground, juce::Colour hover)
@@ -126,11 +152,11 @@ void QuorvaneView::paintGallery (juce::Graphics& g, juce::Colour ink, juce::Colo
     const float h = theme.dimension ("tile-height", 48.0f);
     const float gap = theme.dimension ("tile-gap", 8.0f);
     const bool playing = processor.player.playing.load();
-    const int tiles = std::min (static_cast<int> (gallery.tiles.size()), 4);
+    const int tiles = std::min (static_cast<int> (gallery.tiles.size()), tilesShown);
     for (int i = 0; i < tiles; ++i)
     {
-        const float x = 260.0f + static_cast<float> (i) * (w + gap);
-        const juce::Rectangle<float> tile (x, 182.0f, w, h);
+        const float x = tileRowLeft + static_cast<float> (i) * (w + gap);
+        const juce::Rectangle<float> tile (x, tileRowTop, w, h);
         const juce::String name ("tile:" + juce::String (i));
         const bool picked = i == pickedTile;
         const bool heard = i == gallery.selected;
@@ -150,8 +176,8 @@ void QuorvaneView::paintGallery (juce::Graphics& g, juce::Colour ink, juce::Colo
         if (heard && ! picked)
         {
             juce::Path triangle;
-            triangle.addTriangle (x + w / 2.0f - 5.0f, 182.0f + h + 12.0f, x + w / 2.0f + 5.0f, 182.0f + h + 12.0f,
-                                  x + w / 2.0f, 182.0f + h + 6.0f);
+            triangle.addTriangle (x + w / 2.0f - 5.0f, tileRowTop + h + 12.0f, x + w / 2.0f + 5.0f, tileRowTop + h + 12.0f,
+                                  x + w / 2.0f, tileRowTop + h + 6.0f);
             g.setColour (ink);
             g.fillPath (triangle);
         }
@@ -285,8 +311,8 @@ void QuorvaneView::paintSliderThumb (juce::Graphics& g, float tx, juce::Colour i
         g.setColour (ink);
         for (int k = 0; k < 3; ++k)
         {
-            const float hk = 3.0f + 5.0f * static_cast<float> (std::abs (std::sin (t + 1.3 * k)));
-            g.fillRect (tx - 6.0f + 5.0f * static_cast<float> (k), 189.0f - hk, 2.5f, hk);
+            const float hk = soundBarLeast + soundBarRise * static_cast<float> (std::abs (std::sin (t + 1.3 * k)));
+            g.fillRect (tx + soundBarFirstX + soundBarStep * static_cast<float> (k), soundBarBase - hk, soundBarWidth, hk);
         }
     }
 }

@@ -218,7 +218,7 @@ void QuorvaneView::paintKnobControl (juce::Graphics& g, const ControlSpec& contr
     // The dial is a scope of its own: a moving value repaints the dial, not its caption.
     const float reach = control.radius + knobRingGap + 2.5f;
     const juce::Rectangle<float> dial (centre.x - reach, centre.y - reach, 2.0f * reach, 2.0f * reach);
-    paintWithin (g, dial.expanded (2.0f), dialScopeKeyBase - index,
+    paintWithin (g, dial.expanded (2.0f), { ScopeKey::Kind::dial, index },
                  [&] { paintKnob (g, centre.x, centre.y, control.radius, index, hover, dragged); });
 
     if (hover || dragged)

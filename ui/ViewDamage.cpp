@@ -1,7 +1,6 @@
 #include "ui/QuorvaneView.h"
 
 #include "params/Catalogue.h"
-#include "ui/ViewTables.h"
 
 #include <algorithm>
 #include <iterator>
@@ -16,10 +15,6 @@ const juce::Rectangle<float> canvasArea (0.0f, 0.0f, static_cast<float> (EditorV
                                          static_cast<float> (EditorView::canvasHeight));
 // The header, the guess panel and the row of page tabs above the modules.
 const juce::Rectangle<float> panelsArea (0.0f, 0.0f, 1100.0f, 290.0f);
-const juce::Rectangle<float> meterArea (910.0f, 14.0f, 58.0f, 16.0f);
-const juce::Rectangle<float> historyStripArea (20.0f, 52.0f, 848.0f, 106.0f);
-const juce::Rectangle<float> stickerArea (604.0f, 160.0f, 258.0f, 74.0f);
-const juce::Rectangle<float> answerArea (250.0f, 150.0f, 364.0f, 102.0f);
 
 } // namespace
 
@@ -72,7 +67,7 @@ void QuorvaneView::damageParameter (int index)
             damage.add (region);
 }
 
-void QuorvaneView::collectDamage (bool controllerChanged, bool metersMoved, double now)
+void QuorvaneView::collectDamage (bool controllerChanged, double now)
 {
     // A knob changes colour when its glide is set and when it ends; its value
     // moves once the glide's staggered start has passed.
@@ -120,16 +115,7 @@ void QuorvaneView::collectDamage (bool controllerChanged, bool metersMoved, doub
         damageArea (panelsArea);
     lastPanelShape = panel;
 
-    if (bandChangeMs >= 0.0 && now - bandChangeMs < tables::bandWipeWindowMs)
-        damageArea (tables::guessPanelArea);
-    if (historyEnterMs >= 0.0 && now - historyEnterMs < tables::historyEnterWindowMs)
-        damageArea (historyStripArea);
-    if (controller.busy)
-        damageArea (stickerArea);
-    if (previewPlaying && (controller.gallery.has_value() || sliding))
-        damageArea (answerArea);
-    if (metersMoved)
-        damageArea (meterArea);
+    damageMotions (now);
 }
 
 void QuorvaneView::damageWhereDrawn (const juce::String& name)
@@ -193,7 +179,7 @@ void QuorvaneView::noteRead (int index) const
         regions.push_back (region);
 }
 
-void QuorvaneView::paintWithin (juce::Graphics& g, juce::Rectangle<float> bounds, int key,
+void QuorvaneView::paintWithin (juce::Graphics& g, juce::Rectangle<float> bounds, ScopeKey key,
                                 const std::function<void()>& paintScope)
 {
     if (partialPaint && ! g.clipRegionIntersects (bounds.getSmallestIntegerContainer()))

@@ -25,15 +25,15 @@ constexpr int whiteKeyCount = 28;
 constexpr float dropdownRowHeight = 22.0f;
 constexpr int dropdownMaxRows = 12;
 
-// What each part of the frame draws within, and its scope's key (the page's
-// modules take the positive keys).
+// What each part of the frame draws within, and its scope's key.
 const juce::Rectangle<float> headerArea (0.0f, 0.0f, 1100.0f, 44.0f);
 const juce::Rectangle<float> tabRowArea (0.0f, 252.0f, 1100.0f, 38.0f);
 const juce::Rectangle<float> keyboardArea (keyboardLeft - 2.0f, keyboardTop - 2.0f, keyboardWidth + 4.0f, keyboardHeight + 4.0f);
-constexpr int scopeKeyHeader = -1;
-constexpr int scopeKeyGuessPanel = -2;
-constexpr int scopeKeyTabRow = -3;
-constexpr int scopeKeyKeyboard = -4;
+using ScopeKind = QuorvaneView::ScopeKey::Kind;
+constexpr QuorvaneView::ScopeKey scopeKeyHeader { ScopeKind::framePart, 0 };
+constexpr QuorvaneView::ScopeKey scopeKeyGuessPanel { ScopeKind::framePart, 1 };
+constexpr QuorvaneView::ScopeKey scopeKeyTabRow { ScopeKind::framePart, 2 };
+constexpr QuorvaneView::ScopeKey scopeKeyKeyboard { ScopeKind::framePart, 3 };
 
 bool isWhiteKey (int note)
 {

@@ -13,12 +13,24 @@ namespace quorvane::ui
 namespace
 {
 
-const juce::Rectangle<float> panelArea (0.0f, 44.0f, 1100.0f, 208.0f);
 const juce::Rectangle<float> stripClip (24.0f, 56.0f, 840.0f, 96.0f);
 constexpr float stripVisibleWidth = 784.0f;
 constexpr float stripBaseline = 96.0f;
 constexpr float firstItemX = 38.0f;
 constexpr float scrollBarWidth = 840.0f;
+// The Guess next sticker: its body at rest, and how far the body and its shadow
+// move when it is hovered or pressed.
+const juce::Rectangle<float> stickerBody (612.0f, 168.0f, 240.0f, 56.0f);
+constexpr float stickerCorner = 28.0f;
+constexpr float stickerOutline = 2.0f;
+struct StickerPose
+{
+    float offset; // of the body, down and right
+    float shadow; // of the shadow, beyond the body
+};
+constexpr StickerPose stickerAtRest { 0.0f, 4.0f };
+constexpr StickerPose stickerHovered { -1.0f, 5.0f };
+constexpr StickerPose stickerPressed { 4.0f, 0.0f };
 constexpr double busyLabelDelayMs = 150.0;
 constexpr double dotStepMs = 125.0;
 
@@ -169,13 +181,13 @@ void QuorvaneView::paintTemperatureGround (juce::Graphics& g)
     if (p < 1.0f)
     {
         g.setColour (bandColour (theme.temperatureGround, previousBand));
-        g.fillRect (panelArea);
+        g.fillRect (tables::guessPanelArea);
         g.setColour (current);
-        g.fillRect (panelArea.withWidth (panelArea.getWidth() * theme.ease ("legato", p)));
+        g.fillRect (tables::guessPanelArea.withWidth (tables::guessPanelArea.getWidth() * theme.ease ("legato", p)));
         return;
     }
     g.setColour (current);
-    g.fillRect (panelArea);
+    g.fillRect (tables::guessPanelArea);
 }
 
 void QuorvaneView::paintHistoryStrip (juce::Graphics& g, juce::Colour ink, juce::Colour ground)
@@ -344,23 +356,35 @@ void QuorvaneView::paintPreviewControls (juce::Graphics& g, juce::Colour ink, ju
                    "ab", controller.comparing, ink, ground, hover, false, false, faded);
 }
 
+juce::Rectangle<float> QuorvaneView::historyStripArea()
+{
+    return stripClip;
+}
+
+juce::Rectangle<float> QuorvaneView::guessStickerArea()
+{
+    auto area = stickerBody;
+    for (const auto pose : { stickerAtRest, stickerHovered, stickerPressed })
+        area = area.getUnion (stickerBody.translated (pose.offset, pose.offset))
+                   .getUnion (stickerBody.translated (pose.offset + pose.shadow, pose.offset + pose.shadow));
+    return area.expanded (stickerOutline / 2.0f);
+}
+
 void QuorvaneView::paintGuessSticker (juce::Graphics& g)
 {
-    const bool pressed = pressedName == "guess";
-    const bool hovered = hoverName == "guess";
-    const float o = pressed ? 4.0f : hovered ? -1.0f : 0.0f;
-    const float s = pressed ? 0.0f : hovered ? 5.0f : 4.0f;
-    const juce::Rectangle<float> body (612.0f, 168.0f, 240.0f, 56.0f);
+    const auto pose = pressedName == "guess" ? stickerPressed : hoverName == "guess" ? stickerHovered : stickerAtRest;
+    const float o = pose.offset;
+    const float s = pose.shadow;
 
     if (s > 0.0f)
     {
         g.setColour (c ("sticker-shadow"));
-        g.fillRoundedRectangle (body.translated (o + s, o + s), 28.0f);
+        g.fillRoundedRectangle (stickerBody.translated (o + s, o + s), stickerCorner);
     }
     g.setColour (c ("sticker"));
-    g.fillRoundedRectangle (body.translated (o, o), 28.0f);
+    g.fillRoundedRectangle (stickerBody.translated (o, o), stickerCorner);
     g.setColour (c ("sticker-line"));
-    g.drawRoundedRectangle (body.translated (o, o), 28.0f, 2.0f);
+    g.drawRoundedRectangle (stickerBody.translated (o, o), stickerCorner, stickerOutline);
 
     juce::String caption ("Guess next");
     const double now = nowMs();
@@ -368,7 +392,7 @@ void QuorvaneView::paintGuessSticker (juce::Graphics& g)
         caption = "Guessing" + juce::String::repeatedString (".", static_cast<int> (std::fmod (std::floor (now / dotStepMs), 3.0)) + 1);
     label (g, "guess", 732.0f + o, 202.0f + o, caption, c ("sticker-text"), Align::centre);
 
-    hitAreas.emplace_back (body, "guess");
+    hitAreas.emplace_back (stickerBody, "guess");
 }
 
 void QuorvaneView::paintHints (juce::Graphics& g, juce::Colour ink, juce::Colour ground, juce::Colour hover)

@@ -3,6 +3,7 @@
 #include "params/Catalogue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace quorvane::ui
@@ -15,9 +16,16 @@ constexpr float titleX = 292.46f; // the artwork's width plus 14
 constexpr float headerBaseline = 27.0f;
 constexpr float meterX = 914.0f;
 constexpr float meterWidth = 50.0f;
+constexpr std::array<float, 2> meterTops { 17.0f, 24.0f }; // left, right
+constexpr float meterHeight = 3.0f;
 constexpr float clipLevel = 0.891f; // about -1 dB of full scale
 
 } // namespace
+
+juce::Rectangle<float> QuorvaneView::meterArea()
+{
+    return { meterX, meterTops.front(), meterWidth, meterTops.back() + meterHeight - meterTops.front() };
+}
 
 float QuorvaneView::meterBarWidth (float level)
 {
@@ -59,12 +67,12 @@ void QuorvaneView::paintHeader (juce::Graphics& g)
     label (g, "label", 872.0f, 26.0f, "Master", c ("muted"), Align::left);
     for (std::size_t channel = 0; channel < meterLevels.size(); ++channel)
     {
-        const float y = channel == 0 ? 17.0f : 24.0f;
+        const float y = meterTops[channel];
         const float level = meterLevels[channel];
         g.setColour (c ("line"));
-        g.fillRect (meterX, y, meterWidth, 3.0f);
+        g.fillRect (meterX, y, meterWidth, meterHeight);
         g.setColour (meterColour (level));
-        g.fillRect (meterX, y, meterBarWidth (level), 3.0f);
+        g.fillRect (meterX, y, meterBarWidth (level), meterHeight);
     }
 
     const int master = param ("master_level");

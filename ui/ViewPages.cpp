@@ -14,8 +14,6 @@ namespace
 {
 
 constexpr float switchedOffOpacity = 0.38f;
-// Room in the scope keys for a module's controls.
-constexpr int scopeKeysPerModule = 1000;
 const juce::StringArray envelopeTabNames { "Amp", "Mod", "Pitch" };
 
 juce::String envelopeTabName (int envelopeTab)
@@ -55,18 +53,18 @@ void QuorvaneView::paintPage (juce::Graphics& g)
     {
         const auto& module = spec.modules[m];
         const juce::Rectangle<float> panel (module.x, spec.top, module.width, panelHeight);
-        const int moduleKey = static_cast<int> (m + 1) * scopeKeysPerModule;
         auto moduleBounds = panel.expanded (1.0f);
         for (const auto& control : spec.controls)
             if (control.module == module.id)
                 moduleBounds = moduleBounds.getUnion (controlInkBounds (control));
 
-        paintWithin (g, moduleBounds, moduleKey, [&] { paintModule (g, spec, module, panel, moduleKey); });
+        paintWithin (g, moduleBounds, { ScopeKey::Kind::module, static_cast<int> (m) },
+                     [&] { paintModule (g, spec, module, panel); });
     }
 }
 
 void QuorvaneView::paintModule (juce::Graphics& g, const PageSpec& spec, const ModuleSpec& module,
-                                juce::Rectangle<float> panel, int moduleKey)
+                                juce::Rectangle<float> panel)
 {
     const auto& engine = controller.engine;
     const auto isLockedGroup = [&engine] (const juce::String& group) {
@@ -144,7 +142,7 @@ void QuorvaneView::paintModule (juce::Graphics& g, const PageSpec& spec, const M
         if (control.module != module.id || ! controlShown (control))
             continue;
         const auto inkBounds = controlInkBounds (control);
-        paintWithin (g, inkBounds, moduleKey + static_cast<int> (k) + 1, [&] {
+        paintWithin (g, inkBounds, { ScopeKey::Kind::control, static_cast<int> (k) }, [&] {
             std::optional<FadedLayer> faded;
             if (dimmed)
                 faded.emplace (g, inkBounds, switchedOffOpacity);

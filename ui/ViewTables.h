@@ -30,13 +30,8 @@ inline constexpr std::array<float, 5> ratingWidths { 70.0f, 62.0f, 54.0f, 68.0f,
 // Rating 1 .. 5 -> the temperature band of its dot.
 inline constexpr std::array<int, 5> ratingDotBand { 0, 0, 1, 2, 3 };
 
-// How long after its start an animation still repaints every tick: a little
-// longer than the animation it serves, so that its final frame is drawn.
-inline constexpr double bandWipeWindowMs = 600.0;
-inline constexpr double historyEnterWindowMs = 300.0;
-
-// The guess panel under the header, canvas units: its painter's scope, and
-// what the band wipe repaints.
+// The guess panel under the header, canvas units: its painter's scope and
+// ground, and what the band wipe repaints.
 inline const juce::Rectangle<float> guessPanelArea (0.0f, 44.0f, 1100.0f, 208.0f);
 
 } // namespace quorvane::ui::tables

@@ -313,24 +313,31 @@ protected:
                   auto& glides = t.processor->controller->glides;
                   glides.push_back ({ t.indexOf ("oscA_pos"), 0.2f, 0.8f, t.nowMs + 100.0, 400.0 });
               } },
+            // Each animation is compared on a frame after the one that started it.
             { "busy dots",
               [] (PartialPaint& t) {
                   auto& controller = *t.processor->controller;
                   controller.busy = true;
                   controller.busySinceMs = t.nowMs;
-                  t.tick();
+                  t.nextFrame();
                   t.nowMs += 300.0;
               } },
-            { "band wipe and a new history cell",
+            { "band wipe",
+              [] (PartialPaint& t) {
+                  t.processor->controller->engine.lastConfidence = 0.8f;
+                  t.processor->controller->onChange();
+                  t.nextFrame();
+                  t.nowMs += 200.0;
+              } },
+            { "a new history cell",
               [] (PartialPaint& t) {
                   auto& controller = *t.processor->controller;
-                  controller.engine.lastConfidence = 0.8f;
                   guess::HistoryEntry entry;
                   entry.patch = controller.currentParameters();
                   controller.engine.addEntry (entry);
                   controller.onChange();
-                  t.tick();
-                  t.nowMs += 200.0;
+                  t.nextFrame();
+                  t.nowMs += 100.0;
               } },
             { "change marks cleared",
               [] (PartialPaint& t) {
@@ -505,11 +512,11 @@ TEST_F (PartialPaint, ParametersDrawnElsewhereDamageNothing)
     view->page = 0;
     setNormalised ("fxReverb_mix", 0.9f);
     EXPECT_TRUE (view->tick());
-    EXPECT_TRUE (view->damage.isEmpty()) << "the reverb's knob is on another page";
+    EXPECT_TRUE (view->damagedRegions().isEmpty()) << "the reverb's knob is on another page";
 
     setNormalised ("oscA_pos", 0.1f);
     view->tick();
-    const auto bounds = view->damage.getBounds();
+    const auto bounds = view->damagedRegions().getBounds();
     EXPECT_FALSE (bounds.isEmpty());
     EXPECT_LT (bounds.getWidth() * bounds.getHeight(), 1100 * 700 / 4) << "a knob and its display, not the frame";
 }

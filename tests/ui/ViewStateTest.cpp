@@ -292,6 +292,23 @@ TEST_F (ViewState, AnswerMarkersStayWhileBusyAndClearWhenIdle)
     EXPECT_FALSE (view->tick());
 }
 
+TEST_F (ViewState, TheTickRunsThroughTheTooltipDelayAndTheFrameItAppearsIn)
+{
+    paintFrame();
+    view->tick();
+    settle();
+
+    view->mouseMove (mouseAt (hitArea ("guess").getCentre()));
+    EXPECT_TRUE (view->tick()) << "the hovered sticker";
+    nowMs += 450.0;
+    EXPECT_TRUE (view->tick()) << "waiting for the tooltip, which appears after 500 ms";
+    nowMs += 100.0;
+    EXPECT_TRUE (view->tick()) << "the tooltip appears";
+    EXPECT_FALSE (view->damagedRegions().isEmpty());
+    nowMs += 200.0;
+    EXPECT_FALSE (view->tick());
+}
+
 TEST_F (ViewState, UndoWindowAndPreviewFlagRepaint)
 {
     auto& controller = *processor->controller;
