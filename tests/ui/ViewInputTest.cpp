@@ -242,7 +242,7 @@ TEST_F (ViewInput, WindowFocusLostAndRegainedRepaintsTheRing)
     {
         apply();
         EXPECT_TRUE (view->tick()) << change;
-        const auto repainted = view->damage.getBounds();
+        const auto repainted = view->damagedRegions().getBounds();
         EXPECT_TRUE (repainted.contains (ring)) << change << ": " << repainted.toString();
         EXPECT_TRUE (nearRing.contains (repainted)) << change << ": " << repainted.toString();
         EXPECT_FALSE (view->tick()) << change << ": the next frame has nothing more to draw";
