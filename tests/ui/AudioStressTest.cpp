@@ -113,7 +113,7 @@ protected:
 
     AudioStress()
     {
-        view->setCachedComponentImage (new RepaintRecorder (damage));
+        view->setCachedComponentImage (new RepaintRecorder (*view, damage));
         view->setVisible (true);
         fullState = savedSearchOfAFullHistory();
         juce::Graphics g (screen);

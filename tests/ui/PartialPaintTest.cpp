@@ -1,3 +1,4 @@
+#include "RepaintRecorder.h"
 #include "ViewFixture.h"
 
 #include "ui/ViewTables.h"
@@ -10,33 +11,6 @@ namespace quorvane::testing
 {
 namespace
 {
-
-// Records the areas of a window that its components ask to repaint, in window pixels.
-class RepaintRecorder : public juce::CachedComponentImage
-{
-public:
-    RepaintRecorder (const juce::Component& windowToWatch, juce::RectangleList<int>& regionsToFill)
-        : window (windowToWatch), regions (regionsToFill)
-    {
-    }
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        regions.add (window.getLocalBounds());
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        regions.add (area);
-        return false;
-    }
-    void releaseResources() override {}
-
-private:
-    const juce::Component& window;
-    juce::RectangleList<int>& regions;
-};
 
 // The timer repaints only the regions its tick reports. A frame drawn that way,
 // the last frame with those regions painted over it as the window paints them,
