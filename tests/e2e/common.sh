@@ -15,8 +15,8 @@ screens() { "$python" "$here/screens.py" "$@"; }
 # test sets the canvas origin ox, oy first.
 screen() { "$python" "$here/x11_window.py" "$1" "$((ox + $2))" "$((oy + $3))" "${@:4}"; }
 # Waits for at most $1 seconds until every condition that follows holds on the screen, reading it about
-# every 50 ms in one process (x11_window.py until; a last "#X,Y,W,H" prints that region's digest
-# then). Canvas coordinates, placed by ox, oy and `scale`.
+# every 50 ms in one process (x11_window.py until; a "#X,Y,W,H" prints that region's digest then, and
+# a "!X,Y" clicks there right after). Canvas coordinates, placed by ox, oy and `scale`.
 screen_until() { "$python" "$here/x11_window.py" until "$ox" "$oy" "${scale:-1}" "$@"; }
 # While a preview plays the play button shows a square, whose corner lies off the triangle it shows
 # otherwise; (10, 246) is a spot of the guess panel where nothing is drawn.
@@ -164,15 +164,24 @@ start_app() {
     app_log="$out/app-${1:-$app_runs}.log"
     doing="starting the application (run $app_runs, home ${home_name:-none})"
     ln -sfn "$app_log" "$work/app.log"
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+    # AddressSanitizer's allocator by default keeps 256 MB of freed memory aside and hands pages back
+    # to the system every few seconds, so that each of the many short-lived buffers of a repaint is
+    # taken from fresh pages: page faults and TLB flushes were a third of the application's time in
+    # these tests, and on a busy core they decide whether a window of real time is met. A smaller
+    # quarantine still catches a use after free of any buffer freed within the last 16 MB.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:quarantine_size_mb=16:allocator_release_to_os_interval_ms=-1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     local started=$SECONDS
-    "$app" > "$app_log" 2>&1 &
+    # In a session of its own, as a desktop starts a program. Where the kernel schedules by session
+    # (Debian's default), a busy core is then shared between the application and the session that
+    # started the test (its tools, and anything run beside it there), not thread by thread among all.
+    setsid "$app" > "$app_log" 2>&1 &
     app_pid=$!
     pids+=($app_pid)
     wait_for 120 xdotool search --onlyvisible --name '^Quorvane$' \
         || fail "no window named Quorvane within 120 s of starting the application"
     window=$(xdotool search --onlyvisible --name '^Quorvane$' | head -n 1)
+    [[ $(ps -o sid= -p "$app_pid" | tr -d ' ') == "$app_pid" ]] || fail "the application is not in a session of its own"
     note "application $app_pid shows window $window after $((SECONDS - started)) s; log $app_log"
     doing=""
 }

@@ -71,6 +71,9 @@ step "Guess next"
 press_until master-gallery 732 202 tiles_shown
 sleep 2 # the first tile glides in and plays
 snap master-tile
+# New search is pressed once the tile's preview has ended, as a person would after listening: the undo
+# that follows has five seconds of real time, which a preview still playing would take a share of.
+screen_until 60 "$preview_stopped" || note "the first tile's preview still plays"
 
 # 2. New search, Guess next, Undo, Guess next --------------------------------------------------------
 title=(290 4 450 36) # "Search n" and its counts
@@ -78,7 +81,7 @@ search_word=(290 4 86 36) # "Search n" alone, which the gallery's arrival leaves
 counted_anew() { screens differ "$out/undone.png" "$out/$1.png" "$origin" "${title[@]}"; }
 # The undo is offered for five seconds of real time, however busy the machine, so the steps up to the
 # press on Undo watch the screen in one process each (screen_until), started before the press they
-# wait on, and press as soon as what they wait for shows.
+# wait on, and make the next press themselves as soon as what they wait for shows.
 toast_up="24,594=236,235,230"
 toast_gone="24,594~236,235,230"
 answer_form_gone="260,206=@${ground[0]},${ground[1]}"
@@ -93,9 +96,10 @@ new_search_and_undo() {
     step "New search"
     # A press not answered within a minute is repeated; one answered while its toast went unseen is
     # not, as a second search would leave Undo to take back only the later one.
+    # The watcher presses Guess next once the toast shows.
     local attempt watcher toast_seen=0 searched_new searched_undone
     for ((attempt = 0; attempt < 3; ++attempt)); do
-        screen_until 60 "$toast_up" "$answer_form_gone" &
+        screen_until 60 "$toast_up" "$answer_form_gone" "!732,202" &
         watcher=$!
         press_at 804 22
         wait "$watcher" && toast_seen=1 && break
@@ -111,20 +115,17 @@ new_search_and_undo() {
     fi
 
     step "Guess next in the new search"
-    # The search's name is read as the gallery shows, after every New search press has been answered.
+    # The search's name is read as the gallery shows, after every New search press has been answered,
+    # and Undo is pressed right after. Should the toast have gone by then, the press lands on the knob
+    # beneath, which a press without a drag leaves as it is, and the search stays the new one.
     for ((attempt = 0; attempt < 3; ++attempt)); do
-        screen_until 60 $tiles_up "$word_region" > "$work/searched" &
-        watcher=$!
-        press_at 732 202
-        wait "$watcher" && break
+        ((attempt == 0)) || press_at 732 202
+        screen_until 60 $tiles_up "$word_region" "!246,594" > "$work/searched" && break
         ((attempt < 2)) || fail "no gallery in the new search"
     done
     searched_new=$(cat "$work/searched")
 
     step "Undo"
-    # Pressed at once: should the toast have gone already, the press lands on the knob beneath, which
-    # a press without a drag leaves as it is, and the search stays the new one.
-    press_at 246 594
     screen_until 30 "$toast_gone" || fail "the toast stayed"
     snap undone
     searched_undone=$(screen digest "${search_word[@]}")

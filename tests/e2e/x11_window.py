@@ -8,15 +8,17 @@ x11_window.py cover                covers the whole screen but the pixel under t
                                    windows of COVER_COLOUR, then takes them away: every window
                                    beneath must paint itself whole again, and nothing it shows
                                    changes (the pointer stays in the same window, the focus too)
-x11_window.py until OX OY SCALE SECONDS CONDITION... [#X,Y,W,H]
+x11_window.py until OX OY SCALE SECONDS CONDITION... [#X,Y,W,H] [!X,Y]
                                    waits until every condition holds at once, reading the screen
                                    about every 50 ms, and then prints the digest of the canvas
-                                   region given; fails after SECONDS
+                                   region given and clicks at the canvas point given; fails after
+                                   SECONDS
 
 The last three read the screen straight from the server, far faster than a screenshot and an image
 library: for what shows only for a few seconds of real time. "until" keeps one connection and
 starts once, so that on a loaded machine it sees a state that lasts a second: starting a reader for
-each look takes longer than that there.
+each look takes longer than that there. For the same reason it can press what appeared at once
+itself, as a person would, instead of leaving the press to a tool started after it ends.
 
 A condition compares the pixel at a canvas point (window scale 1; the screen point is
 OX + SCALE * X, OY + SCALE * Y) with a colour or with the pixel at another canvas point:
@@ -28,6 +30,7 @@ import sys
 import time
 
 from Xlib import X, display, protocol
+from Xlib.ext import xtest
 
 PROTOCOL_ATOMS = ("WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "WM_STATE", "WM_CHANGE_STATE")
 
@@ -79,13 +82,23 @@ def holds(connection, condition):
     return (pixel(connection, point) == tuple(other)) == equal
 
 
+def click(connection, point):
+    """A press and release of the first button at a screen point, as xdotool's click sends them."""
+    xtest.fake_input(connection, X.MotionNotify, x=point[0], y=point[1])
+    xtest.fake_input(connection, X.ButtonPress, 1)
+    xtest.fake_input(connection, X.ButtonRelease, 1)
+    connection.sync()
+
+
 def until(connection, arguments):
     ox, oy, scale, seconds = int(arguments[0]), int(arguments[1]), float(arguments[2]), float(arguments[3])
     to_screen = lambda x, y: (ox + round(scale * x), oy + round(scale * y))
-    texts = [text for text in arguments[4:] if not text.startswith("#")]
-    regions = [[int(v) for v in text[1:].split(",")] for text in arguments[4:] if text.startswith("#")]
+    options = lambda mark: [[int(v) for v in text[1:].split(",")] for text in arguments[4:] if text.startswith(mark)]
+    texts = [text for text in arguments[4:] if text[0] not in "#!"]
+    regions, presses = options("#"), options("!")
     conditions = [parse_condition(text, to_screen) for text in texts]
-    if not conditions or len(regions) > 1 or any(len(region) != 4 for region in regions):
+    if (not conditions or len(regions) > 1 or any(len(region) != 4 for region in regions)
+            or len(presses) > 1 or any(len(press) != 2 for press in presses)):
         sys.exit(__doc__)
     start = time.monotonic()
     while not all(holds(connection, condition) for condition in conditions):
@@ -95,6 +108,8 @@ def until(connection, arguments):
     for x, y, w, h in regions:
         left, top = to_screen(x, y)
         print(hashlib.sha1(screen_pixels(connection, left, top, round(scale * w), round(scale * h))).hexdigest())
+    for x, y in presses:
+        click(connection, to_screen(x, y))
 
 
 # A colour the application never draws: what a window leaves unpainted after "cover" shows in it.
