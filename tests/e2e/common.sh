@@ -130,7 +130,8 @@ start_jack() {
         jackd_pid=$!
         pids+=($jackd_pid)
         wait_for 60 jackd_answers
-        jack_lsp > /dev/null 2>&1 && break
+        # A server starting beside others has been seen to refuse a client right after answering one.
+        kill -0 "$jackd_pid" 2> /dev/null && wait_for 20 jack_lsp && break
         kill -0 "$jackd_pid" 2> /dev/null && fail "jackd does not answer: $(cat "$work/jackd.log")"
         ((SECONDS < deadline)) || fail "jackd did not start: $(cat "$work/jackd.log")"
         note "jackd ended at start; trying again"
@@ -175,11 +176,23 @@ start_app() {
     # In a session of its own, as a desktop starts a program. Where the kernel schedules by session
     # (Debian's default), a busy core is then shared between the application and the session that
     # started the test (its tools, and anything run beside it there), not thread by thread among all.
-    setsid "$app" > "$app_log" 2>&1 &
-    app_pid=$!
-    pids+=($app_pid)
-    wait_for 120 xdotool search --onlyvisible --name '^Quorvane$' \
-        || fail "no window named Quorvane within 120 s of starting the application"
+    local attempt
+    for ((attempt = 1; ; ++attempt)); do
+        setsid "$app" > "$app_log" 2>&1 &
+        app_pid=$!
+        pids+=($app_pid)
+        wait_for 120 xdotool search --onlyvisible --name '^Quorvane$' \
+            || fail "no window named Quorvane within 120 s of starting the application"
+        # JACK's client library now and then fails to reach a server while others start beside it, and
+        # the application then runs without its audio device, as it would for a person, who starts it
+        # again. So does the test, up to two times; the log of each such start stays beside.
+        grep -qE '^Cannot open (JuceJackDummy|Quorvane) client' "$app_log" && ((attempt < 3)) || break
+        note "the application could not open its JACK client; starting it again"
+        kill -KILL "$app_pid"
+        wait "$app_pid" 2> /dev/null || true
+        mv "$app_log" "${app_log%.log}-no-jack-$attempt.log"
+        wait_for 60 eval "! xdotool search --onlyvisible --name '^Quorvane$'"
+    done
     window=$(xdotool search --onlyvisible --name '^Quorvane$' | head -n 1)
     [[ $(ps -o sid= -p "$app_pid" | tr -d ' ') == "$app_pid" ]] || fail "the application is not in a session of its own"
     note "application $app_pid shows window $window after $((SECONDS - started)) s; log $app_log"
