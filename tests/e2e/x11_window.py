@@ -4,8 +4,8 @@ x11_window.py intern               creates the atoms of the protocol
 x11_window.py close WINDOW         asks the window to close, as a window manager's close button does
 x11_window.py colour X Y           the colour of a screen pixel, as R,G,B
 x11_window.py digest X Y W H       a digest of a screen region's pixels, to tell two moments apart
-x11_window.py cover                covers the whole screen but the pixel under the pointer with
-                                   windows of COVER_COLOUR, then takes them away: every window
+x11_window.py cover                covers the whole screen but the pixel under the pointer with a
+                                   window of COVER_COLOUR, then takes it away: every window
                                    beneath must paint itself whole again, and nothing it shows
                                    changes (the pointer stays in the same window, the focus too)
 x11_window.py until OX OY SCALE SECONDS CONDITION... [#X,Y,W,H] [!X,Y]
@@ -30,7 +30,7 @@ import sys
 import time
 
 from Xlib import X, display, protocol
-from Xlib.ext import xtest
+from Xlib.ext import shape, xtest
 
 PROTOCOL_ATOMS = ("WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "WM_STATE", "WM_CHANGE_STATE")
 
@@ -117,6 +117,10 @@ COVER_COLOUR = (1, 254, 3)
 
 
 def cover(connection):
+    """One window over the whole screen but the pixel under the pointer, taken away at once: the window
+    beneath is then told of everything it must paint again in one burst of exposures, which it paints
+    together, as after a whole repaint (four covers taken away one by one could be painted in separate
+    passes, whose different corners place a glyph on a half pixel a row apart at 125 %)."""
     screen = connection.screen()
     root = screen.root
     pointer = root.query_pointer()
@@ -124,22 +128,17 @@ def cover(connection):
     width, height = screen.width_in_pixels, screen.height_in_pixels
     around_pointer = ((0, 0, width, y), (0, y + 1, width, height - y - 1), (0, y, x, 1), (x + 1, y, width - x - 1, 1))
     colour = screen.default_colormap.alloc_color(*(257 * value for value in COVER_COLOUR)).pixel
-    covers = []
-    for left, top, w, h in around_pointer:
-        if w > 0 and h > 0:
-            window = root.create_window(left, top, w, h, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
-                                        background_pixel=colour, override_redirect=True,
-                                        event_mask=X.ExposureMask)
-            window.map()
-            covers.append(window)
-    # Each cover is on the screen once the server has asked it to paint itself.
-    unexposed = {window.id for window in covers}
-    while unexposed:
+    window = root.create_window(0, 0, width, height, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
+                                background_pixel=colour, override_redirect=True, event_mask=X.ExposureMask)
+    rectangles = [dict(x=left, y=top, width=w, height=h) for left, top, w, h in around_pointer if w > 0 and h > 0]
+    window.shape_rectangles(shape.SO.Set, shape.SK.Bounding, X.Unsorted, 0, 0, rectangles)
+    window.map()
+    # The cover is on the screen once the server has asked it to paint the last of its parts.
+    while True:
         event = connection.next_event()
-        if event.type == X.Expose:
-            unexposed.discard(event.window.id)
-    for window in covers:
-        window.destroy()
+        if event.type == X.Expose and event.count == 0:
+            break
+    window.destroy()
     connection.sync()
 
 
