@@ -302,8 +302,9 @@ TEST (GuessEngineState, SnapshotRestoredElsewhereMakesTheSameNextProposals)
 TEST (GuessEngineState, RestoredSearchFitsTheSameModelBitForBit)
 {
     // The live engine has fitted its model after every answer; the restored one fits it for the
-    // first time. Newton stops within 1e-7 of the mode, so a fit that started from the last one's
-    // mode would end a few ulps to 1e-8 away, enough to turn a near tie between two sounds.
+    // first time. Newton stops within about 1e-7 of the mode, so a fit that started from the last
+    // one's mode would end on other bits than one started from zero, enough to turn a near tie
+    // between two sounds.
     GuessEngine engine (1);
     engine.setListener (synthetic());
     engine.proposeGallery (4);

@@ -271,8 +271,8 @@ TEST (PreferenceModel, SharpAnswersThatDisagreeStillReachTheMode)
     // Newton step from 0 gains about 50 in psi; from there a full step jumps to about 1.9, into the
     // steep wall of the first answer, and lowers psi again. Only a step judged against the psi of
     // the point it leaves is halved back towards the mode; judged against anything lower it is
-    // taken, and the iteration wanders between the two walls. Reference: the root of psi' found by
-    // bisection in tests/guess/preference_model_reference.py.
+    // taken, and the 40 iterations end near 1.5, far from the mode. Reference: the root of psi'
+    // found by bisection in tests/guess/preference_model_reference.py.
     PreferenceModel model (1);
     model.setData (pairTable (1, 1, {}), { { 0, -1, 0.1, 0.6, 0.01 }, { 0, -1, 2.0, infinity, 0.05 } });
     ASSERT_TRUE (model.fit());
