@@ -65,9 +65,6 @@ void QuorvaneEditor::showScale (float newScale)
 
 void QuorvaneEditor::chooseScale (float newScale)
 {
-    if (const auto where = placement(); where && ! scaleOffered (newScale, *where))
-        return;
-
     showScale (newScale);
     // Also when the size does not change: the size a smaller screen forced,
     // chosen now, is the user's choice from then on.
