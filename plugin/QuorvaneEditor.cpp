@@ -65,10 +65,13 @@ void QuorvaneEditor::showScale (float newScale)
 
 void QuorvaneEditor::chooseScale (float newScale)
 {
-    showScale (newScale);
-    // Also when the size does not change: the size a smaller screen forced,
-    // chosen now, is the user's choice from then on.
-    rememberScale();
+    // A new size stores itself as it is shown. The size shown already (a
+    // smaller screen may have forced it), chosen now, is the user's choice
+    // from then on.
+    if (editorSizeAt (newScale) == getLocalBounds())
+        rememberScale();
+    else
+        showScale (newScale);
 }
 
 void QuorvaneEditor::rememberScale()
@@ -140,8 +143,10 @@ std::optional<WindowPlacement> QuorvaneEditor::placement() const
 
 void QuorvaneEditor::fitWindowToScreen (bool windowResized)
 {
+    if (fittingToScreen)
+        return;
     const auto where = placement();
-    if (fittingToScreen || ! where)
+    if (! where)
         return;
 
     const juce::ScopedValueSetter<bool> fitting (fittingToScreen, true);

@@ -12,9 +12,6 @@ namespace quorvane::ui
 namespace
 {
 
-// As a band pill that cannot be pressed.
-constexpr float unavailableOpacity = 0.45f;
-
 const juce::PathStrokeType thinMitred (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 
 void fillRounded (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour colour)
