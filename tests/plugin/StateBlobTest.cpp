@@ -356,22 +356,11 @@ TEST_F (StateBlobTest, EveryAcceptedStateSavesTheSameBytesAgain)
         const auto at = text.find (from);
         return at == std::string::npos ? std::string() : text.replace (at, from.size(), to);
     };
-    // The first attribute of that name, with the value `valueFor` makes of its own, in single quotes.
-    const auto withValue = [&real] (const std::string& name, const std::function<std::string (const std::string&)>& valueFor) {
-        auto text = real;
-        const auto at = text.find (" " + name + "=\"");
-        if (at == std::string::npos)
-            return std::string();
-        const auto valueStart = at + name.size() + 3;
-        const auto valueEnd = text.find ('"', valueStart);
-        const auto value = valueFor (text.substr (valueStart, valueEnd - valueStart));
-        return text.replace (at + 1, valueEnd + 1 - (at + 1), name + "='" + value + "'");
+    const auto withAttribute = [&real] (const std::string& name, const std::string& value) {
+        return withAttributeValue (real, name, [&value] (const std::string&) { return value; });
     };
-    const auto withAttribute = [&] (const std::string& name, const std::string& value) {
-        return withValue (name, [&value] (const std::string&) { return value; });
-    };
-    const auto withTail = [&] (const std::string& name, const std::string& tail) {
-        return withValue (name, [&tail] (const std::string& own) { return own + tail; });
+    const auto withTail = [&real] (const std::string& name, const std::string& tail) {
+        return withAttributeValue (real, name, [&tail] (const std::string& own) { return own + tail; });
     };
     // Values as long as the reader lets one be, of characters that JUCE's writer spells longer: a
     // quote (6 bytes), a '>' (4), a four-byte character (9 or 10).
