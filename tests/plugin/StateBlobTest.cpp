@@ -624,6 +624,43 @@ TEST_F (StateBlobTest, BareParameterTreeRestoresOnlyTheParameters)
     EXPECT_EQ (static_cast<double> (processor.interfaceState["scale"]), 1.5);
 }
 
+TEST_F (StateBlobTest, RestoredInterfaceSettingsAreKeptInTheFormsTheProgramWrites)
+{
+    // Each reads as the view and the editor read the text, and is saved as the program writes it: a
+    // scale that is no finite number is left out, which opens the editor at its default all the same.
+    struct Case
+    {
+        const char* attribute;
+        juce::var kept; // void: left out
+    };
+    const Case cases[] = {
+        { "scale=\"1.5\"", 1.5 },
+        { "scale=\"0.8 and more\"", 0.8 },
+        { "scale=\"nan\"", {} },
+        { "scale=\"-inf\"", {} },
+        { "scale=\"1e999\"", {} },
+        { "keyboard=\"0\"", false },
+        { "keyboard=\" yes \"", true },
+        { "keyboard=\"TRUE\"", true },
+        { "keyboard=\"2\"", true },
+        { "keyboard=\"no\"", false },
+        { "macroName4=\"&lt;Seventeen chars&gt;\"", "<Seventeen chars" },
+    };
+    for (const auto& c : cases)
+    {
+        QuorvaneProcessor processor;
+        restore (processor, textBlob ("<Quorvane><Interface " + juce::String (c.attribute) + "/></Quorvane>"));
+        if (c.kept.isVoid())
+        {
+            EXPECT_EQ (processor.interfaceState.getNumProperties(), 0) << c.attribute;
+            continue;
+        }
+        ASSERT_EQ (processor.interfaceState.getNumProperties(), 1) << c.attribute;
+        const auto& kept = processor.interfaceState[processor.interfaceState.getPropertyName (0)];
+        EXPECT_TRUE (kept == c.kept && kept.hasSameTypeAs (c.kept)) << c.attribute << " kept as " << kept.toString();
+    }
+}
+
 TEST_F (StateBlobTest, RestoredInterfaceReplacesEveryProperty)
 {
     QuorvaneProcessor processor;
