@@ -73,8 +73,8 @@ void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     root.appendChild (withHeldValues (parameters.copyState(), rawValues), nullptr);
     if (session.isValid())
         root.appendChild (session, nullptr);
-    // Kept as a restore keeps it, so that a name set on the tree by any way never saves a state that
-    // cannot be read back.
+    // The interface as a restore keeps it: a setting put on the tree some other way than the view's
+    // never saves a state that cannot be read back.
     if (const auto kept = keptInterface (interface); kept.isValid())
         root.appendChild (kept, nullptr);
 

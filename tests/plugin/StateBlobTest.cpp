@@ -739,6 +739,30 @@ TEST_F (StateBlobTest, RestoreFromAHostThreadSetsParametersAtOnceAndTheRestOnThe
     EXPECT_EQ (stateOf (processor), blob);
 }
 
+TEST_F (StateBlobTest, AFullStateRestoredFromAHostThreadIsSavedMeanwhileByteForByte)
+{
+    // What is saved meanwhile is the search read and written again, not the restored text: for a
+    // state the program wrote, every field must come out as it went in.
+    QuorvaneProcessor saved;
+    fillToTheLimits (saved);
+    auto& engine = saved.controller->engine;
+    engine.setLocked (2, true);
+    engine.setHint (guess::Archetype::Pad);
+    engine.pendingTweak = engine.history.front().patch;
+    saved.controller->hint = guess::Archetype::Bass;
+    saved.controller->previewSettings.noteLength = 0.7f;
+    const auto blob = stateOf (saved);
+
+    QuorvaneProcessor processor;
+    std::thread host ([&] { restore (processor, blob); });
+    host.join();
+    juce::MemoryBlock savedMeanwhile;
+    std::thread asker ([&] { processor.getStateInformation (savedMeanwhile); });
+    asker.join();
+    EXPECT_EQ (savedMeanwhile.getSize(), blob.getSize());
+    EXPECT_TRUE (savedMeanwhile == blob);
+}
+
 TEST_F (StateBlobTest, PostedRestoreDoesNothingOnceTheProcessorIsGone)
 {
     QuorvaneProcessor saved;
