@@ -446,7 +446,7 @@ std::vector<juce::MemoryBlock> StateFuzzHarness::structuredSeeds()
     // quotes), long enough to take a save past the reader's bounds and short enough for the fuzzer's
     // longest input.
     const auto whole = xmlTextOf (stateOf (p));
-    const std::string quotes (380000, '"');
+    const std::string quotes (360000, '"');
     const auto replaced = [&quotes] (const std::string&) { return quotes; };
     const auto followed = [&quotes] (const std::string& own) { return own + quotes; };
     for (const auto& text : { withAttributeValue (whole, "keyboard", replaced), withAttributeValue (whole, "scale", followed),

@@ -29,8 +29,8 @@ struct StateFuzzOutcome
       shown archetypes, whatever the blob holds;
     - that what an accepted blob saves is accepted at the next load (so within every bound of the
       reader, however much longer JUCE's writer spells what was read), and that restoring it and
-      saving again gives the same bytes; the same for what is saved while the blob, restored from a
-      host's thread, waits for the message thread;
+      saving again gives the same bytes; and that what is saved while the blob, restored from a
+      host's thread, waits for the message thread is accepted too;
     - that no parameter and no sample is NaN or infinite, and that proposals come back finite, with
       whole numbers for every choice and stepped parameter. Now and then the proposal goes through
       the controller's own pipeline (its proposal thread, a line or a gallery, and the answer to it)
