@@ -106,6 +106,8 @@ GuessController::GuessController (juce::AudioProcessorValueTreeState& parameterS
         hostParams.push_back (host);
     }
     searchedParams = engine.space.dims;
+    savedSearchLimits = { static_cast<int> (hostParams.size()), engine.settings.maxHistory, engine.locked.size(),
+                          engine.lengthScales.size() };
 
     engine.setListener ([this] (const std::vector<const std::vector<float>*>& patches) { return listen (patches); });
     engine.newSearch (currentParameters());

@@ -2,6 +2,7 @@
 
 #include "guess/GuessEngine.h"
 #include "plugin/DescriberPool.h"
+#include "plugin/EngineTree.h"
 #include "plugin/PreviewPlayer.h"
 #include "plugin/SoundAnalyser.h"
 
@@ -213,6 +214,13 @@ public:
     juce::ValueTree toState() const;
     void fromState (const juce::ValueTree& session);
 
+    /** The "Session" tree as `toState` writes it once `fromState` has taken `session`, as far as that
+        can be told without the live engine: the same settings, and the saved search read and written
+        again, or none when it cannot be used (a restore then starts a new search, as `fromState`
+        does). Nothing of the restored text is kept as it stands, so what is saved from it stays
+        within the state reader's bounds. Any thread: it reads only what the constructor set. */
+    juce::ValueTree keptSession (const juce::ValueTree& session) const;
+
     // State -----------------------------------------------------------------------------------------------
 
     PreviewSettings previewSettings;
@@ -253,6 +261,9 @@ public:
     /** Bumped by every restore and undo: a proposal that started under another epoch drops its
         result when it returns. */
     int stateEpoch = 0;
+
+    /** What a saved search must respect to be restored into this controller's engine. */
+    EngineTreeLimits savedSearchLimits;
 
     /** The controller's clock in high-resolution milliseconds; tests replace it. */
     std::function<double()> clockMs { [] { return juce::Time::getMillisecondCounterHiRes(); } };

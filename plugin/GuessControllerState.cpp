@@ -2,6 +2,8 @@
 
 #include "EngineTree.h"
 
+#include "guess/MersenneTwister64.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,24 +54,72 @@ namespace
             return std::nullopt;
         return static_cast<guess::Archetype> (number);
     }
+
+    /** What a "Session" tree holds beside the search. */
+    struct SessionSettings
+    {
+        int search = 1;
+        bool glide = true;
+        bool autoPreview = true;
+        PreviewSettings preview;
+        std::optional<guess::Archetype> hint;
+    };
+
+    SessionSettings settingsFrom (const juce::ValueTree& session)
+    {
+        return { boundedInt (session.getProperty ("search", 1), 0, GuessController::highestSearchNumber),
+                 session.getProperty ("glide", true), session.getProperty ("autoPreview", true),
+                 previewSettingsFrom (session), hintFrom (session) };
+    }
+
+    /** The settings in a fixed order, which is the order of the saved attributes, then the search
+        when there is one. */
+    juce::ValueTree sessionTree (const SessionSettings& s, const juce::ValueTree& engineTree)
+    {
+        juce::ValueTree session (sessionType);
+        session.setProperty ("search", s.search, nullptr);
+        session.setProperty ("glide", s.glide, nullptr);
+        session.setProperty ("autoPreview", s.autoPreview, nullptr);
+        session.setProperty ("previewMode", s.preview.mode, nullptr);
+        session.setProperty ("previewNote", s.preview.note, nullptr);
+        session.setProperty ("previewNoteLength", static_cast<double> (s.preview.noteLength), nullptr);
+        session.setProperty ("previewChord", s.preview.chord, nullptr);
+        session.setProperty ("previewChordLength", static_cast<double> (s.preview.chordLength), nullptr);
+        session.setProperty ("previewHitsRate", s.preview.hitsRate, nullptr);
+        session.setProperty ("previewAccent", s.preview.accent, nullptr);
+        session.setProperty ("hint", s.hint ? static_cast<int> (*s.hint) : -1, nullptr);
+        if (engineTree.isValid())
+            session.appendChild (engineTree, nullptr);
+        return session;
+    }
+
+    /** The generator's text as the engine writes it, or empty when it is not a generator's state,
+        which a restore ignores (the engine keeps the generator it has). */
+    std::string generatorText (const std::string& text)
+    {
+        guess::MersenneTwister64 generator;
+        return generator.fromText (text) ? generator.toText() : std::string();
+    }
 }
 
 juce::ValueTree GuessController::toState() const
 {
-    juce::ValueTree session (sessionType);
-    session.setProperty ("search", search, nullptr);
-    session.setProperty ("glide", glide, nullptr);
-    session.setProperty ("autoPreview", autoPreview, nullptr);
-    session.setProperty ("previewMode", previewSettings.mode, nullptr);
-    session.setProperty ("previewNote", previewSettings.note, nullptr);
-    session.setProperty ("previewNoteLength", static_cast<double> (previewSettings.noteLength), nullptr);
-    session.setProperty ("previewChord", previewSettings.chord, nullptr);
-    session.setProperty ("previewChordLength", static_cast<double> (previewSettings.chordLength), nullptr);
-    session.setProperty ("previewHitsRate", previewSettings.hitsRate, nullptr);
-    session.setProperty ("previewAccent", previewSettings.accent, nullptr);
-    session.setProperty ("hint", hint ? static_cast<int> (*hint) : -1, nullptr);
-    session.appendChild (engineTreeFromSnapshot (engine.snapshot(), static_cast<int> (hostParams.size())), nullptr);
-    return session;
+    return sessionTree ({ search, glide, autoPreview, previewSettings, hint },
+                        engineTreeFromSnapshot (engine.snapshot(), savedSearchLimits.hostParameterCount));
+}
+
+juce::ValueTree GuessController::keptSession (const juce::ValueTree& session) const
+{
+    if (! session.hasType (sessionType))
+        return {};
+
+    juce::ValueTree engineTree;
+    if (auto snapshot = snapshotFromEngineTree (session.getChildWithName (engineType), savedSearchLimits))
+    {
+        snapshot->rng = generatorText (snapshot->rng);
+        engineTree = engineTreeFromSnapshot (*snapshot, savedSearchLimits.hostParameterCount);
+    }
+    return sessionTree (settingsFrom (session), engineTree);
 }
 
 void GuessController::fromState (const juce::ValueTree& session)
@@ -82,15 +132,14 @@ void GuessController::fromState (const juce::ValueTree& session)
     abandonGlides();
     searchReplaced (true);
 
-    search = boundedInt (session.getProperty ("search", 1), 0, highestSearchNumber);
-    glide = session.getProperty ("glide", true);
-    autoPreview = session.getProperty ("autoPreview", true);
-    previewSettings = previewSettingsFrom (session);
-    hint = hintFrom (session);
+    const auto settings = settingsFrom (session);
+    search = settings.search;
+    glide = settings.glide;
+    autoPreview = settings.autoPreview;
+    previewSettings = settings.preview;
+    hint = settings.hint;
 
-    const EngineTreeLimits limits { static_cast<int> (hostParams.size()), engine.settings.maxHistory,
-                                    engine.locked.size(), engine.lengthScales.size() };
-    if (const auto snapshot = snapshotFromEngineTree (session.getChildWithName (engineType), limits))
+    if (const auto snapshot = snapshotFromEngineTree (session.getChildWithName (engineType), savedSearchLimits))
         engine.restore (*snapshot);
     else
         engine.newSearch (currentParameters());

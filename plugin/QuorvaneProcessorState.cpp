@@ -1,5 +1,7 @@
 #include "plugin/QuorvaneProcessor.h"
 
+#include "params/Catalogue.h"
+#include "plugin/InterfaceTree.h"
 #include "plugin/StateBlob.h"
 
 namespace quorvane
@@ -19,28 +21,15 @@ namespace
         return messageManager == nullptr || messageManager->isThisTheMessageThread();
     }
 
-    // The rename field keeps names this short: a longer one comes from a damaged state.
-    constexpr int longestMacroNameCharacters = 16;
-
-    /** The properties of a restored "Interface" tree that the view reads. The program writes nothing
-        else there, so whatever else a blob holds is left behind rather than copied, notified and
-        saved again: a restore then costs as little as the view's few settings, whatever the blob. */
-    juce::ValueTree interfaceFrom (const juce::ValueTree& restored)
+    /** The parameter tree with every "value" the number its parameter holds. A restore leaves the text
+        it read in the tree, and JUCE writes that text back for as long as it reads as the same float:
+        "0.5" followed by a megabyte of quotes would be saved six times longer than it was read. */
+    juce::ValueTree withHeldValues (juce::ValueTree parameterTree, const std::vector<std::atomic<float>*>& heldValues)
     {
-        if (! restored.isValid())
-            return {};
-
-        juce::ValueTree tree (interfaceType);
-        for (const char* name : { "scale", "keyboard" })
-            if (restored.hasProperty (name))
-                tree.setProperty (name, restored[name], nullptr);
-        for (int macro = 1; macro <= 4; ++macro)
-        {
-            const juce::Identifier name ("macroName" + juce::String (macro));
-            if (restored.hasProperty (name))
-                tree.setProperty (name, restored[name].toString().substring (0, longestMacroNameCharacters), nullptr);
-        }
-        return tree;
+        for (auto param : parameterTree)
+            if (const int index = params::indexOf (param["id"].toString().toStdString()); index >= 0)
+                param.setProperty ("value", static_cast<double> (heldValues[static_cast<std::size_t> (index)]->load()), nullptr);
+        return parameterTree;
     }
 
     /** The parts of a restored blob, each a tree of its own, or invalid when the blob lacks it. */
@@ -58,7 +47,7 @@ namespace
         if (parameterTree.isValid())
             parts.parameters = knownParameters (parameterTree);
         parts.session = root.getChildWithName (sessionType).createCopy();
-        parts.interface = interfaceFrom (root.getChildWithName (interfaceType));
+        parts.interface = keptInterface (root.getChildWithName (interfaceType));
         return parts;
     }
 }
@@ -81,11 +70,13 @@ void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     juce::ValueTree root (rootType);
     root.setProperty (stateVersionId, stateVersion, nullptr);
-    root.appendChild (parameters.copyState(), nullptr);
+    root.appendChild (withHeldValues (parameters.copyState(), rawValues), nullptr);
     if (session.isValid())
         root.appendChild (session, nullptr);
-    if (interface.isValid())
-        root.appendChild (interface, nullptr);
+    // The interface as a restore keeps it: a setting put on the tree some other way than the view's
+    // never saves a state that cannot be read back.
+    if (const auto kept = keptInterface (interface); kept.isValid())
+        root.appendChild (kept, nullptr);
 
     destData = stateBlobFromTree (root);
 }
@@ -104,10 +95,11 @@ void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     // A host thread: the parameters at once, the search and the interface on the message thread.
-    // The saved copies hold the restored trees meanwhile, so a save in between returns them.
+    // The saved copies hold the restored trees meanwhile, so a save in between returns them, the
+    // search as the controller will save it.
     replaceParameters (parts.parameters);
     {
-        auto sessionCopy = parts.session.createCopy();
+        auto sessionCopy = controller->keptSession (parts.session);
         auto interfaceCopy = parts.interface.createCopy();
         const std::lock_guard<std::mutex> hold (stateLock);
         if (sessionCopy.isValid())

@@ -1,5 +1,6 @@
 #include "ui/QuorvaneView.h"
 
+#include "plugin/InterfaceTree.h"
 #include "ui/FontCoverage.h"
 
 #include <cmath>
@@ -16,8 +17,6 @@ namespace quorvane::ui
 
 namespace
 {
-
-constexpr int macroNameMaxCharacters = 16;
 
 // Where the macros module stands in the embedded layout, used when the layout
 // read has no third page or no "macros" module on it.
@@ -106,7 +105,7 @@ void QuorvaneView::commitRenameText()
     if (renameIndex < 0 || renameEditor == nullptr)
         return;
 
-    auto name = renameEditor->getText().trim().substring (0, macroNameMaxCharacters);
+    auto name = typedMacroName (renameEditor->getText());
     if (name.isEmpty())
         name = defaultMacroName (renameIndex);
     processor.interfaceState.setProperty (macroProperty (renameIndex), name, nullptr);

@@ -1,6 +1,8 @@
 // What a hostile or unlucky state blob costs to restore: time and the heap's peak above its level
 // before, for inputs of 1, 2, 5 and 40 MB of each family that once took the reader seconds or
-// gigabytes, and for the largest state the program itself saves. The reader refuses a text over
+// gigabytes, and for the largest state the program itself saves. Then what a restore keeps: the size
+// of the save after a restore of a state that JUCE's writer would spell six times longer, and the
+// cost of the saved copy that a restore from a host thread makes of the largest search. The reader refuses a text over
 // 2 MiB before reading it (plugin/StateBlob.h), so 2 MB is the largest that is read.
 //
 // Build without sanitizers (the heap is counted only there) and pin it: taskset -c 2 plugin_state_restore_bench
@@ -113,8 +115,50 @@ void fullState (benchmark::State& state)
     saved.getStateInformation (blob);
     restore (state, blob);
 }
+/** A real state whose keyboard setting is quotes (in single quotes), about `bytes` long: the
+    character that JUCE's writer spells six times longer than it was read. */
+std::string quotesInASetting (std::size_t bytes)
+{
+    auto text = freshState();
+    const std::string keyboard = "<Interface";
+    const auto at = text.find (keyboard) + keyboard.size();
+    return text.substr (0, at) + " keyboard='" + std::string (bytes - std::min (bytes, text.size() + 13), '"') + "'" + text.substr (at);
+}
+
+/** A restore, then a save: the saved blob's size and whether the reader takes it back. */
+void restoreAndSave (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto input = testing::blobOfBytes (quotesInASetting (static_cast<std::size_t> (state.range (0)) * 1000));
+    QuorvaneProcessor processor;
+    juce::MemoryBlock saved;
+    for (auto _ : state)
+    {
+        processor.setStateInformation (input.getData(), static_cast<int> (input.getSize()));
+        processor.getStateInformation (saved);
+    }
+    state.counters["inputMB"] = static_cast<double> (input.getSize()) / 1.0e6;
+    state.counters["savedMB"] = static_cast<double> (saved.getSize()) / 1.0e6;
+    state.counters["savedIsRead"] = treeFromStateBlob (saved.getData(), static_cast<int> (saved.getSize())).isValid() ? 1.0 : 0.0;
+}
+
+/** What a restore from a host thread adds: the largest saved search read and written again, as the
+    saved copy that a save answers from until the message thread has taken the search over. */
+void keptSessionOfAFullState (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    QuorvaneProcessor saved;
+    testing::fillToTheLimits (saved);
+    juce::MemoryBlock blob;
+    saved.getStateInformation (blob);
+    const auto session = treeFromStateBlob (blob.getData(), static_cast<int> (blob.getSize())).getChildWithName ("Session");
+    for (auto _ : state)
+        benchmark::DoNotOptimize (saved.controller->keptSession (session));
+}
 } // namespace
 
+BENCHMARK (restoreAndSave)->Arg (415)->Arg (1000)->Unit (benchmark::kMillisecond);
+BENCHMARK (keptSessionOfAFullState)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (familyOfSize, references, references)->Arg (1)->Arg (2)->Arg (5)->Arg (40)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (familyOfSize, junkAttributes, junkAttributes)->Arg (1)->Arg (2)->Arg (5)->Arg (40)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (familyOfSize, emptyChildren, emptyChildren)->Arg (1)->Arg (2)->Arg (5)->Arg (40)->Unit (benchmark::kMillisecond);

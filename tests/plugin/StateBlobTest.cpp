@@ -356,6 +356,16 @@ TEST_F (StateBlobTest, EveryAcceptedStateSavesTheSameBytesAgain)
         const auto at = text.find (from);
         return at == std::string::npos ? std::string() : text.replace (at, from.size(), to);
     };
+    const auto withAttribute = [&real] (const std::string& name, const std::string& value) {
+        return withAttributeValue (real, name, [&value] (const std::string&) { return value; });
+    };
+    const auto withTail = [&real] (const std::string& name, const std::string& tail) {
+        return withAttributeValue (real, name, [&tail] (const std::string& own) { return own + tail; });
+    };
+    // Values as long as the reader lets one be, of characters that JUCE's writer spells longer: a
+    // quote (6 bytes), a '>' (4), a four-byte character (9 or 10).
+    const auto bound = stateTextLimits.maxValueBytes;
+    const auto quotes = [] (std::size_t count) { return std::string (count, '"'); };
     const auto parameterTree = real.substr (real.find ("<QuorvaneState"), real.find ("</QuorvaneState>") + 16 - real.find ("<QuorvaneState"));
     const auto deepJunk = repeated ("<j>", 63).toStdString() + repeated ("</j>", 63).toStdString();
 
@@ -377,6 +387,19 @@ TEST_F (StateBlobTest, EveryAcceptedStateSavesTheSameBytesAgain)
         { "the search number at its end", with ("search=\"3\"", "search=\"2147483647\"") },
         { "the preview note at its end", with ("previewNote=\"48\"", "previewNote=\"-2147483648\"") },
         { "length scales too many", with ("lengthScales=\"", "lengthScales=\"" + repeated ("0.5,", 40).toStdString()) },
+        { "keyboard of quotes at the value bound", withAttribute ("keyboard", quotes (bound)) },
+        { "keyboard of '>' at the value bound", withAttribute ("keyboard", std::string (bound, '>')) },
+        { "keyboard of four-byte characters at the value bound", withAttribute ("keyboard", repeated ("\xf0\x9f\x8e\xb9", static_cast<int> (bound / 4)).toStdString()) },
+        { "keyboard of references to quotes", withAttribute ("keyboard", repeated ("&#34;", static_cast<int> (bound / 5)).toStdString()) },
+        { "scale as saved, then quotes", withTail ("scale", quotes (bound - 4)) },
+        { "scale of Unicode's last character", withAttribute ("scale", repeated ("\xf4\x8f\xbf\xbf", static_cast<int> (bound / 4)).toStdString()) },
+        { "a parameter's value as saved, then quotes", withTail ("value", quotes (bound - 32)) },
+        { "a macro name of quotes at the value bound", withAttribute ("macroName2", quotes (bound)) },
+        { "a search's own attribute of quotes", with ("<Session ", "<Session junk='" + quotes (bound) + "' ") },
+        { "the random generator's text of quotes", withAttribute ("rng", quotes (bound)) },
+        { "a heard sound's own attribute of quotes", with ("<Entry ", "<Entry junk='" + quotes (bound) + "' ") },
+        { "the hint as saved, then quotes", withTail ("hint", quotes (bound - 2)) },
+        { "an unknown interface setting of quotes", with ("<Interface ", "<Interface junk='" + quotes (bound) + "' ") },
     };
     for (const auto& c : cases)
     {
@@ -388,9 +411,84 @@ TEST_F (StateBlobTest, EveryAcceptedStateSavesTheSameBytesAgain)
         const auto once = stateOf (first);
 
         QuorvaneProcessor second;
-        ASSERT_TRUE (treeFromStateBlob (once.getData(), static_cast<int> (once.getSize())).isValid()) << c.why;
+        ASSERT_TRUE (treeFromStateBlob (once.getData(), static_cast<int> (once.getSize())).isValid())
+            << c.why << ": " << once.getSize() << " bytes saved";
         restore (second, once);
         EXPECT_EQ (stateOf (second), once) << c.why;
+
+        // From a host thread the search waits for the message thread: what is saved meanwhile is
+        // the restored search as it stands, which must fit the same bounds.
+        QuorvaneProcessor third;
+        std::thread host ([&] { restore (third, input); });
+        host.join();
+        juce::MemoryBlock meanwhile;
+        std::thread asker ([&] { third.getStateInformation (meanwhile); });
+        asker.join();
+        EXPECT_TRUE (treeFromStateBlob (meanwhile.getData(), static_cast<int> (meanwhile.getSize())).isValid())
+            << c.why << ": " << meanwhile.getSize() << " bytes saved meanwhile";
+    }
+}
+
+TEST_F (StateBlobTest, AStateThatGrowsWhenWrittenIsSavedAtTheSizeOfWhatItHolds)
+{
+    // As found: a state file of 415 kB, a real state whose keyboard setting is quotes, was saved as
+    // 2.4 MB of text, which the reader refused at the next start.
+    QuorvaneProcessor saved;
+    changeEverything (saved);
+    const auto ownBlob = stateOf (saved);
+    auto text = xmlTextOf (ownBlob).toStdString();
+    const std::string keyboard = "keyboard=\"0\"";
+    const auto at = text.find (keyboard);
+    ASSERT_NE (at, std::string::npos);
+    text.replace (at, keyboard.size(), "keyboard='0" + std::string (415000 - text.size(), '"') + "'");
+    const auto input = blobOfBytes (text);
+
+    QuorvaneProcessor processor;
+    restore (processor, input);
+    const auto blob = stateOf (processor);
+    std::cout << "a state of " << input.getSize() << " bytes is saved as " << blob.getSize() << " bytes; "
+              << "the program's own state is " << ownBlob.getSize() << " bytes\n";
+    EXPECT_TRUE (treeFromStateBlob (blob.getData(), static_cast<int> (blob.getSize())).isValid());
+    EXPECT_EQ (blob, ownBlob);
+}
+
+TEST_F (StateBlobTest, AMacroNameComesBackAsTypedOrWithoutWhatXmlCannotCarry)
+{
+    // Whatever a name holds, the saved blob is read back: a character XML 1.0 cannot carry (C0
+    // controls but tab, line feed and return; U+FFFE and U+FFFF; halves of surrogate pairs) would be
+    // written as a reference that the reader refuses, taking the whole saved state with it.
+    const auto utf32 = [] (const char32_t* text) {
+        return juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (text)));
+    };
+    struct Case
+    {
+        const char32_t* name;
+        const char32_t* restored;
+    };
+    const Case cases[] = {
+        { U"<&>\"'", U"<&>\"'" },
+        { U"&amp;&#65;", U"&amp;&#65;" },
+        { U"a\tb\nc\rd", U"a\tb\nc\rd" },
+        { U"\u007f\u0085\u00a0\u2028\ufffd", U"\u007f\u0085\u00a0\u2028\ufffd" },
+        { U"\ue000\U0001F3B9\U0010FFFF", U"\ue000\U0001F3B9\U0010FFFF" },
+        { U"Bass\u0001", U"Bass" },
+        { U"\u001f\u000b\u000cLead", U"Lead" },
+        { U"Pad\ufffe\uffff", U"Pad" },
+        { U"a\xd800" U"b\xdfff" U"c", U"abc" },
+        { U"\u0001abcdefghijklmnop", U"abcdefghijklmnop" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto name = utf32 (c.name);
+        QuorvaneProcessor saved;
+        saved.interfaceState.setProperty ("macroName3", name, nullptr);
+        const auto blob = stateOf (saved);
+        ASSERT_TRUE (treeFromStateBlob (blob.getData(), static_cast<int> (blob.getSize())).isValid()) << name;
+
+        QuorvaneProcessor restored;
+        restore (restored, blob);
+        EXPECT_EQ (restored.interfaceState["macroName3"].toString(), utf32 (c.restored)) << name;
+        EXPECT_EQ (stateOf (restored), blob) << name;
     }
 }
 
@@ -526,6 +624,43 @@ TEST_F (StateBlobTest, BareParameterTreeRestoresOnlyTheParameters)
     EXPECT_EQ (static_cast<double> (processor.interfaceState["scale"]), 1.5);
 }
 
+TEST_F (StateBlobTest, RestoredInterfaceSettingsAreKeptInTheFormsTheProgramWrites)
+{
+    // Each reads as the view and the editor read the text, and is saved as the program writes it: a
+    // scale that is no finite number is left out, which opens the editor at its default all the same.
+    struct Case
+    {
+        const char* attribute;
+        juce::var kept; // void: left out
+    };
+    const Case cases[] = {
+        { "scale=\"1.5\"", 1.5 },
+        { "scale=\"0.8 and more\"", 0.8 },
+        { "scale=\"nan\"", {} },
+        { "scale=\"-inf\"", {} },
+        { "scale=\"1e999\"", {} },
+        { "keyboard=\"0\"", false },
+        { "keyboard=\" yes \"", true },
+        { "keyboard=\"TRUE\"", true },
+        { "keyboard=\"2\"", true },
+        { "keyboard=\"no\"", false },
+        { "macroName4=\"&lt;Seventeen chars&gt;\"", "<Seventeen chars" },
+    };
+    for (const auto& c : cases)
+    {
+        QuorvaneProcessor processor;
+        restore (processor, textBlob ("<Quorvane><Interface " + juce::String (c.attribute) + "/></Quorvane>"));
+        if (c.kept.isVoid())
+        {
+            EXPECT_EQ (processor.interfaceState.getNumProperties(), 0) << c.attribute;
+            continue;
+        }
+        ASSERT_EQ (processor.interfaceState.getNumProperties(), 1) << c.attribute;
+        const auto& kept = processor.interfaceState[processor.interfaceState.getPropertyName (0)];
+        EXPECT_TRUE (kept == c.kept && kept.hasSameTypeAs (c.kept)) << c.attribute << " kept as " << kept.toString();
+    }
+}
+
 TEST_F (StateBlobTest, RestoredInterfaceReplacesEveryProperty)
 {
     QuorvaneProcessor processor;
@@ -602,6 +737,30 @@ TEST_F (StateBlobTest, RestoreFromAHostThreadSetsParametersAtOnceAndTheRestOnThe
     EXPECT_EQ (processor.controller->search, 3);
     EXPECT_EQ (processor.interfaceState["macroName2"].toString(), "Grit");
     EXPECT_EQ (stateOf (processor), blob);
+}
+
+TEST_F (StateBlobTest, AFullStateRestoredFromAHostThreadIsSavedMeanwhileByteForByte)
+{
+    // What is saved meanwhile is the search read and written again, not the restored text: for a
+    // state the program wrote, every field must come out as it went in.
+    QuorvaneProcessor saved;
+    fillToTheLimits (saved);
+    auto& engine = saved.controller->engine;
+    engine.setLocked (2, true);
+    engine.setHint (guess::Archetype::Pad);
+    engine.pendingTweak = engine.history.front().patch;
+    saved.controller->hint = guess::Archetype::Bass;
+    saved.controller->previewSettings.noteLength = 0.7f;
+    const auto blob = stateOf (saved);
+
+    QuorvaneProcessor processor;
+    std::thread host ([&] { restore (processor, blob); });
+    host.join();
+    juce::MemoryBlock savedMeanwhile;
+    std::thread asker ([&] { processor.getStateInformation (savedMeanwhile); });
+    asker.join();
+    EXPECT_EQ (savedMeanwhile.getSize(), blob.getSize());
+    EXPECT_TRUE (savedMeanwhile == blob);
 }
 
 TEST_F (StateBlobTest, PostedRestoreDoesNothingOnceTheProcessorIsGone)

@@ -4,6 +4,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace quorvane::testing
@@ -41,6 +43,21 @@ inline juce::MemoryBlock blobOfBytes (std::string_view text)
     blob.append (text.data(), text.size());
     blob.append ("", 1);
     return blob;
+}
+
+/** The text with its first attribute of that name given the value `valueFor` makes of its own, in
+    single quotes, so that the value may hold double quotes as they stand; empty when there is no
+    such attribute. */
+inline std::string withAttributeValue (std::string text, const std::string& name,
+                                       const std::function<std::string (const std::string&)>& valueFor)
+{
+    const auto at = text.find (" " + name + "=\"");
+    if (at == std::string::npos)
+        return {};
+    const auto valueStart = at + name.size() + 3;
+    const auto valueEnd = text.find ('"', valueStart);
+    const auto value = valueFor (text.substr (valueStart, valueEnd - valueStart));
+    return text.replace (at + 1, valueEnd + 1 - (at + 1), name + "='" + value + "'");
 }
 
 /** The tree as a saved state brings it back: every value a string. */

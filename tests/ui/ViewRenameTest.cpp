@@ -87,6 +87,45 @@ TEST_F (ViewRename, TheFieldTakesOnlyWhatTheFontDraws)
     }
 }
 
+// Whatever is typed or pasted, the name the field keeps is saved in a state
+// that is read back, and comes back the same. Characters XML cannot carry
+// (controls but tab, line feed and return; U+FFFE, U+FFFF; surrogate halves)
+// never get in: JUCE would write them as references that the reader refuses,
+// and the whole saved state with them. The fonts happen to draw none of them,
+// so the field's own filter keeps them out of what is typed; the name is kept
+// without them whatever the field holds.
+TEST_F (ViewRename, ATypedNameIsSavedAndRestoredAsItIsKept)
+{
+    struct Row { const char32_t* typed; const char32_t* stored; };
+    const Row rows[] { { U"<&>\"'", U"<&>\"'" },
+                       { U"&amp; &#65;", U"&amp; &#65;" },
+                       { U"\u00C5\u0001ng\u0008", U"\u00C5ng" },
+                       { U"\u000b\u000c\u001fLead", U"Lead" },
+                       { U"Pad\ufffe\uffff", U"Pad" },
+                       { U"a\xd800" U"b\xdc00" U"c", U"abc" },
+                       { U"\u0001 Bass \u0002", U"Bass" },
+                       { U"\u0001\u0002\u0003Sixteen exactly!", U"Sixteen exactly!" } };
+    for (const bool throughTheFilter : { true, false })
+        for (const auto& row : rows)
+        {
+            view->click ("rename:1");
+            ASSERT_NE (view->renameEditor, nullptr);
+            if (throughTheFilter)
+                view->renameEditor->insertTextAtCaret (utf32 (row.typed));
+            else
+                view->renameEditor->setText (utf32 (row.typed), false);
+            pressInField (juce::KeyPress::returnKey);
+            pump();
+            EXPECT_EQ (macroName (2), utf32 (row.stored)) << utf32 (row.typed) << (throughTheFilter ? ", typed" : ", set");
+
+            juce::MemoryBlock saved;
+            processor->getStateInformation (saved);
+            QuorvaneProcessor restored;
+            restored.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+            EXPECT_EQ (restored.interfaceState["macroName2"].toString(), macroName (2)) << utf32 (row.typed);
+        }
+}
+
 // A saved state may hold a name the field would not have taken: the macro
 // shows it, and its field opens with it, without the characters the font lacks.
 TEST_F (ViewRename, ARestoredNameDrawsWithoutBoxes)

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace quorvane::testing
 {
@@ -67,6 +69,25 @@ namespace
     juce::MemoryBlock blobOf (const juce::String& xmlText)
     {
         return blobOfBytes ({ xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8() });
+    }
+
+    std::string xmlTextOf (const juce::MemoryBlock& blob)
+    {
+        return { static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9 };
+    }
+
+    bool isAccepted (const juce::MemoryBlock& blob)
+    {
+        return treeFromStateBlob (blob.getData(), static_cast<int> (blob.getSize())).isValid();
+    }
+
+    /** Runs every message posted so far: the queue is first in, first out. */
+    void runPostedMessages()
+    {
+        auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+        while (! *done)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
     /** Answers of every kind, as the controller hands them to the engine. */
@@ -184,6 +205,9 @@ StateFuzzOutcome StateFuzzHarness::run (const std::uint8_t* data, std::size_t si
         if (outcome.fault.empty())
             outcome.fault = checkAudio();
     }
+    // Last, as it lets the controller's own messages run: the next input starts from the baseline.
+    if (outcome.fault.empty())
+        outcome.fault = checkSavedFromAHostThread (data, sizeInBytes);
     return outcome;
 }
 
@@ -253,11 +277,27 @@ std::string StateFuzzHarness::checkUntouchedParts (const juce::ValueTree& root) 
 std::string StateFuzzHarness::checkSaveLoadSave()
 {
     const auto first = stateOf (processor);
-    if (! treeFromStateBlob (first.getData(), static_cast<int> (first.getSize())).isValid())
-        return "what an accepted blob saved is refused at the next load";
+    if (! isAccepted (first))
+        return "what an accepted blob saved (" + std::to_string (first.getSize()) + " bytes) is refused at the next load";
     processor.setStateInformation (first.getData(), static_cast<int> (first.getSize()));
     if (stateOf (processor) != first)
         return "saving, restoring and saving again gave other bytes";
+    return {};
+}
+
+std::string StateFuzzHarness::checkSavedFromAHostThread (const std::uint8_t* data, int sizeInBytes)
+{
+    // A host's thread sets the parameters at once and posts the rest; a save in between answers
+    // from the saved copies, which then hold the restored search and interface settings.
+    std::thread host ([&] { processor.setStateInformation (data, sizeInBytes); });
+    host.join();
+    juce::MemoryBlock meanwhile;
+    std::thread asker ([&] { processor.getStateInformation (meanwhile); });
+    asker.join();
+    runPostedMessages();
+    if (! isAccepted (meanwhile))
+        return "what a blob restored from a host thread saved meanwhile (" + std::to_string (meanwhile.getSize())
+             + " bytes) is refused at the next load";
     return {};
 }
 
@@ -401,6 +441,17 @@ std::vector<juce::MemoryBlock> StateFuzzHarness::structuredSeeds()
     std::vector<juce::MemoryBlock> seeds;
     for (const auto& text : texts)
         seeds.push_back (blobOf (text));
+
+    // Values that JUCE's writer spells six times longer than they were read (a quote in single
+    // quotes), long enough to take a save past the reader's bounds and short enough for the fuzzer's
+    // longest input.
+    const auto whole = xmlTextOf (stateOf (p));
+    const std::string quotes (360000, '"');
+    const auto replaced = [&quotes] (const std::string&) { return quotes; };
+    const auto followed = [&quotes] (const std::string& own) { return own + quotes; };
+    for (const auto& text : { withAttributeValue (whole, "keyboard", replaced), withAttributeValue (whole, "scale", followed),
+                              withAttributeValue (whole, "value", followed), withAttributeValue (whole, "rng", replaced) })
+        seeds.push_back (blobOfBytes (text));
     return seeds;
 }
 

@@ -27,8 +27,10 @@ struct StateFuzzOutcome
       hold (parameters, search, interface settings) as it was, running glides included;
     - that the restore did a bounded amount of work: a few changes of the interface tree, a few
       shown archetypes, whatever the blob holds;
-    - that what an accepted blob saves is accepted at the next load, and that restoring it and
-      saving again gives the same bytes;
+    - that what an accepted blob saves is accepted at the next load (so within every bound of the
+      reader, however much longer JUCE's writer spells what was read), and that restoring it and
+      saving again gives the same bytes; and that what is saved while the blob, restored from a
+      host's thread, waits for the message thread is accepted too;
     - that no parameter and no sample is NaN or infinite, and that proposals come back finite, with
       whole numbers for every choice and stepped parameter. Now and then the proposal goes through
       the controller's own pipeline (its proposal thread, a line or a gallery, and the answer to it)
@@ -68,7 +70,8 @@ public:
     static std::vector<juce::MemoryBlock> seedStates();
 
     /** Small states of the shapes that byte mutation rarely builds: each part alone, comments, CDATA
-        and processing instructions around and inside elements, references, long lists. */
+        and processing instructions around and inside elements, references, long lists; and real
+        states with values that JUCE's writer spells several times longer than they were read. */
     static std::vector<juce::MemoryBlock> structuredSeeds();
 
     /** Changes of the interface tree that one restore may make: every property the view reads,
@@ -96,6 +99,7 @@ private:
     std::string checkUntouchedParts (const juce::ValueTree& root) const;
     std::string checkWork (std::size_t inputBytes) const;
     std::string checkSaveLoadSave();
+    std::string checkSavedFromAHostThread (const std::uint8_t* data, int sizeInBytes);
     std::string checkAudio();
     std::string checkParameters() const;
     std::string propose();
