@@ -360,6 +360,9 @@ public:
     // Opens the dropdown list of a "menu:" name, or closes it when it is open for it.
     void toggleMenu (const juce::String& name);
     void moveFocus (int direction);
+    // Leaves no name focused, so that Return guesses again; the view keeps the
+    // window's keyboard focus.
+    void clearFocus();
     bool adjustFocusedControl (int keyCode);
     bool moveSlideByKey (const juce::KeyPress& key);
 
