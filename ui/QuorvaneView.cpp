@@ -270,6 +270,7 @@ bool QuorvaneView::tick()
     const bool pointedOrFocused = ! inputDamage.isEmpty();
     damage.add (inputDamage);
     inputDamage.clear();
+    takeInWholeLayers();
     return changed || animating || pointedOrFocused || ! damage.isEmpty();
 }
 

@@ -416,6 +416,9 @@ public:
     juce::String hoverName;
     juce::String pressedName;
     std::vector<HitArea> hitAreas;
+    // The clips of the transparency layers the last paint drew in (faded
+    // controls, pills and matrix rows), canvas units, filled like `hitAreas`.
+    std::vector<juce::Rectangle<int>> layerAreas;
     std::optional<DragState> drag;
     bool menuOpen = false;
     int menuParam = -1;
@@ -528,6 +531,13 @@ private:
     std::vector<juce::Rectangle<float>> innermostScopesDrawing (const juce::String& name) const;
     // Adds the region of the focus ring around a hit area of that name.
     void damageFocusRing (const juce::String& name);
+    // Widens `damage` to the whole of every transparency layer it reaches. The
+    // renderer makes a layer's image as large as the clip and places glyphs
+    // relative to its corner: a region that cut through a layer would start it
+    // at another corner than a whole repaint does, and text whose baseline
+    // falls on a half pixel would come out a pixel off (the focus ring's region
+    // crossing the faded controls of a switched-off module did that).
+    void takeInWholeLayers();
 
     void repaintWindowCorner();
 
@@ -547,6 +557,7 @@ private:
     {
         juce::Rectangle<float> bounds;
         std::vector<HitArea> hits;
+        std::vector<juce::Rectangle<int>> layers;
     };
     std::map<ScopeKey, ScopeRecord> scopes;
     bool regionsKnown = false;

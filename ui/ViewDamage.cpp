@@ -169,6 +169,22 @@ void QuorvaneView::damageFocusRing (const juce::String& name)
             inputDamage.add (hit.first.expanded (ringReach).getSmallestIntegerContainer().expanded (1));
 }
 
+void QuorvaneView::takeInWholeLayers()
+{
+    // Layers may overlap (the margins of neighbouring controls do), so one taken
+    // in may reach another.
+    for (bool grown = true; grown;)
+    {
+        grown = false;
+        for (const auto& layer : layerAreas)
+            if (damage.intersectsRectangle (layer) && ! damage.containsRectangle (layer))
+            {
+                damage.add (layer);
+                grown = true;
+            }
+    }
+}
+
 void QuorvaneView::noteRead (int index) const
 {
     if (scopeStack.empty() || index < 0 || index >= static_cast<int> (readRegions.size()))
@@ -185,11 +201,15 @@ void QuorvaneView::paintWithin (juce::Graphics& g, juce::Rectangle<float> bounds
     if (partialPaint && ! g.clipRegionIntersects (bounds.getSmallestIntegerContainer()))
     {
         if (const auto found = scopes.find (key); found != scopes.end())
+        {
             hitAreas.insert (hitAreas.end(), found->second.hits.begin(), found->second.hits.end());
+            layerAreas.insert (layerAreas.end(), found->second.layers.begin(), found->second.layers.end());
+        }
         return;
     }
 
     const auto firstHit = static_cast<std::ptrdiff_t> (hitAreas.size());
+    const auto firstLayer = static_cast<std::ptrdiff_t> (layerAreas.size());
     scopeStack.push_back (bounds);
     {
         // The scope's ink lies within its bounds: clipping a partial frame to
@@ -204,6 +224,7 @@ void QuorvaneView::paintWithin (juce::Graphics& g, juce::Rectangle<float> bounds
     auto& record = scopes[key];
     record.bounds = bounds;
     record.hits.assign (hitAreas.begin() + firstHit, hitAreas.end());
+    record.layers.assign (layerAreas.begin() + firstLayer, layerAreas.end());
 }
 
 void QuorvaneView::repaintWhole()

@@ -175,6 +175,7 @@ void QuorvaneView::paint (juce::Graphics& g)
         regionsKnown = true;
     }
     hitAreas.clear();
+    layerAreas.clear();
     scopeStack.assign (1, juce::Rectangle<float> (static_cast<float> (canvasWidth), static_cast<float> (canvasHeight)));
     g.fillAll (c ("ground"));
 
