@@ -264,6 +264,9 @@ public:
 
     // The tooltip of a hit name; "" for names without one.
     juce::String tooltipText (const juce::String& name) const;
+    // Whether the tooltip of the pointed name shows at that time: once the
+    // pointer has rested on it for the "tooltipDelay" token.
+    bool tooltipShown (double atMs) const;
     juce::String historyTooltip (int historyIndex) const;
 
     void paintPageTabs (juce::Graphics& g);

@@ -99,14 +99,14 @@ void QuorvaneView::collectDamage (bool controllerChanged, double now)
         changedSeen = controller.changedParams;
     }
 
-    const bool tooltipShown = tooltipName.isNotEmpty() && now - hoverMs >= Theme::get().duration ("tooltipDelay");
+    const bool tooltipNow = tooltipShown (now);
     const auto frame = frameShape();
-    if (! (frame == lastFrameShape) || tooltipShown != tooltipShownSeen || relevance != relevanceSeen)
+    if (! (frame == lastFrameShape) || tooltipNow != tooltipShownSeen || relevance != relevanceSeen)
         damageArea (canvasArea);
     lastFrameShape = frame;
     if (relevance != relevanceSeen)
         relevanceSeen = relevance;
-    tooltipShownSeen = tooltipShown;
+    tooltipShownSeen = tooltipNow;
 
     // The controller notifies on every tick of a glide; anything else it
     // notifies about may show in the panels.
