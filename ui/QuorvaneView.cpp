@@ -268,9 +268,9 @@ bool QuorvaneView::tick()
 
     collectDamage (controllerChanged, now);
     const bool pointedOrFocused = ! inputDamage.isEmpty();
+    takeInWholeLayers (inputDamage);
     damage.add (inputDamage);
     inputDamage.clear();
-    takeInWholeLayers();
     return changed || animating || pointedOrFocused || ! damage.isEmpty();
 }
 

@@ -534,13 +534,15 @@ private:
     std::vector<juce::Rectangle<float>> innermostScopesDrawing (const juce::String& name) const;
     // Adds the region of the focus ring around a hit area of that name.
     void damageFocusRing (const juce::String& name);
-    // Widens `damage` to the whole of every transparency layer it reaches. The
-    // renderer makes a layer's image as large as the clip and places glyphs
-    // relative to its corner: a region that cut through a layer would start it
-    // at another corner than a whole repaint does, and text whose baseline
-    // falls on a half pixel would come out a pixel off (the focus ring's region
-    // crossing the faded controls of a switched-off module did that).
-    void takeInWholeLayers();
+    // Widens the regions to the whole of every transparency layer they reach.
+    // The renderer makes a layer's image as large as the clip and places
+    // glyphs relative to its corner: a region that cut through a layer would
+    // start it at another corner than a whole repaint does, and text whose
+    // baseline falls on a half pixel would come out a pixel off (the focus
+    // ring's region crossing the faded controls of a switched-off module did
+    // that). Only the regions of input need it: the others are the bounds of
+    // scopes, and the one scope inside a layer, a knob's dial, holds no text.
+    void takeInWholeLayers (juce::RectangleList<int>& regions) const;
 
     void repaintWindowCorner();
 

@@ -169,17 +169,17 @@ void QuorvaneView::damageFocusRing (const juce::String& name)
             inputDamage.add (hit.first.expanded (ringReach).getSmallestIntegerContainer().expanded (1));
 }
 
-void QuorvaneView::takeInWholeLayers()
+void QuorvaneView::takeInWholeLayers (juce::RectangleList<int>& regions) const
 {
-    // Layers may overlap (the margins of neighbouring controls do), so one taken
-    // in may reach another.
+    // Layers overlap (a knob's caption box reaches over its neighbour's), so one
+    // taken in may reach another.
     for (bool grown = true; grown;)
     {
         grown = false;
         for (const auto& layer : layerAreas)
-            if (damage.intersectsRectangle (layer) && ! damage.containsRectangle (layer))
+            if (regions.intersectsRectangle (layer) && ! regions.containsRectangle (layer))
             {
-                damage.add (layer);
+                regions.add (layer);
                 grown = true;
             }
     }

@@ -511,10 +511,10 @@ TEST_F (PartialPaint, ATabWalkEqualsTheWholeFrame)
         }
 }
 
-// Whatever a tick repaints takes in each transparency layer whole or leaves it
-// alone: a change of any parameter, and the focus on any name, on the pages
-// with faded controls (Osc B and Osc C switched off, unused matrix rows).
-TEST_F (PartialPaint, NoRepaintCutsThroughATransparencyLayer)
+// What the focus or the pointer repaints takes in each transparency layer
+// whole or leaves it alone: the focus and the pointer on every name of the
+// pages with faded controls (Osc B and Osc C switched off, unused matrix rows).
+TEST_F (PartialPaint, NoInputRepaintCutsThroughATransparencyLayer)
 {
     const auto expectNoLayerCut = [this] (const juce::String& what) {
         view->tick();
@@ -528,16 +528,16 @@ TEST_F (PartialPaint, NoRepaintCutsThroughATransparencyLayer)
         view->page = shownPage;
         paintWhole (1.0f);
         ASSERT_FALSE (view->layerAreas.empty());
-        for (std::size_t i = 0; i < params::all().size(); ++i)
+        nowMs += 1000.0; // past the animations the opening started
+        view->tick();
+        const auto hits = view->hitAreas;
+        for (const auto& [area, name] : hits)
         {
-            auto& parameter = *view->hostParams[i];
-            const float was = parameter.getValue();
-            parameter.setValueNotifyingHost (was < 0.5f ? 0.9f : 0.1f);
-            expectNoLayerCut (params::all()[i].id);
-            parameter.setValueNotifyingHost (was);
-            view->tick();
+            view->mouseMove (mouseAt (area.getCentre()));
+            expectNoLayerCut ("the pointer on " + name);
         }
-        for (std::size_t step = 0; step < view->hitAreas.size(); ++step)
+        view->mouseExit (mouseAt ({ -10.0f, -10.0f }));
+        for (std::size_t step = 0; step < hits.size(); ++step)
         {
             view->keyPressed (juce::KeyPress (juce::KeyPress::tabKey));
             expectNoLayerCut ("the focus on " + view->focusName);
