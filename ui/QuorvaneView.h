@@ -540,8 +540,10 @@ private:
     // start it at another corner than a whole repaint does, and text whose
     // baseline falls on a half pixel would come out a pixel off (the focus
     // ring's region crossing the faded controls of a switched-off module did
-    // that). Only the regions of input need it: the others are the bounds of
-    // scopes, and the one scope inside a layer, a knob's dial, holds no text.
+    // that). Only the regions of input are widened: a changed parameter
+    // repaints a knob's dial alone inside its control's layer, but a dial holds
+    // no text, and widening it took in whole switched-off modules on every
+    // frame of a glide.
     void takeInWholeLayers (juce::RectangleList<int>& regions) const;
 
     void repaintWindowCorner();
