@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 namespace quorvane::ui
 {
 
@@ -12,13 +14,21 @@ inline constexpr float unavailableOpacity = 0.45f;
 // renderer makes a transparency layer as large as the current clip, so the
 // clip is first narrowed to the bounds the faded drawing stays within:
 // a small pill then costs a small image instead of one of the whole window.
+// The layer's image starts at the corner of that clip, and the renderer places
+// glyphs relative to it: a repaint must take in the whole layer or none of it
+// (see QuorvaneView::takeInWholeLayers), so each layer notes its clip in
+// `layersDrawn`.
 class FadedLayer
 {
 public:
-    FadedLayer (juce::Graphics& graphics, juce::Rectangle<float> drawnBounds, float opacity) : g (graphics)
+    FadedLayer (juce::Graphics& graphics, juce::Rectangle<float> drawnBounds, float opacity,
+                std::vector<juce::Rectangle<int>>& layersDrawn)
+        : g (graphics)
     {
+        const auto clip = drawnBounds.getSmallestIntegerContainer();
+        layersDrawn.push_back (clip);
         g.saveState();
-        g.reduceClipRegion (drawnBounds.getSmallestIntegerContainer());
+        g.reduceClipRegion (clip);
         g.beginTransparencyLayer (opacity);
     }
 

@@ -268,6 +268,7 @@ bool QuorvaneView::tick()
 
     collectDamage (controllerChanged, now);
     const bool pointedOrFocused = ! inputDamage.isEmpty();
+    takeInWholeLayers (inputDamage);
     damage.add (inputDamage);
     inputDamage.clear();
     return changed || animating || pointedOrFocused || ! damage.isEmpty();

@@ -269,6 +269,9 @@ public:
 
     // The tooltip of a hit name; "" for names without one.
     juce::String tooltipText (const juce::String& name) const;
+    // Whether the tooltip of the pointed name shows at that time: once the
+    // pointer has rested on it for the "tooltipDelay" token.
+    bool tooltipShown (double atMs) const;
     juce::String historyTooltip (int historyIndex) const;
 
     void paintPageTabs (juce::Graphics& g);
@@ -365,6 +368,9 @@ public:
     // Opens the dropdown list of a "menu:" name, or closes it when it is open for it.
     void toggleMenu (const juce::String& name);
     void moveFocus (int direction);
+    // Leaves no name focused, so that Return guesses again; the view keeps the
+    // window's keyboard focus.
+    void clearFocus();
     bool adjustFocusedControl (int keyCode);
     bool moveSlideByKey (const juce::KeyPress& key);
 
@@ -418,6 +424,9 @@ public:
     juce::String hoverName;
     juce::String pressedName;
     std::vector<HitArea> hitAreas;
+    // The clips of the transparency layers the last paint drew in (faded
+    // controls, pills and matrix rows), canvas units, filled like `hitAreas`.
+    std::vector<juce::Rectangle<int>> layerAreas;
     std::optional<DragState> drag;
     bool menuOpen = false;
     int menuParam = -1;
@@ -530,6 +539,17 @@ private:
     std::vector<juce::Rectangle<float>> innermostScopesDrawing (const juce::String& name) const;
     // Adds the region of the focus ring around a hit area of that name.
     void damageFocusRing (const juce::String& name);
+    // Widens the regions to the whole of every transparency layer they reach.
+    // The renderer makes a layer's image as large as the clip and places
+    // glyphs relative to its corner: a region that cut through a layer would
+    // start it at another corner than a whole repaint does, and text whose
+    // baseline falls on a half pixel would come out a pixel off (the focus
+    // ring's region crossing the faded controls of a switched-off module did
+    // that). Only the regions of input are widened: a changed parameter
+    // repaints a knob's dial alone inside its control's layer, but a dial holds
+    // no text, and widening it took in whole switched-off modules on every
+    // frame of a glide.
+    void takeInWholeLayers (juce::RectangleList<int>& regions) const;
 
     void repaintWindowCorner();
 
@@ -549,6 +569,7 @@ private:
     {
         juce::Rectangle<float> bounds;
         std::vector<HitArea> hits;
+        std::vector<juce::Rectangle<int>> layers;
     };
     std::map<ScopeKey, ScopeRecord> scopes;
     bool regionsKnown = false;

@@ -219,7 +219,7 @@ void QuorvaneView::paintSlider (juce::Graphics& g, juce::Colour ink, juce::Colou
     {
         std::optional<FadedLayer> keptFade;
         if (kept)
-            keptFade.emplace (g, sliderTrackBounds, 0.55f);
+            keptFade.emplace (g, sliderTrackBounds, 0.55f, layerAreas);
         paintSliderTrack (g, activeLine.line, ink, ground);
     }
 
@@ -324,7 +324,7 @@ void QuorvaneView::paintBandPill (juce::Graphics& g, juce::Rectangle<float> r, c
     const float corner = r.getHeight() / 2.0f;
     std::optional<FadedLayer> fade;
     if (faded)
-        fade.emplace (g, r.expanded (pillInkMargin), unavailableOpacity);
+        fade.emplace (g, r.expanded (pillInkMargin), unavailableOpacity, layerAreas);
 
     if (selected || (! faded && hoverName == name))
     {

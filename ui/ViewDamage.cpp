@@ -99,14 +99,14 @@ void QuorvaneView::collectDamage (bool controllerChanged, double now)
         changedSeen = controller.changedParams;
     }
 
-    const bool tooltipShown = tooltipName.isNotEmpty() && now - hoverMs >= Theme::get().duration ("tooltipDelay");
+    const bool tooltipNow = tooltipShown (now);
     const auto frame = frameShape();
-    if (! (frame == lastFrameShape) || tooltipShown != tooltipShownSeen || relevance != relevanceSeen)
+    if (! (frame == lastFrameShape) || tooltipNow != tooltipShownSeen || relevance != relevanceSeen)
         damageArea (canvasArea);
     lastFrameShape = frame;
     if (relevance != relevanceSeen)
         relevanceSeen = relevance;
-    tooltipShownSeen = tooltipShown;
+    tooltipShownSeen = tooltipNow;
 
     // The controller notifies on every tick of a glide; anything else it
     // notifies about may show in the panels.
@@ -169,6 +169,22 @@ void QuorvaneView::damageFocusRing (const juce::String& name)
             inputDamage.add (hit.first.expanded (ringReach).getSmallestIntegerContainer().expanded (1));
 }
 
+void QuorvaneView::takeInWholeLayers (juce::RectangleList<int>& regions) const
+{
+    // Layers overlap (a knob's caption box reaches over its neighbour's), so one
+    // taken in may reach another.
+    for (bool grown = true; grown;)
+    {
+        grown = false;
+        for (const auto& layer : layerAreas)
+            if (regions.intersectsRectangle (layer) && ! regions.containsRectangle (layer))
+            {
+                regions.add (layer);
+                grown = true;
+            }
+    }
+}
+
 void QuorvaneView::noteRead (int index) const
 {
     if (scopeStack.empty() || index < 0 || index >= static_cast<int> (readRegions.size()))
@@ -185,11 +201,15 @@ void QuorvaneView::paintWithin (juce::Graphics& g, juce::Rectangle<float> bounds
     if (partialPaint && ! g.clipRegionIntersects (bounds.getSmallestIntegerContainer()))
     {
         if (const auto found = scopes.find (key); found != scopes.end())
+        {
             hitAreas.insert (hitAreas.end(), found->second.hits.begin(), found->second.hits.end());
+            layerAreas.insert (layerAreas.end(), found->second.layers.begin(), found->second.layers.end());
+        }
         return;
     }
 
     const auto firstHit = static_cast<std::ptrdiff_t> (hitAreas.size());
+    const auto firstLayer = static_cast<std::ptrdiff_t> (layerAreas.size());
     scopeStack.push_back (bounds);
     {
         // The scope's ink lies within its bounds: clipping a partial frame to
@@ -204,6 +224,7 @@ void QuorvaneView::paintWithin (juce::Graphics& g, juce::Rectangle<float> bounds
     auto& record = scopes[key];
     record.bounds = bounds;
     record.hits.assign (hitAreas.begin() + firstHit, hitAreas.end());
+    record.layers.assign (layerAreas.begin() + firstLayer, layerAreas.end());
 }
 
 void QuorvaneView::repaintWhole()

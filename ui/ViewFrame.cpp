@@ -175,6 +175,7 @@ void QuorvaneView::paint (juce::Graphics& g)
         regionsKnown = true;
     }
     hitAreas.clear();
+    layerAreas.clear();
     scopeStack.assign (1, juce::Rectangle<float> (static_cast<float> (canvasWidth), static_cast<float> (canvasHeight)));
     g.fillAll (c ("ground"));
 
@@ -361,9 +362,14 @@ void QuorvaneView::paintFocusRing (juce::Graphics& g)
     g.strokePath (outline, juce::PathStrokeType (2.0f));
 }
 
+bool QuorvaneView::tooltipShown (double atMs) const
+{
+    return tooltipName.isNotEmpty() && atMs - hoverMs >= Theme::get().duration ("tooltipDelay");
+}
+
 void QuorvaneView::paintTooltip (juce::Graphics& g)
 {
-    if (tooltipName.isEmpty() || nowMs() - hoverMs < Theme::get().duration ("tooltipDelay"))
+    if (! tooltipShown (nowMs()))
         return;
     const auto tip = tooltipText (tooltipName);
     if (tip.isEmpty())

@@ -64,6 +64,14 @@ bool inert (const juce::String& name)
     return name == "popover" || name == "toast";
 }
 
+// What a press on it acts on; a press anywhere else (the ground, a panel's
+// background, an overlay's background, a relevance mark) takes the keyboard
+// focus off the focused control, as on any desktop.
+bool isControl (const juce::String& name)
+{
+    return name.isNotEmpty() && ! inert (name) && ! name.startsWith ("rel:");
+}
+
 bool focusable (const juce::String& name)
 {
     return name.isNotEmpty() && ! inert (name) && name != "histbar" && ! name.startsWith ("rel:")
@@ -134,6 +142,8 @@ void QuorvaneView::mouseDown (const juce::MouseEvent& e)
         repaintWhole();
         return;
     }
+    if (! isControl (name))
+        clearFocus();
 
     if (name.startsWith ("key:"))
     {
@@ -378,6 +388,8 @@ bool QuorvaneView::keyPressed (const juce::KeyPress& key)
             menuOpen = settingsOpen = previewSettingsOpen = false;
         else if (controller.comparing)
             controller.cancelCompare();
+        else
+            clearFocus();
         repaintWhole();
         return true;
     }
@@ -408,6 +420,12 @@ void QuorvaneView::moveFocus (int direction)
     damageFocusRing (focusName);
     focusName = names[next];
     damageFocusRing (focusName);
+}
+
+void QuorvaneView::clearFocus()
+{
+    damageFocusRing (focusName);
+    focusName.clear();
 }
 
 bool QuorvaneView::adjustFocusedControl (int keyCode)

@@ -1,6 +1,7 @@
 #include "ui/QuorvaneView.h"
 
 #include "params/Catalogue.h"
+#include "ui/FadedLayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,15 +54,10 @@ void QuorvaneView::paintMatrix (juce::Graphics& g, juce::Rectangle<float> panel)
         const auto name = "hs:" + prefix + "amt";
         const bool active = amountShown (n);
         const float a = plainValue (amount);
-        // A transparency layer is an image of the clip's size: keep it to the cell and the value above it.
-        const bool dimmed = std::lround (plainValue (source)) == 0;
-        std::optional<juce::Graphics::ScopedSaveState> dimmedLayerClip;
-        if (dimmed)
-        {
-            dimmedLayerClip.emplace (g);
-            g.reduceClipRegion (juce::Rectangle<float> (x + 280.0f, rowY - 16.0f, 100.0f, 38.0f).getSmallestIntegerContainer());
-            g.beginTransparencyLayer (0.38f);
-        }
+        // The layer holds the cell and the value above it.
+        std::optional<FadedLayer> dimmed;
+        if (std::lround (plainValue (source)) == 0)
+            dimmed.emplace (g, juce::Rectangle<float> (x + 280.0f, rowY - 16.0f, 100.0f, 38.0f), 0.38f, layerAreas);
 
         g.setColour (c ("line"));
         g.fillRoundedRectangle (x + 306.0f, rowY + 9.0f, 64.0f, 4.0f, 2.0f);
@@ -78,9 +74,6 @@ void QuorvaneView::paintMatrix (juce::Graphics& g, juce::Rectangle<float> panel)
         if (active)
             label (g, "value", x + 370.0f, rowY - 1.0f, formatted (amount), c ("text"), Align::right);
         hitAreas.emplace_back (juce::Rectangle<float> (x + 306.0f, rowY, 64.0f, 22.0f), name);
-
-        if (dimmed)
-            g.endTransparencyLayer();
     }
 }
 

@@ -10,17 +10,14 @@ namespace quorvane::ui
 namespace
 {
 
-// How long after its start an animation still repaints every tick: a little
-// longer than the animation it serves, so that its final frame is drawn.
-constexpr double bandWipeWindowMs = 600.0;
-constexpr double historyEnterWindowMs = 300.0;
-// How long after the pointer came to rest the tick still runs: a little longer
-// than the tooltip's delay, so that the tooltip's first frame is drawn.
-constexpr double tooltipWindowMs = 700.0;
+// How long after its end an animation still repaints every tick, so that its
+// final frame is drawn.
+constexpr double finalFrameMarginMs = 100.0;
 
-bool within (double startMs, double windowMs, double nowMs)
+// Whether an animation of that duration token, started then, still repaints.
+bool animating (double startMs, const char* durationToken, double nowMs)
 {
-    return startMs >= 0.0 && nowMs - startMs < windowMs;
+    return startMs >= 0.0 && nowMs - startMs < Theme::get().duration (durationToken) + finalFrameMarginMs;
 }
 
 } // namespace
@@ -29,10 +26,10 @@ const std::array<QuorvaneView::Motion, 6>& QuorvaneView::motions()
 {
     static const std::array<Motion, 6> table { {
         { "the band wipe across the guess panel",
-          [] (const QuorvaneView& v, double now) { return within (v.bandChangeMs, bandWipeWindowMs, now); },
+          [] (const QuorvaneView& v, double now) { return animating (v.bandChangeMs, "temperatureChange", now); },
           [] (const QuorvaneView&) { return tables::guessPanelArea; } },
         { "a new history cell growing",
-          [] (const QuorvaneView& v, double now) { return within (v.historyEnterMs, historyEnterWindowMs, now); },
+          [] (const QuorvaneView& v, double now) { return animating (v.historyEnterMs, "enter", now); },
           [] (const QuorvaneView&) { return historyStripArea(); } },
         { "the sticker's busy dots",
           [] (const QuorvaneView& v, double) { return v.controller.busy; },
@@ -45,9 +42,12 @@ const std::array<QuorvaneView::Motion, 6>& QuorvaneView::motions()
         { "the output meters",
           [] (const QuorvaneView& v, double) { return v.metersMoved; },
           [] (const QuorvaneView&) { return meterArea(); } },
-        // It draws over anything, so its appearance repaints the whole view.
+        // It draws over anything, so its appearance repaints the whole view. The
+        // tick runs on from the pointer's rest until its first frame is drawn.
         { "the tooltip's delay",
-          [] (const QuorvaneView& v, double now) { return v.tooltipName.isNotEmpty() && now - v.hoverMs < tooltipWindowMs; },
+          [] (const QuorvaneView& v, double now) {
+              return v.tooltipName.isNotEmpty() && ! v.tooltipShown (now - finalFrameMarginMs);
+          },
           [] (const QuorvaneView&) { return juce::Rectangle<float>(); } },
     } };
     return table;

@@ -145,7 +145,7 @@ void QuorvaneView::paintModule (juce::Graphics& g, const PageSpec& spec, const M
         paintWithin (g, inkBounds, { ScopeKey::Kind::control, static_cast<int> (k) }, [&] {
             std::optional<FadedLayer> faded;
             if (dimmed)
-                faded.emplace (g, inkBounds, switchedOffOpacity);
+                faded.emplace (g, inkBounds, switchedOffOpacity, layerAreas);
             paintControl (g, control, module);
         });
     }

@@ -102,7 +102,7 @@ void QuorvaneView::paintSegmented (juce::Graphics& g, juce::Rectangle<float> r, 
         const bool offered = i < offeredCount;
         std::optional<FadedLayer> fade;
         if (! offered)
-            fade.emplace (g, segment, unavailableOpacity);
+            fade.emplace (g, segment, unavailableOpacity, layerAreas);
         if (isSelected)
         {
             const float innerHeight = std::max (h - 4.0f, 0.0f);

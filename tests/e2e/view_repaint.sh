@@ -9,10 +9,14 @@
 #  2. Tab moves the focus ring;
 #  3. a preview played with Space stops (the master meter falls back to rest on its own);
 #  4. a gallery's tile is auditioned with a click, and its preview stops;
-#  5. a page tab is clicked.
-# Every comparison is made; the test then fails naming each that differed. The screenshots stay in the
-# output folder: repaint-SCALE-NAME-partial.png, -whole.png, and -diff.png with every pixel that
-# differs in magenta.
+#  5. a page tab is clicked;
+# and, at 75 % and 125 %, after each of three walks of 12 to 15 Shift+Tab presses over the
+# Oscillators page (at these scales most baselines lie on a half pixel, so a repaint on the focus
+# ring's path that starts from another corner than a whole repaint's draws the captions it crosses a
+# pixel off).
+# Every comparison is made, and the pixels it found differing are printed; the test then fails naming
+# each that differed. The screenshots stay in the output folder: repaint-SCALE-NAME-partial.png,
+# -whole.png, and -diff.png with every pixel that differs in magenta.
 #
 # Usage: view_repaint.sh <path to the Quorvane executable> <folder for the output>
 set -euo pipefail
@@ -70,9 +74,48 @@ compare() {
     "$python" "$here/x11_window.py" cover
     painted_again() { shot "$name-whole" && screens uncovered "$out/$name-whole.png" "$origin" "$scale"; }
     wait_for 60 painted_again || fail "the view did not paint itself again after it was uncovered"
-    if ! screens repainted "$out/$name-partial.png" "$out/$name-whole.png" "$origin" "$scale" "$out/$name-diff.png"; then
+    if screens repainted "$out/$name-partial.png" "$out/$name-whole.png" "$origin" "$scale" "$out/$name-diff.png"; then
+        note "$1 at $percent %: no pixel differs"
+    else
         differences+=("$1 at $percent %")
     fi
+}
+
+# Opens the settings popover, picks the window size entry of that percentage and closes the popover.
+size_entries=(75 100 125 150 200)
+set_scale() {
+    local wanted=$1 entry=0 entry_x expected_width
+    while ((size_entries[entry] != wanted)); do entry=$((entry + 1)); done
+    entry_x=$(((84200 + 4560 * entry + 2280) / 100)) # the middle of the entry: five of 45.6 from 842
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    expected_width=$((WIDTH + (1100 * wanted + 50) / 100 - (1100 * percent + 50) / 100))
+    entry_colour() { "$python" "$here/x11_window.py" colour $(at "$entry_x" 161); }
+    local unchosen
+    unchosen=$(entry_colour)
+    click_at 1062 22 # the settings popover
+    popover_open() { [[ $(entry_colour) != "$unchosen" ]]; }
+    wait_for 60 popover_open || fail "the settings popover did not open"
+    click_at "$entry_x" 161
+    resized() { eval "$(xdotool getwindowgeometry --shell "$window")"; ((WIDTH == expected_width)); }
+    wait_for 60 resized || fail "the window is $WIDTH wide, expected $expected_width for $wanted %"
+    percent=$wanted
+    scale=$("$python" -c "print($wanted / 100)")
+    xdotool key Escape
+}
+
+# Three walks of the focus ring backwards over the Oscillators page, each on from where the last
+# stopped, at a person's pace: 12, 14 and 15 presses of Shift+Tab from no focus (a click on an empty
+# spot of the tab row drops it) take the ring over Sub + noise, Osc C and into Osc B, whose controls
+# (both are switched off) are faded, each in a transparency layer of its own.
+tab_walks() {
+    step "Tab walks at $percent %"
+    click_at 61 271  # the Oscillators tab
+    click_at 620 271 # an empty spot
+    local presses
+    for presses in 12 14 15; do
+        xdotool key --delay 120 $(printf 'shift+Tab %.0s' $(seq "$presses"))
+        compare "tab-walk-$presses"
+    done
 }
 
 tiles_up="260,206~@10,246 524,206~@10,246"
@@ -117,18 +160,13 @@ compare_all() {
 
 compare_all 364 # the third page
 
+step "75 %"
+set_scale 75
+tab_walks
+
 step "125 %"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-expected_width=$((WIDTH + 1375 - 1100))
-scale_entry=$(screen colour 956 161)
-click_at 1062 22 # the settings popover
-wait_for 60 eval '[[ $(screen colour 956 161) != "$scale_entry" ]]' || fail "the settings popover did not open"
-click_at 956 161 # 125 %
-resized() { eval "$(xdotool getwindowgeometry --shell "$window")"; ((WIDTH == expected_width)); }
-wait_for 60 resized || fail "the window is $WIDTH wide, expected $expected_width for 125 %"
-percent=125
-scale=1.25
-xdotool key Escape
+set_scale 125
+tab_walks
 # A new search, for a gallery at this scale too.
 screen_until 60 "$toast_up" &
 watcher=$!
@@ -142,4 +180,4 @@ screens magenta "$out"/repaint-*-partial.png "$out"/repaint-*-whole.png
 close_app repaint
 step "partial repaints against whole ones"
 ((${#differences[@]} == 0)) || fail "partial repaints differ from whole ones after: $(printf '%s; ' "${differences[@]}")"
-echo "PASS: partial repaints match whole ones at 100 % and 125 % after hover, Tab, a preview, an audition and a page switch"
+echo "PASS: partial repaints match whole ones at 100 % and 125 % after hover, Tab, a preview, an audition and a page switch, and at 75 % and 125 % after Tab walks"

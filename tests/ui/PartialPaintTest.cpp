@@ -385,6 +385,26 @@ protected:
         };
     }
 
+    // Tab presses, a frame each, until the focus has been on every focusable
+    // name and comes back to the first. A preview plays meanwhile: between two
+    // presses a frame moves only the meters.
+    static void tabWalk (PartialPaint& t)
+    {
+        t.view->keyPressed (juce::KeyPress (juce::KeyPress::tabKey));
+        const auto first = t.view->focusName;
+        for (std::size_t steps = 0; steps < t.view->hitAreas.size(); ++steps)
+        {
+            t.processor->peaks[0] = 0.9f;
+            t.nextFrame();
+            t.processor->peaks[0] = 0.0f;
+            t.nextFrame();
+            t.view->keyPressed (juce::KeyPress (juce::KeyPress::tabKey));
+            if (t.view->focusName == first)
+                return;
+        }
+        ADD_FAILURE() << "the walk did not come back to " << first;
+    }
+
     // The states a person can leave the view in, each drawn with every timer change.
     static const std::vector<std::pair<juce::String, Step>>& viewStates()
     {
@@ -473,6 +493,56 @@ TEST_F (PartialPaint, InputEqualsTheWholeFrame)
             || state.first.startsWith ("dropdown") || state.first.startsWith ("keyboard"))
             for (const float scale : { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f })
                 expectSameFrames (state.first, state.second, scale, changes, changes.size());
+}
+
+// Tab walks the focus over every focusable name, each step a frame. A step
+// repaints the ring it leaves and the ring it draws: regions that cut through
+// the controls around the ring, among them the faded ones of a switched-off
+// module (Osc B and Osc C by default) and of an unused matrix row, whose
+// transparency layers start at a corner of their own.
+TEST_F (PartialPaint, ATabWalkEqualsTheWholeFrame)
+{
+    const auto& states = viewStates();
+    for (const float scale : { 0.75f, 1.25f, 1.5f })
+        for (std::size_t i : { 0u, 2u })
+        {
+            resetView();
+            expectSameFrame (states[i].first + ", a Tab walk", states[i].second, tabWalk, scale);
+        }
+}
+
+// What the focus or the pointer repaints takes in each transparency layer
+// whole or leaves it alone: the focus and the pointer on every name of the
+// pages with faded controls (Osc B and Osc C switched off, unused matrix rows).
+TEST_F (PartialPaint, NoInputRepaintCutsThroughATransparencyLayer)
+{
+    const auto expectNoLayerCut = [this] (const juce::String& what) {
+        view->tick();
+        const auto& repainted = view->damagedRegions();
+        for (const auto& layer : view->layerAreas)
+            EXPECT_TRUE (repainted.containsRectangle (layer) || ! repainted.intersectsRectangle (layer))
+                << what << " cuts the layer " << layer.toString() << "; repainted " << describe (repainted);
+    };
+    for (const int shownPage : { 0, 2 })
+    {
+        view->page = shownPage;
+        paintWhole (1.0f);
+        ASSERT_FALSE (view->layerAreas.empty());
+        nowMs += 1000.0; // past the animations the opening started
+        view->tick();
+        const auto hits = view->hitAreas;
+        for (const auto& [area, name] : hits)
+        {
+            view->mouseMove (mouseAt (area.getCentre()));
+            expectNoLayerCut ("the pointer on " + name);
+        }
+        view->mouseExit (mouseAt ({ -10.0f, -10.0f }));
+        for (std::size_t step = 0; step < hits.size(); ++step)
+        {
+            view->keyPressed (juce::KeyPress (juce::KeyPress::tabKey));
+            expectNoLayerCut ("the focus on " + view->focusName);
+        }
+    }
 }
 
 TEST_F (PartialPaint, ParametersDrawnElsewhereDamageNothing)

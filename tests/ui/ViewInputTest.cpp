@@ -26,6 +26,29 @@ protected:
     }
 
     bool typeCharacter (char character) { return key (character, {}, static_cast<juce::juce_wchar> (character)); }
+
+    void click (juce::Point<float> p)
+    {
+        press (p);
+        release (p);
+    }
+
+    // Tab presses until the name has the focus, as a person walks to it.
+    void tabTo (const juce::String& name)
+    {
+        for (std::size_t presses = 0; presses <= view->hitAreas.size() && view->focusName != name; ++presses)
+            key (juce::KeyPress::tabKey);
+        ASSERT_EQ (view->focusName, name) << "no Tab walk reaches it";
+    }
+
+    // Whether Return asked for a proposal; waits for it, so that the next row starts at rest.
+    bool returnProposes()
+    {
+        key (juce::KeyPress::returnKey);
+        const bool proposing = controller().busy;
+        EXPECT_TRUE (runMessagesUntil ([this] { return ! controller().busy; })) << "the proposal did not return";
+        return proposing;
+    }
 };
 
 TEST_F (ViewInput, KnobDragCoversTheRangeIn170UnitsAndShiftIsFine)
@@ -219,6 +242,113 @@ TEST_F (ViewInput, TabWalksTheFocusableNames)
     view->focusName.clear();
     key (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
     EXPECT_EQ (view->focusName, "guess");
+}
+
+// Return does nothing on a focused knob, so a Tab walk that ends on one must
+// have a way out: a press on anything that is not a control, or Escape while
+// nothing else is open, takes the focus off it, and Return guesses again.
+TEST_F (ViewInput, APressOffTheControlsOrEscapeTakesTheFocusOffAKnob)
+{
+    const juce::Point<float> panelGround (10.0f, 246.0f);
+    const juce::Point<float> tabRowGround (620.0f, 271.0f);
+    const auto& firstModule = view->pages[0].modules[0];
+    const juce::Point<float> moduleGround (firstModule.x + 6.0f, view->pages[0].top + view->pages[0].heightKb - 6.0f);
+    const juce::Point<float> popoverGround (1070.0f, 350.0f);
+
+    struct Row
+    {
+        const char* how;
+        std::function<void()> leave;
+    };
+    const Row rows[] {
+        { "a click on the guess panel's ground", [&] { click (panelGround); } },
+        { "a click on the ground of the tab row", [&] { click (tabRowGround); } },
+        { "a click on a module panel's ground", [&] { click (moduleGround); } },
+        { "a click on a relevance mark", [&] { click (hitArea ("rel:oscA").getCentre()); } },
+        { "a press held on the ground", [&] { press (tabRowGround); } },
+        { "Escape", [&] { key (juce::KeyPress::escapeKey); } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.how);
+        paintFrame();
+        for (const auto& spot : { panelGround, tabRowGround, moduleGround })
+            ASSERT_EQ (view->hitNameAt (spot), "") << spot.toString() << " is no ground";
+        tabTo ("knob:oscA_pos");
+        EXPECT_FALSE (returnProposes()) << "Return on a focused knob";
+        row.leave();
+        release (tabRowGround);
+        EXPECT_TRUE (view->focusName.isEmpty()) << view->focusName;
+        EXPECT_TRUE (returnProposes());
+    }
+
+    // An open popover's ground is no control either; the popover stays open.
+    view->settingsOpen = true;
+    paintFrame();
+    ASSERT_EQ (view->hitNameAt (popoverGround), "popover");
+    tabTo ("knob:oscA_pos");
+    click (popoverGround);
+    EXPECT_TRUE (view->focusName.isEmpty()) << view->focusName;
+    EXPECT_TRUE (view->settingsOpen);
+}
+
+// A click on a control keeps the focus where it is; Escape first closes what
+// it closed before (a list, a popover, the comparison) and only the next
+// Escape takes the focus off. The rename field keeps its keys.
+TEST_F (ViewInput, ClicksOnControlsKeepTheFocusAndEscapeClosesWhatIsOpenFirst)
+{
+    const juce::String focused ("knob:oscA_pos");
+    const std::pair<const char*, const char*> controls[] {
+        { "another knob", "knob:oscA_warp" }, { "a key of the keyboard", "key:60" },
+        { "a switch", "on:oscB_on" },          { "a lock", "lock:oscA" },
+        { "a page tab", "page:0" },
+    };
+    for (const auto& [what, name] : controls)
+    {
+        SCOPED_TRACE (what);
+        paintFrame();
+        tabTo (focused);
+        ASSERT_FALSE (hitArea (name).isEmpty()) << name;
+        click (hitArea (name).getCentre());
+        EXPECT_EQ (view->focusName.toStdString(), focused.toStdString());
+    }
+
+    struct Open
+    {
+        const char* what;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+    };
+    const Open opens[] {
+        { "the dropdown list", [this] { view->toggleMenu ("menu:oscA_table"); }, [this] { return view->menuOpen; } },
+        { "the settings popover", [this] { view->settingsOpen = true; }, [this] { return view->settingsOpen; } },
+        { "the preview settings", [this] { view->previewSettingsOpen = true; }, [this] { return view->previewSettingsOpen; } },
+        { "the comparison with the best",
+          [this] {
+              controller().beforeCompare = controller().currentParameters();
+              controller().comparing = true;
+          },
+          [this] { return controller().comparing; } },
+    };
+    for (const auto& open : opens)
+    {
+        SCOPED_TRACE (open.what);
+        paintFrame();
+        tabTo (focused);
+        open.open();
+        ASSERT_TRUE (open.isOpen());
+        key (juce::KeyPress::escapeKey);
+        EXPECT_FALSE (open.isOpen());
+        EXPECT_EQ (view->focusName.toStdString(), focused.toStdString());
+        key (juce::KeyPress::escapeKey);
+        EXPECT_TRUE (view->focusName.isEmpty()) << view->focusName;
+    }
+
+    paintFrame();
+    tabTo (focused);
+    view->startRename (0);
+    EXPECT_FALSE (key (juce::KeyPress::escapeKey));
+    EXPECT_EQ (view->focusName.toStdString(), focused.toStdString()) << "Escape belongs to the rename field";
 }
 
 // Deactivating the window takes the keyboard focus from the view, activating
