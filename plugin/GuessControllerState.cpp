@@ -1,6 +1,7 @@
 #include "GuessController.h"
 
 #include "EngineTree.h"
+#include "PatchGlobals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@ namespace
 {
     const juce::Identifier sessionType { "Session" };
     const juce::Identifier engineType { "Engine" };
+    const juce::Identifier levelMasterName { "levelMaster" };
 
     // A stored preview length outside this range is damage: a note of no length or of hours.
     constexpr float shortestPreviewSeconds = 0.05f;
@@ -68,6 +70,7 @@ juce::ValueTree GuessController::toState() const
     session.setProperty ("previewHitsRate", previewSettings.hitsRate, nullptr);
     session.setProperty ("previewAccent", previewSettings.accent, nullptr);
     session.setProperty ("hint", hint ? static_cast<int> (*hint) : -1, nullptr);
+    session.setProperty (levelMasterName, static_cast<double> (levelMaster()), nullptr);
     session.appendChild (engineTreeFromSnapshot (engine.snapshot(), static_cast<int> (hostParams.size())), nullptr);
     return session;
 }
@@ -94,10 +97,35 @@ void GuessController::fromState (const juce::ValueTree& session)
         engine.restore (*snapshot);
     else
         engine.newSearch (currentParameters());
-    // The saved levels were kept true to the saved globals, which the restored parameters hold.
-    levelGlobals = liveGlobals();
+    // The saved levels are true to the saved globals, which the restored parameters hold, apart from
+    // the master level they were measured at.
+    levelGlobals = globalsToMeasureWith();
+    scaleLevels (savedLevelFactor (session));
 
     notify();
+}
+
+// What brings the saved levels to the level master. A session saved before levels were measured at a
+// fixed master holds them at the master it was saved with, which the restored parameters hold. A level
+// measured at a lower master is raised by the ratio: the clipper can only make it fall short of that,
+// and a level set too high gives a quieter preview, never a louder one. One measured at a higher master
+// may have been held down by the clipper, so it is measured again; and so is any level of a session
+// whose master the value does not tell.
+float GuessController::savedLevelFactor (const juce::ValueTree& session) const
+{
+    const auto master = static_cast<std::size_t> (masterAmongGlobals());
+    const auto live = liveGlobals();
+    const float liveMaster = master < live.size() ? live[master] : 0.0f;
+    const float savedAt = session.hasProperty (levelMasterName)
+                              ? static_cast<float> (static_cast<double> (session.getProperty (levelMasterName)))
+                              : liveMaster;
+    // The host's normalised round trip moves a master level by float rounding, which is no change.
+    constexpr float sameMasterShare = 1.0e-5f;
+    if (std::abs (savedAt - levelMaster()) <= sameMasterShare * levelMaster())
+        return 1.0f;
+    if (! std::isfinite (savedAt) || ! (savedAt > 0.0f) || savedAt > levelMaster())
+        return 0.0f;
+    return levelMaster() / savedAt;
 }
 
 } // namespace quorvane

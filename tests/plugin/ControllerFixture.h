@@ -2,6 +2,7 @@
 
 #include "params/Catalogue.h"
 #include "plugin/GuessController.h"
+#include "plugin/PatchGlobals.h"
 #include "plugin/QuorvaneProcessor.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,19 @@ struct ControllerRig
     bool waitForProposal()
     {
         return pumpUntil ([this] { return ! controller->busy; });
+    }
+
+    /** Pumps the message loop until the preview has been started: at once for a sound whose level is
+        known, else once a worker has measured it. */
+    bool waitForPreview()
+    {
+        return pumpUntil ([this] { return processor->player.startRequest.load(); });
+    }
+
+    /** A patch as every level is measured: with the user's settings, the master level at its default. */
+    GuessController::Patch asMeasured (const GuessController::Patch& patch) const
+    {
+        return withGlobals (patch, controller->globalsToMeasureWith());
     }
 
     /** One tick of the controller at the rig's time. */

@@ -33,8 +33,9 @@ TEST_F (ProposalTest, GalleryArrivesWithItsFirstTileAppliedDescribedAndPlayed)
     for (const auto& tile : gallery.tiles)
         EXPECT_TRUE (tile.sound.isComplete());
     EXPECT_TRUE (hostHolds (gallery.tiles[0].patch));
+    ASSERT_TRUE (waitForPreview()) << "automatic preview without glide starts as soon as the level is known";
+    EXPECT_GT (gallery.loudness[0], 0.0f);
     EXPECT_FLOAT_EQ (controller->previewGain.load(), GuessController::previewGainFor (gallery.loudness[0]));
-    EXPECT_TRUE (processor->player.startRequest.load()) << "automatic preview without glide starts at once";
     EXPECT_FALSE (gallery.archetype.has_value()) << "the opening is no hint";
     EXPECT_EQ (controller->generation, 1);
 
@@ -44,8 +45,9 @@ TEST_F (ProposalTest, GalleryArrivesWithItsFirstTileAppliedDescribedAndPlayed)
 }
 
 // The tiles carry the settings the search began with; each is measured as it will play, with the
-// settings the user has now. A tile still growing at the end of its held half second is left to be
-// measured when it is previewed.
+// settings the user has now, but with the master level at its default: the master scales a preview
+// after its gain. A tile still growing at the end of its held half second is left to be measured when
+// it is previewed.
 TEST_F (ProposalTest, GalleryTilesAreMeasuredWithTheLiveSettings)
 {
     controller->autoPreview = false;
@@ -60,7 +62,7 @@ TEST_F (ProposalTest, GalleryTilesAreMeasuredWithTheLiveSettings)
     {
         const auto& tile = controller->gallery->tiles[k];
         EXPECT_NE (tile.patch[static_cast<std::size_t> (indexOf ("master_level"))], 0.3f) << "the tile's own settings differ";
-        const auto played = reference.analyse (controller->withLiveGlobals (tile.patch), SoundAnalyser::PreviewNote::skip);
+        const auto played = reference.analyse (asMeasured (tile.patch), SoundAnalyser::PreviewNote::skip);
         EXPECT_EQ (controller->gallery->loudness[k], GuessController::previewLoudnessOf (played)) << "tile " << k;
         settled += played.previewLevelKnown ? 1 : 0;
     }
@@ -202,8 +204,9 @@ TEST_F (ProposalTest, LineArrivesAtItsFarEndWithBothLoudnesses)
     EXPECT_TRUE (controller->rateMode) << "the answer mode the user chose stays";
     EXPECT_EQ (shown.startLoudness, anchorLoudness) << "the anchor's stored loudness";
 
+    ASSERT_TRUE (waitForPreview()) << "the far end's level is known once its preview starts";
     SoundAnalyser reference;
-    const auto farEnd = reference.analyse (controller->withLiveGlobals (shown.line.farEnd.patch));
+    const auto farEnd = reference.analyse (asMeasured (shown.line.farEnd.patch));
     EXPECT_GT (farEnd.loudness, 0.0f);
     EXPECT_EQ (shown.endLoudness, GuessController::previewLoudnessOf (farEnd)) << "measured on the far end";
     EXPECT_EQ (shown.endFeatures, farEnd.features);
@@ -230,16 +233,16 @@ TEST_F (ProposalTest, SingleGuessArrivesMeasuredAndApplied)
     const auto& guessed = engine.history[static_cast<std::size_t> (engine.current)];
     EXPECT_EQ (engine.current, engine.lastGuess);
 
+    ASSERT_TRUE (waitForPreview()) << "the guess's level is known once its preview starts";
     SoundAnalyser reference;
-    const auto measured = reference.analyse (controller->withLiveGlobals (guessed.patch));
+    const auto measured = reference.analyse (asMeasured (guessed.patch));
     EXPECT_GT (measured.loudness, 0.0f);
     EXPECT_EQ (guessed.loudness, GuessController::previewLoudnessOf (measured))
-        << "measured on the proposal thread and stored";
+        << "measured on the proposal thread, or a worker for its preview, and stored";
     EXPECT_EQ (guessed.features, measured.features);
     EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (guessed.loudness));
     EXPECT_TRUE (hostHolds (controller->withLiveGlobals (guessed.patch)));
     EXPECT_FALSE (controller->changedParams.empty());
-    EXPECT_TRUE (processor->player.startRequest.load());
 }
 
 TEST_F (ProposalTest, DestroyingTheProcessorMidProposalIsClean)
