@@ -2,7 +2,6 @@
 
 #include "params/Catalogue.h"
 #include "plugin/GuessController.h"
-#include "plugin/PatchGlobals.h"
 #include "plugin/QuorvaneProcessor.h"
 
 #include <gtest/gtest.h>
@@ -89,10 +88,14 @@ struct ControllerRig
         return pumpUntil ([this] { return processor->player.startRequest.load(); });
     }
 
-    /** A patch as every level is measured: with the user's settings, the master level at its default. */
+    /** A patch as every level is measured: with the user's settings, the master level at the
+        catalogue's default. */
     GuessController::Patch asMeasured (const GuessController::Patch& patch) const
     {
-        return withGlobals (patch, controller->globalsToMeasureWith());
+        const auto master = static_cast<std::size_t> (indexOf ("master_level"));
+        auto measured = controller->withLiveGlobals (patch);
+        measured[master] = params::all()[master].defaultValue;
+        return measured;
     }
 
     /** One tick of the controller at the rig's time. */

@@ -1,6 +1,7 @@
 #include "ControllerFixture.h"
 
 #include <cmath>
+#include <optional>
 
 namespace quorvane::testing
 {
@@ -67,6 +68,44 @@ TEST_F (ProposalTest, GalleryTilesAreMeasuredWithTheLiveSettings)
         settled += played.previewLevelKnown ? 1 : 0;
     }
     EXPECT_GT (settled, 0) << "for the test to bite, some tile's level is known from its first render";
+}
+
+// A proposed sound still growing at the end of its held half second arrives with its level unknown.
+// The glide towards it starts without measuring it on the message thread, which draws the glide's
+// frames: a worker measures it, and the preview starts as the glides end, at the level measured.
+TEST_F (ProposalTest, AProposedSoundOfUnknownLevelIsMeasuredOnAWorkerAndPlayedWhenTheGlidesEnd)
+{
+    controller->glide = true;
+    controller->hint = guess::Archetype::Pad;
+    std::optional<float> levelAsItArrived;
+    bool startedAsItArrived = true;
+    controller->onChange = [this, count = controller->onChange, &levelAsItArrived, &startedAsItArrived] {
+        count();
+        if (controller->generation == 1 && ! levelAsItArrived && controller->gallery)
+        {
+            levelAsItArrived = controller->gallery->loudness[0];
+            startedAsItArrived = processor->player.startRequest.load();
+        }
+    };
+
+    propose();
+    ASSERT_TRUE (controller->gallery.has_value());
+    const auto tile = asMeasured (controller->gallery->tiles[0].patch);
+    SoundAnalyser reference;
+    ASSERT_FALSE (reference.analyse (tile, SoundAnalyser::PreviewNote::skip).previewLevelKnown)
+        << "for this test to bite, the first tile's level is not known from its first render";
+    ASSERT_TRUE (levelAsItArrived.has_value());
+    EXPECT_EQ (*levelAsItArrived, 0.0f) << "the message thread measured nothing as the glide started";
+    EXPECT_FALSE (startedAsItArrived);
+
+    ASSERT_TRUE (pumpUntil ([this] { return controller->gallery->loudness[0] > 0.0f; }));
+    const float measured = GuessController::previewLoudnessOf (reference.analyse (tile));
+    EXPECT_EQ (controller->gallery->loudness[0], measured);
+    EXPECT_FALSE (processor->player.startRequest.load()) << "the preview waits for the glides";
+
+    tickAfter (1000.0);
+    EXPECT_TRUE (processor->player.startRequest.load());
+    EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (measured));
 }
 
 TEST_F (ProposalTest, ProposalWhileBusyIsIgnored)
