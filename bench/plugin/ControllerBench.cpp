@@ -75,7 +75,8 @@ double percentile (std::vector<double> values, double share)
 
 // Arguments: history entries, worker threads. With a hint, every request carries it, as the user's
 // first request after choosing a kind does. With the automatic preview (and no glide) the wait lasts
-// until the new sound's preview starts, its level measured.
+// until the new sound's preview starts, its level measured (on a worker, after the result is applied,
+// when the proposal thread could not tell it).
 void measureGuessLatency (benchmark::State& state, std::optional<guess::Archetype> hint, bool untilPreview = false)
 {
     const auto& search = searchOf (static_cast<int> (state.range (0)), hint);
@@ -96,7 +97,7 @@ void measureGuessLatency (benchmark::State& state, std::optional<guess::Archetyp
 
         const double start = juce::Time::getMillisecondCounterHiRes();
         controller.proposeNext (false);
-        while (controller.busy)
+        while (controller.busy || (untilPreview && ! rig.processor.player.startRequest.load()))
             messages->runDispatchLoopUntil (1);
         const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
 
