@@ -35,9 +35,9 @@ struct SoundAnalysis;
 
     Destruction stops the workers: jobs not yet started are dropped (a measureLater among them never
     calls back), running ones end after their current render, and a caller already waiting then
-    returns with the patches not described left empty. The destructor waits, without a time limit, until every worker thread has ended (see
-    WorkerThreads). The owner still makes sure no thread
-    is starting a describe call when it destroys the pool (the controller ends its proposal thread
+    returns with the patches not described left empty. The destructor waits, without a time limit,
+    until every worker thread has ended (see WorkerThreads). The owner still makes sure no thread is
+    starting a describe call when it destroys the pool (the controller ends its proposal thread
     first). */
 class DescriberPool
 {

@@ -210,6 +210,8 @@ public:
     void recall (int historyIndex);
     void setLocked (int group, bool isLocked);
     void unlockAll();
+    /** Plays what the knobs hold, at its matched gain. A sound whose level is not known is measured on
+        the worker pool first, and its preview starts when the level arrives (previewWhenMeasured). */
     void preview();
     void togglePreview();
 

@@ -334,13 +334,15 @@ void GuessController::levelArrived (const Patch& measured, const SoundAnalysis& 
 {
     if (levelInMeasurement == measured)
         levelInMeasurement.reset();
-    followLiveGlobals();
+    const bool forgotLevels = followLiveGlobals();
     const auto held = heldSound();
     const auto wanted = soundToMeasure (held);
     if (held.loudness > 0.0f || wanted.patch != measured)
     {
         if (previewWhenMeasured && ! levelInMeasurement)
             preview();
+        else if (forgotLevels)
+            notify();
         return;
     }
 

@@ -23,7 +23,7 @@ struct GuessController::ProposalResult
     std::vector<float> tileLoudness;   // Gallery: one per tile, tile order
     float startLoudness = 0.0f;        // Line: the stored loudness of the anchor entry
     SoundAnalysis analysis;            // Single: the guess; Line: the far end
-    std::vector<float> globals;        // what every loudness here and in the copy was measured with (level globals)
+    std::vector<float> globals;        // the level globals every loudness here and in the copy was measured with
 };
 
 /** Everything a proposal job needs; it never touches the live engine. */

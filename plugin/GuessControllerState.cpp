@@ -113,7 +113,7 @@ void GuessController::fromState (const juce::ValueTree& session)
 // whose master the value does not tell.
 float GuessController::savedLevelFactor (const juce::ValueTree& session) const
 {
-    const auto master = static_cast<std::size_t> (masterAmongGlobals());
+    const auto master = masterAmongGlobals();
     const auto live = liveGlobals();
     const float liveMaster = master < live.size() ? live[master] : 0.0f;
     const float savedAt = session.hasProperty (levelMasterName)
