@@ -15,11 +15,31 @@ namespace quorvane
 {
 namespace
 {
-// Built on each describing thread at its first use and kept until the thread ends.
+// Built on each rendering thread at its first use and kept until the thread ends.
 SoundAnalyser& analyserOfThisThread()
 {
     thread_local SoundAnalyser analyser;
     return analyser;
+}
+
+// One render with this thread's analyser; a render that fails leaves `result` at its defaults.
+template <typename Result, typename Work>
+void renderInto (Result& result, const Work& work, const std::vector<float>& patch)
+{
+    try
+    {
+        result = work (analyserOfThisThread(), patch);
+    }
+#if defined(__GLIBCXX__)
+    catch (const abi::__forced_unwind&)
+    {
+        throw; // the thread is being cancelled: let it unwind
+    }
+#endif
+    catch (...)
+    {
+        result = {};
+    }
 }
 } // namespace
 
@@ -43,21 +63,7 @@ struct DescriberPool::Batch
     // Describes patch `index` on the calling thread; a render that fails leaves the slot empty.
     void describe (int index)
     {
-        auto& slot = results[(std::size_t) index];
-        try
-        {
-            slot = render (analyserOfThisThread(), patches[(std::size_t) index]);
-        }
-#if defined(__GLIBCXX__)
-        catch (const abi::__forced_unwind&)
-        {
-            throw; // the thread is being cancelled: let it unwind
-        }
-#endif
-        catch (...)
-        {
-            slot = {};
-        }
+        renderInto (results[(std::size_t) index], render, patches[(std::size_t) index]);
     }
 
     // One holder lets go; the last one wakes the caller.
@@ -155,6 +161,15 @@ SoundAnalysis DescriberPool::measureWithoutPreviewNote (SoundAnalyser& analyser,
 std::vector<SoundAnalysis> DescriberPool::measure (const std::vector<const std::vector<float>*>& patches)
 {
     return run<SoundAnalysis> (patches, measureWithoutPreviewNote);
+}
+
+void DescriberPool::measureLater (std::vector<float> patch, std::function<void (SoundAnalysis)> done)
+{
+    workers.add ([patch = std::move (patch), done = std::move (done)] {
+        SoundAnalysis analysis;
+        renderInto (analysis, [] (SoundAnalyser& analyser, const std::vector<float>& p) { return analyser.analyse (p); }, patch);
+        done (std::move (analysis));
+    });
 }
 
 template <typename Result, typename Work>

@@ -14,13 +14,14 @@ namespace quorvane
 class SoundAnalyser;
 struct SoundAnalysis;
 
-/** Describes patches for the guess engine: renders and measures each patch with a SoundAnalyser and
-    returns one descriptor per patch, in the order given.
+/** Renders patches offline and measures them, for the guess engine and the guess controller: describe
+    returns one descriptor per patch and measure one whole analysis per patch, in the order given;
+    measureLater measures one patch on a worker without making its caller wait.
 
-    A single patch is described on the calling thread; a batch of two or more is spread over the
-    pool's worker threads while the calling thread waits. Every thread that describes keeps its own
-    thread-local analyser, built at its first use and destroyed when the thread ends, so nothing is
-    built per call and no analyser is shared.
+    In describe and measure a single patch is handled on the calling thread; a batch of two or more is
+    spread over the pool's worker threads while the calling thread waits. Every thread that renders
+    keeps its own thread-local analyser, built at its first use and destroyed when the thread ends, so
+    nothing is built per call and no analyser is shared.
 
     The GuessController owns one pool, constructed with workerCountFor (hardware threads), and installs
     [this] (const auto& patches) { return describer.describe (patches); } as its engine's describer.
@@ -32,11 +33,11 @@ struct SoundAnalysis;
     mid-batch leaves nothing for the workers to write into. A render that throws leaves that patch's
     descriptor empty (undescribed) and the rest of the batch goes on.
 
-    Destruction stops the workers: jobs not yet started are dropped, running ones end after their
-    current render, and a caller already waiting then returns with the patches not described left
-    empty. The destructor waits, without a time limit, until every worker thread has ended (see
-    WorkerThreads). The owner still makes sure no thread
-    is starting a describe call when it destroys the pool (the controller ends its proposal thread
+    Destruction stops the workers: jobs not yet started are dropped (a measureLater among them never
+    calls back), running ones end after their current render, and a caller already waiting then
+    returns with the patches not described left empty. The destructor waits, without a time limit,
+    until every worker thread has ended (see WorkerThreads). The owner still makes sure no thread is
+    starting a describe call when it destroys the pool (the controller ends its proposal thread
     first). */
 class DescriberPool
 {
@@ -71,6 +72,12 @@ public:
         describe does, without the preview note of a sound still growing. A failed render leaves that
         patch's analysis at its defaults: not measured. */
     std::vector<SoundAnalysis> measure (const std::vector<const std::vector<float>*>& patches);
+
+    /** Measures one patch on a worker (SoundAnalyser::analyse, the preview note of a sound still
+        growing included) and hands the analysis to `done` on that worker; returns at once. A failed
+        render hands over an analysis at its defaults. `done` must not throw, and must not wait for
+        this pool. */
+    void measureLater (std::vector<float> patch, std::function<void (SoundAnalysis)> done);
 
     int getWorkerCount() const noexcept;
 

@@ -1,5 +1,6 @@
 #include "GuessController.h"
 #include "HistoryIndex.h"
+#include "PatchGlobals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,7 +112,7 @@ GuessController::GuessController (juce::AudioProcessorValueTreeState& parameterS
 
     engine.setListener ([this] (const std::vector<const std::vector<float>*>& patches) { return listen (patches); });
     engine.newSearch (currentParameters());
-    levelGlobals = liveGlobals();
+    levelGlobals = globalsToMeasureWith();
     startTimerHz (tickRateHz);
 }
 
@@ -146,68 +147,68 @@ GuessController::Patch GuessController::currentParameters() const
 
 GuessController::Patch GuessController::withLiveGlobals (Patch patch) const
 {
-    const auto& defs = params::all();
-    for (std::size_t i = 0; i < patch.size() && i < hostParams.size(); ++i)
-        if (defs[i].kind == params::Kind::Global)
-            patch[i] = hostParams[i]->convertFrom0to1 (hostParams[i]->getValue());
-    return patch;
+    return withGlobals (std::move (patch), liveGlobals());
 }
 
 std::vector<float> GuessController::liveGlobals() const
 {
-    const auto& defs = params::all();
     std::vector<float> values;
-    for (std::size_t i = 0; i < defs.size() && i < hostParams.size(); ++i)
-        if (defs[i].kind == params::Kind::Global)
+    for (const auto i : globalParameterIndices())
+        if (i < hostParams.size())
             values.push_back (hostParams[i]->convertFrom0to1 (hostParams[i]->getValue()));
     return values;
 }
 
-// Stored loudness values ------------------------------------------------------------------------------
-
-namespace
+float GuessController::levelMaster()
 {
-    // Where the master level stands among the global parameters' values (liveGlobals' order).
-    std::size_t masterAmongGlobals()
-    {
-        static const auto position = [] {
-            const auto& defs = params::all();
-            std::size_t globalsBefore = 0;
-            for (std::size_t i = 0; i < defs.size() && defs[i].id != "master_level"; ++i)
-                if (defs[i].kind == params::Kind::Global)
-                    ++globalsBefore;
-            return globalsBefore;
-        }();
-        return position;
-    }
-
-    bool differOnlyInTheMaster (const std::vector<float>& a, const std::vector<float>& b)
-    {
-        for (std::size_t k = 0; k < a.size() && k < b.size(); ++k)
-            if (k != masterAmongGlobals() && a[k] != b[k])
-                return false;
-        return a.size() == b.size();
-    }
+    static const float master = params::all()[static_cast<std::size_t> (params::indexOf ("master_level"))].defaultValue;
+    return master;
 }
+
+std::vector<float> GuessController::globalsToMeasureWith() const
+{
+    auto globals = liveGlobals();
+    if (masterAmongGlobals() < globals.size())
+        globals[masterAmongGlobals()] = levelMaster();
+    return globals;
+}
+
+// Stored loudness values ------------------------------------------------------------------------------
 
 bool GuessController::followLiveGlobals()
 {
-    auto live = liveGlobals();
-    if (live == levelGlobals)
+    auto now = globalsToMeasureWith();
+    if (now == levelGlobals)
         return false;
-    convertLevels (levelGlobals, live);
-    levelGlobals = std::move (live);
-    return true;
+    levelGlobals = std::move (now);
+    return forgetLevels();
 }
 
-void GuessController::convertLevels (const std::vector<float>& fromGlobals, const std::vector<float>& toGlobals)
+// A loudness of 0 stands for "not measured": that is what a sound whose globals changed is.
+bool GuessController::forgetLevels()
 {
-    if (fromGlobals == toGlobals)
-        return;
-    const auto master = masterAmongGlobals();
-    const bool scalable = differOnlyInTheMaster (fromGlobals, toGlobals) && master < fromGlobals.size() && fromGlobals[master] > 0.0f;
-    // A loudness of 0 stands for "not measured": that is what a sound whose globals changed is.
-    scaleLevels (scalable ? toGlobals[master] / fromGlobals[master] : 0.0f);
+    bool forgotAny = false;
+    const auto forget = [&forgotAny] (float& level) {
+        forgotAny = forgotAny || level != 0.0f;
+        level = 0.0f;
+    };
+    for (std::size_t i = 0; i < engine.history.size(); ++i)
+    {
+        const auto& entry = engine.history[i];
+        if (entry.loudness == 0.0f)
+            continue;
+        forgotAny = true;
+        engine.setFeatures (static_cast<int> (i), entry.features, 0.0f);
+    }
+    if (line)
+    {
+        forget (line->startLoudness);
+        forget (line->endLoudness);
+    }
+    if (gallery)
+        for (auto& loudness : gallery->loudness)
+            forget (loudness);
+    return forgotAny;
 }
 
 void GuessController::scaleLevels (float factor)

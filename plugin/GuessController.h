@@ -29,7 +29,12 @@ namespace quorvane
     and the flag behind `alive` (read by background jobs and posted calls) are touched by
     other threads. Each proposal runs on a private copy of the engine on `proposalPool`; its
     result replaces the live engine when it comes back, so every operation that would change
-    the engine is refused while `busy` is set.
+    the engine is refused while `busy` is set. A preview level that is not known is measured on
+    the worker pool, never on the message thread, and the preview waits for it.
+
+    Every loudness the controller keeps is measured with the master level at its default: the
+    preview gain matches the sounds to one another, and the master then scales the matched preview
+    after it, as it scales everything else the user plays.
 
     To notify is to call `onChange`, then `onSessionChange`. */
 class GuessController : private juce::Timer
@@ -87,8 +92,9 @@ public:
         no further, so that the number neither overflows nor outgrows the header's pill. */
     static constexpr int highestSearchNumber = 99'999;
 
-    /** The output gain that brings a sound of this loudness (previewLoudnessOf) near 0.1 RMS:
-        0.1 / loudness clamped to 0.25..4; 1 for silence and for a loudness that is no number. */
+    /** The output gain that brings a sound of this loudness (previewLoudnessOf) near 0.1 RMS at the
+        default master level: 0.1 / loudness clamped to 0.25..4; 1 for silence and for a loudness that
+        is no number. */
     static float previewGainFor (float loudness) noexcept;
 
     /** The loudness the controller keeps of a measured sound and matches its previews by: the RMS of
@@ -124,10 +130,14 @@ public:
     /** The live values of the global parameters, in catalogue order: what every sound plays with. */
     std::vector<float> liveGlobals() const;
 
-    /** Brings every stored loudness (history entries, the shown line's ends and gallery's tiles) from
-        the globals it was measured with to the live ones: a new master level scales them, as the
-        common gain it is; any other global can change the sound, so a change of one leaves them all
-        to be measured again when next previewed. Whether any global had changed. Does not notify. */
+    /** The globals a loudness is measured with: the live ones with the master level at its default. */
+    std::vector<float> globalsToMeasureWith() const;
+
+    /** Keeps every stored loudness (history entries, the shown line's ends and gallery's tiles) true to
+        the globals it is measured with: the master level does not enter it, but any other global can
+        change the sound, so a change of one leaves every level to be measured again when next
+        previewed. Whether a stored level changed (it does not while the levels are already unknown,
+        so a global dragged over many ticks forgets them once). Does not notify. */
     bool followLiveGlobals();
 
     /** Sets every running glide to its target, ends its change gesture and empties the list. */
@@ -150,8 +160,9 @@ public:
     void syncTweaks();
 
     /** One step of the 60 Hz tick at the time `clockMs` gives: advances the glides, starts a
-        preview promised for their end, detects edits, brings the stored levels to the live globals,
-        drops an expired undo record, notifies while something moves or when the levels changed. */
+        preview promised for their end, detects edits, keeps the stored levels true to the live
+        globals, drops an expired undo record, notifies while something moves or when a stored level
+        changed. */
     void tick();
 
     /** Stops the 60 Hz timer, for a caller that calls `tick` itself: tests driving their own
@@ -200,8 +211,14 @@ public:
     void recall (int historyIndex);
     void setLocked (int group, bool isLocked);
     void unlockAll();
+    /** Plays what the knobs hold, at its matched gain. A sound whose level is not known is measured on
+        the worker pool first, and its preview starts when the level arrives (previewWhenMeasured). */
     void preview();
     void togglePreview();
+
+    /** The master level (linear gain) every loudness is measured at, and that the saved ones were
+        measured at: the catalogue's default. */
+    static float levelMaster();
 
     // Describer ------------------------------------------------------------------------------------------
 
@@ -235,7 +252,6 @@ public:
     DescriberPool workers;
     guess::GuessEngine engine;
     SoundAnalyser jobAnalyser;
-    SoundAnalyser previewAnalyser;
     WorkerThreads proposalPool { 1 }; // one thread: proposals run one at a time, in order
     std::shared_ptr<std::atomic<bool>> alive;
     bool busy = false;
@@ -253,9 +269,12 @@ public:
     std::vector<Glide> glides;
     std::set<int> changedParams;
     bool previewAfterGlide = false;
+    /** A preview asked for while the level it needs is being measured: it starts as the level arrives. */
+    bool previewWhenMeasured = false;
     std::atomic<float> previewGain { 1.0f };
 
-    /** The global parameters' values that every stored loudness was measured with (liveGlobals). */
+    /** The global parameters' values that every stored loudness was measured with
+        (globalsToMeasureWith). */
     std::vector<float> levelGlobals;
 
     /** Bumped by every restore and undo: a proposal that started under another epoch drops its
@@ -281,6 +300,14 @@ private:
         float* level = nullptr;      // else the line's end or the tile's level
     };
 
+    /** What a measurement of the held sound renders: its own values when the knobs hold them or
+        glide to them (the level is then kept), else what the knobs hold; with the level globals. */
+    struct SoundToMeasure
+    {
+        Patch patch;
+        bool ownValues = false;
+    };
+
     void timerCallback() override;
     void notify();
 
@@ -294,14 +321,20 @@ private:
     void setHostValue (int param, float normalised);
     void advanceGlides (double nowMs);
     void setPreviewGain (float loudness);
-    void convertLevels (const std::vector<float>& fromGlobals, const std::vector<float>& toGlobals);
+    bool forgetLevels();
     void scaleLevels (float factor);
+    float savedLevelFactor (std::optional<double> savedLevelMaster) const;
     HeldSound heldSound();
-    void measureHeldSound();
+    SoundToMeasure soundToMeasure (const HeldSound& held) const;
+    void measureHeldSoundLater();
+    void levelArrived (const Patch& measured, const SoundAnalysis& analysis);
     void requestPreviewStop();
     void previewWhenSettled();
     void leaveCompare();
     const guess::HistoryEntry* currentEntry() const;
+
+    /** The patch (as soundToMeasure renders it) whose level is on its way from a worker. */
+    std::optional<Patch> levelInMeasurement;
 
     static void runProposal (ProposalRequest request);
     void applyProposal (std::shared_ptr<guess::GuessEngine> copy, std::shared_ptr<ProposalResult> result,

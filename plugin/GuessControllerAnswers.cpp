@@ -1,8 +1,10 @@
 #include "GuessController.h"
 #include "HistoryIndex.h"
+#include "PatchGlobals.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quorvane
 {
@@ -23,6 +25,7 @@ void GuessController::setPreviewGain (float loudness)
 
 void GuessController::requestPreviewStop()
 {
+    previewWhenMeasured = false;
     player.stop();
 }
 
@@ -32,7 +35,7 @@ void GuessController::previewWhenSettled()
     if (glides.empty())
         preview();
     else if (! (heldSound().loudness > 0.0f))
-        measureHeldSound(); // now, so that the preview starts as the glides end and not a render later
+        measureHeldSoundLater(); // now, so that the preview can start as the glides end and not a render later
 }
 
 void GuessController::leaveCompare()
@@ -233,13 +236,16 @@ void GuessController::unlockAll()
 
 // Preview --------------------------------------------------------------------------------------------
 
+// A sound whose level is not known yet waits for it: started at unity gain, an unmatched preview can
+// play 12 dB louder than the one before it.
 void GuessController::preview()
 {
     followLiveGlobals();
-    if (glides.empty() && ! (heldSound().loudness > 0.0f)) // a NaN counts as unmeasured
-        measureHeldSound();
-
-    player.start (previewSettings);
+    previewWhenMeasured = ! (heldSound().loudness > 0.0f); // a NaN counts as unmeasured
+    if (previewWhenMeasured)
+        measureHeldSoundLater();
+    else
+        player.start (previewSettings);
     notify();
 }
 
@@ -293,33 +299,63 @@ GuessController::HeldSound GuessController::heldSound()
     return held;
 }
 
-// Measures what the knobs hold, as it will play, and sets the gain from it. The level is kept only
-// when the knobs hold the held sound's own values, or glide to them: an edit not yet reported is
-// another sound.
-void GuessController::measureHeldSound()
+// The level is kept only when the knobs hold the held sound's own values, or glide to them: an edit not
+// yet reported is another sound.
+GuessController::SoundToMeasure GuessController::soundToMeasure (const HeldSound& held) const
 {
-    const auto held = heldSound();
     const auto heard = currentParameters();
     const bool ownValues = held.patch && (! glides.empty() || ! differsFrom (heard, *held.patch));
+    return { withGlobals (ownValues ? *held.patch : heard, levelGlobals), ownValues };
+}
 
-    SoundAnalysis analysis;
-    try
+// Hands the held sound to a worker. The job holds the liveness flag: a result that finds the
+// controller gone is dropped on the message thread, where the flag is cleared.
+void GuessController::measureHeldSoundLater()
+{
+    followLiveGlobals();
+    auto patch = soundToMeasure (heldSound()).patch;
+    if (levelInMeasurement == patch)
+        return; // already on its way
+    levelInMeasurement = patch;
+
+    auto handBack = [controller = this, stillAlive = alive, measured = patch] (SoundAnalysis analysis) {
+        juce::MessageManager::callAsync ([controller, stillAlive, measured, analysis = std::move (analysis)] {
+            if (stillAlive->load())
+                controller->levelArrived (measured, analysis);
+        });
+    };
+    workers.measureLater (std::move (patch), std::move (handBack));
+}
+
+// A level arrives for the sound it was measured for, or the knobs have moved on meanwhile: it is then
+// dropped, and a preview still waiting asks for the sound they hold now. A failed render arrives as no
+// level at all, and the preview then starts at unity gain rather than never.
+void GuessController::levelArrived (const Patch& measured, const SoundAnalysis& analysis)
+{
+    if (levelInMeasurement == measured)
+        levelInMeasurement.reset();
+    const bool forgotLevels = followLiveGlobals();
+    const auto held = heldSound();
+    const auto wanted = soundToMeasure (held);
+    if (held.loudness > 0.0f || wanted.patch != measured)
     {
-        analysis = previewAnalyser.analyse (ownValues ? withLiveGlobals (*held.patch) : heard);
+        if (previewWhenMeasured && ! levelInMeasurement)
+            preview();
+        else if (forgotLevels)
+            notify();
+        return;
     }
-    catch (const std::exception&)
-    {
-        analysis = {};
-    }
+
     const float loudness = previewLoudnessOf (analysis);
     setPreviewGain (loudness);
-
-    if (! ownValues)
-        return;
-    if (held.entry >= 0)
+    if (wanted.ownValues && held.entry >= 0)
         engine.setFeatures (held.entry, analysis.features, loudness);
-    else if (held.level != nullptr)
+    else if (wanted.ownValues && held.level != nullptr)
         *held.level = loudness;
+
+    if (std::exchange (previewWhenMeasured, false))
+        player.start (previewSettings);
+    notify();
 }
 
 void GuessController::togglePreview()

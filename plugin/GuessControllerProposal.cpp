@@ -1,5 +1,6 @@
 #include "GuessController.h"
 #include "HistoryIndex.h"
+#include "PatchGlobals.h"
 
 #include "params/Catalogue.h"
 
@@ -22,7 +23,7 @@ struct GuessController::ProposalResult
     std::vector<float> tileLoudness;   // Gallery: one per tile, tile order
     float startLoudness = 0.0f;        // Line: the stored loudness of the anchor entry
     SoundAnalysis analysis;            // Single: the guess; Line: the far end
-    std::vector<float> globals;        // what every loudness here and in the copy was measured with
+    std::vector<float> globals;        // the level globals every loudness here and in the copy was measured with
 };
 
 /** Everything a proposal job needs; it never touches the live engine. */
@@ -37,21 +38,11 @@ struct GuessController::ProposalRequest
     std::optional<int> pick; // gallery tile, -1 for none of these
     std::shared_ptr<std::atomic<bool>> alive;
     int epoch = 0;
-    std::vector<float> globals; // the live globals at the request: what every sound is measured with
+    std::vector<float> globals; // the level globals at the request: what every sound is measured with
 };
 
 namespace
 {
-    GuessController::Patch withGlobals (GuessController::Patch patch, const std::vector<float>& globals)
-    {
-        const auto& defs = params::all();
-        std::size_t k = 0;
-        for (std::size_t i = 0; i < patch.size() && i < defs.size() && k < globals.size(); ++i)
-            if (defs[i].kind == params::Kind::Global)
-                patch[i] = globals[k++];
-        return patch;
-    }
-
     /** A measurement that cannot fail the job: a render that throws leaves everything at 0, which
         reads as "not measured" (gain 1, measured again at the next preview). A sound still growing
         at the end of the held half second has its preview note rendered only when it is previewed. */
@@ -249,8 +240,9 @@ void GuessController::applyProposal (std::shared_ptr<GuessEngine> copy, std::sha
             break;
     }
 
-    // A global changed while the job measured: its levels follow it as the stored ones did.
-    convertLevels (result->globals, levelGlobals);
+    // A global changed while the job measured: its levels are forgotten as the stored ones were.
+    if (result->globals != levelGlobals)
+        forgetLevels();
     setPreviewGain (next ? heldSound().loudness : 0.0f);
     changedParams.clear();
     if (next)

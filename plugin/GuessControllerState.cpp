@@ -1,6 +1,7 @@
 #include "GuessController.h"
 
 #include "EngineTree.h"
+#include "PatchGlobals.h"
 
 #include "guess/MersenneTwister64.h"
 
@@ -14,6 +15,7 @@ namespace
 {
     const juce::Identifier sessionType { "Session" };
     const juce::Identifier engineType { "Engine" };
+    const juce::Identifier levelMasterName { "levelMaster" };
 
     // A stored preview length outside this range is damage: a note of no length or of hours.
     constexpr float shortestPreviewSeconds = 0.05f;
@@ -55,6 +57,16 @@ namespace
         return static_cast<guess::Archetype> (number);
     }
 
+    /** The master level a session's levels were measured at, as read: a value that is no positive number
+        is kept as 0, which leaves every saved level to be measured again. */
+    std::optional<double> levelMasterFrom (const juce::ValueTree& session)
+    {
+        if (! session.hasProperty (levelMasterName))
+            return std::nullopt;
+        const auto master = static_cast<double> (session.getProperty (levelMasterName));
+        return std::isfinite (master) && master > 0.0 ? master : 0.0;
+    }
+
     /** What a "Session" tree holds beside the search. */
     struct SessionSettings
     {
@@ -63,13 +75,15 @@ namespace
         bool autoPreview = true;
         PreviewSettings preview;
         std::optional<guess::Archetype> hint;
+        /** The master level the search's levels were measured at, when the session says. */
+        std::optional<double> levelMaster;
     };
 
     SessionSettings settingsFrom (const juce::ValueTree& session)
     {
         return { boundedInt (session.getProperty ("search", 1), 0, GuessController::highestSearchNumber),
                  session.getProperty ("glide", true), session.getProperty ("autoPreview", true),
-                 previewSettingsFrom (session), hintFrom (session) };
+                 previewSettingsFrom (session), hintFrom (session), levelMasterFrom (session) };
     }
 
     /** The settings in a fixed order, which is the order of the saved attributes, then the search
@@ -88,6 +102,8 @@ namespace
         session.setProperty ("previewHitsRate", s.preview.hitsRate, nullptr);
         session.setProperty ("previewAccent", s.preview.accent, nullptr);
         session.setProperty ("hint", s.hint ? static_cast<int> (*s.hint) : -1, nullptr);
+        if (s.levelMaster)
+            session.setProperty (levelMasterName, *s.levelMaster, nullptr);
         if (engineTree.isValid())
             session.appendChild (engineTree, nullptr);
         return session;
@@ -104,7 +120,7 @@ namespace
 
 juce::ValueTree GuessController::toState() const
 {
-    return sessionTree ({ search, glide, autoPreview, previewSettings, hint },
+    return sessionTree ({ search, glide, autoPreview, previewSettings, hint, static_cast<double> (levelMaster()) },
                         engineTreeFromSnapshot (engine.snapshot(), savedSearchLimits.hostParameterCount));
 }
 
@@ -143,10 +159,33 @@ void GuessController::fromState (const juce::ValueTree& session)
         engine.restore (*snapshot);
     else
         engine.newSearch (currentParameters());
-    // The saved levels were kept true to the saved globals, which the restored parameters hold.
-    levelGlobals = liveGlobals();
+    // The saved levels are true to the saved globals, which the restored parameters hold, apart from
+    // the master level they were measured at.
+    levelGlobals = globalsToMeasureWith();
+    scaleLevels (savedLevelFactor (settings.levelMaster));
 
     notify();
+}
+
+// What brings the saved levels to the level master. A session saved before levels were measured at a
+// fixed master holds them at the master it was saved with, which the restored parameters hold. A level
+// measured at a lower master is raised by the ratio: the clipper can only make it fall short of that,
+// and a level set too high gives a quieter preview, never a louder one. One measured at a higher master
+// may have been held down by the clipper, so it is measured again; and so is any level of a session
+// whose master the value does not tell.
+float GuessController::savedLevelFactor (std::optional<double> savedLevelMaster) const
+{
+    const auto master = masterAmongGlobals();
+    const auto live = liveGlobals();
+    const float liveMaster = master < live.size() ? live[master] : 0.0f;
+    const float savedAt = savedLevelMaster ? static_cast<float> (*savedLevelMaster) : liveMaster;
+    // The host's normalised round trip moves a master level by float rounding, which is no change.
+    constexpr float sameMasterShare = 1.0e-5f;
+    if (std::abs (savedAt - levelMaster()) <= sameMasterShare * levelMaster())
+        return 1.0f;
+    if (! std::isfinite (savedAt) || ! (savedAt > 0.0f) || savedAt > levelMaster())
+        return 0.0f;
+    return levelMaster() / savedAt;
 }
 
 } // namespace quorvane

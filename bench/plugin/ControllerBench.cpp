@@ -2,7 +2,8 @@
 // the message thread (the real pipeline: engine copy, candidates described by offline renders on the
 // worker pool, the proposed sounds measured, the continuation), at several history sizes and worker
 // pool sizes, in a default search and in a search for a pad (slow attacks throughout); and one
-// notification, which rebuilds the processor's saved "Session" tree.
+// notification, which rebuilds the processor's saved "Session" tree; the message thread's share of a
+// glide's start towards a sound whose level is not known; the tick while a macro moves.
 //
 // Run pinned to two cores for the figure that matters: taskset -c 0,1 plugin_controller_bench
 
@@ -74,7 +75,8 @@ double percentile (std::vector<double> values, double share)
 
 // Arguments: history entries, worker threads. With a hint, every request carries it, as the user's
 // first request after choosing a kind does. With the automatic preview (and no glide) the wait lasts
-// until the new sound's preview starts, its level measured.
+// until the new sound's preview starts, its level measured (on a worker, after the result is applied,
+// when the proposal thread could not tell it).
 void measureGuessLatency (benchmark::State& state, std::optional<guess::Archetype> hint, bool untilPreview = false)
 {
     const auto& search = searchOf (static_cast<int> (state.range (0)), hint);
@@ -95,7 +97,7 @@ void measureGuessLatency (benchmark::State& state, std::optional<guess::Archetyp
 
         const double start = juce::Time::getMillisecondCounterHiRes();
         controller.proposeNext (false);
-        while (controller.busy)
+        while (controller.busy || (untilPreview && ! rig.processor.player.startRequest.load()))
             messages->runDispatchLoopUntil (1);
         const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
 
@@ -165,6 +167,90 @@ void notifyAtFullHistory (benchmark::State& state)
     }
 }
 BENCHMARK (notifyAtFullHistory)->Unit (benchmark::kMillisecond);
+
+// The message thread's share of a glide's start towards a sound whose preview level is not known yet:
+// a pad still growing when the descriptor's half second ends, auditioned as a gallery tile with glide
+// and the automatic preview on (a proposal's result starts its glide the same way). Between starts the
+// previous measurement lands and the glides are committed, outside the timed part.
+void glideStartToAnUnmeasuredSound (benchmark::State& state)
+{
+    Rig rig (1);
+    auto& controller = rig.controller();
+    controller.glide = true;
+    controller.autoPreview = true;
+    auto& engine = controller.engine;
+    engine.newSearch (engine.space.archetype (guess::Archetype::Pad));
+
+    GuessController::ActiveGallery pads;
+    auto patch = engine.history[static_cast<std::size_t> (engine.current)].patch;
+    for (int k = 0; k < 4; ++k)
+    {
+        guess::Guess tile;
+        tile.patch = patch = engine.varied (patch);
+        pads.tiles.push_back (tile);
+        pads.loudness.push_back (0.0f);
+    }
+    pads.selected = -1;
+    controller.gallery = pads;
+    auto* messages = juce::MessageManager::getInstance();
+
+    std::vector<double> startsMs;
+    int tile = 0;
+    for (auto _ : state)
+    {
+        tile = (tile + 1) % 4;
+        controller.gallery->loudness[static_cast<std::size_t> (tile)] = 0.0f;
+
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        controller.auditionTile (tile);
+        const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+        state.SetIterationTime (elapsedMs / 1000.0);
+        startsMs.push_back (elapsedMs);
+
+        while (! (controller.gallery->loudness[static_cast<std::size_t> (tile)] > 0.0f))
+            messages->runDispatchLoopUntil (1);
+        controller.commitGlides();
+        rig.processor.player.stop();
+    }
+    state.counters["median_ms"] = percentile (startsMs, 0.5);
+    state.counters["p95_ms"] = percentile (startsMs, 0.95);
+}
+BENCHMARK (glideStartToAnUnmeasuredSound)->Iterations (40)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+// The tick while the user drags a macro at a full history whose levels are measured: five seconds of
+// ticks, the macro a step further at each. The first tick of the drag counts with the rest.
+void tickWhileAMacroMoves (benchmark::State& state)
+{
+    Rig rig (1);
+    auto& controller = rig.controller();
+    controller.stopOwnTick();
+    controller.engine.restore (searchOf (256));
+    controller.searchReplaced (true);
+    controller.applyPatch (controller.engine.history[static_cast<std::size_t> (controller.engine.current)].patch, false);
+    for (std::size_t i = 0; i < controller.engine.history.size(); ++i)
+        controller.engine.setFeatures (static_cast<int> (i), controller.engine.history[i].features, 0.05f);
+    controller.onChange = [] {};
+    controller.tick();
+
+    auto* macro = rig.processor.parameters.getParameter ("macro1");
+    macro->beginChangeGesture();
+    std::vector<double> ticksMs;
+    int step = 0;
+    for (auto _ : state)
+    {
+        macro->setValueNotifyingHost (static_cast<float> (++step % 100) / 100.0f);
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        controller.tick();
+        const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+        state.SetIterationTime (elapsedMs / 1000.0);
+        ticksMs.push_back (elapsedMs);
+    }
+    macro->endChangeGesture();
+    state.counters["first_tick_ms"] = ticksMs.front();
+    state.counters["median_ms"] = percentile (ticksMs, 0.5);
+    state.counters["max_ms"] = percentile (ticksMs, 1.0);
+}
+BENCHMARK (tickWhileAMacroMoves)->Iterations (300)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 } // namespace
 

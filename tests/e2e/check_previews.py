@@ -1,6 +1,6 @@
 """Checks the level of every preview in a recording of the application.
 
-check_previews.py FILE MINIMUM_PREVIEWS
+check_previews.py FILE MINIMUM_PREVIEWS [MASTER_LEVEL]
 
 The recording (two channels, as check_capture.py reads it) is cut into the
 stretches where the application sounds, apart from one another by at least a
@@ -9,6 +9,11 @@ followed one another. Every stretch must peak at or below -1 dBFS on both
 channels, and the RMS of its mono mix over its loudest half second must lie
 within 3 dB of the level the preview gain matches (0.1 RMS). At least
 MINIMUM_PREVIEWS stretches must be found.
+
+The master level scales a matched preview as it scales everything else: with
+MASTER_LEVEL (the linear gain the previews played at; 0.5012, -6 dB, is the
+default) the matched level and the ceiling move by its change from the default
+(the ceiling only up).
 """
 import sys
 
@@ -19,6 +24,7 @@ from check_capture import read_wav
 TARGET_RMS = 0.1
 TOLERANCE_DB = 3.0
 CEILING = 10 ** (-1.0 / 20.0)
+DEFAULT_MASTER = 0.5012
 SOUNDING_RMS = 0.001  # -60 dBFS over 10 ms
 GAP_SECONDS = 0.25
 SHORTEST_SECONDS = 0.05
@@ -55,9 +61,14 @@ def decibels(value):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
     path, minimum = sys.argv[1], int(sys.argv[2])
+    master = float(sys.argv[3]) if len(sys.argv) == 4 else DEFAULT_MASTER
+    if not master > 0.0:
+        sys.exit(f"master level {master}: previews at silence cannot be measured")
+    target = TARGET_RMS * master / DEFAULT_MASTER
+    ceiling = CEILING * max(1.0, master / DEFAULT_MASTER)
     frames, channels, rate = read_wav(path)
     if channels != 2:
         sys.exit(f"{path}: {channels} channels, expected 2")
@@ -69,13 +80,13 @@ def main():
     for number, (start, end) in enumerate(found, 1):
         peak = float(np.max(np.abs(frames[start:end])))
         rms = loudest_half_second_rms(mono[start:end], rate)
-        offset = decibels(rms / TARGET_RMS)
+        offset = decibels(rms / target)
         print(f"preview {number} at {start / rate:.2f} s for {(end - start) / rate:.2f} s: loudest 0.5 s "
               f"{rms:.4f} RMS ({offset:+.1f} dB), peak {peak:.3f} ({decibels(peak):+.1f} dBFS)")
-        if peak > CEILING:
-            failures.append(f"preview {number} peaks at {decibels(peak):+.1f} dBFS, above -1 dBFS")
+        if peak > ceiling:
+            failures.append(f"preview {number} peaks at {decibels(peak):+.1f} dBFS, above {decibels(ceiling):+.1f} dBFS")
         if abs(offset) > TOLERANCE_DB:
-            failures.append(f"preview {number} plays {offset:+.1f} dB from the matched level")
+            failures.append(f"preview {number} plays {offset:+.1f} dB from the matched level at master {decibels(master):+.1f} dB")
     if len(found) < minimum:
         failures.append(f"{len(found)} previews sound in the recording, expected at least {minimum}")
     if failures:

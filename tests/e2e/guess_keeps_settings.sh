@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What a guess must leave alone, as a person meets it with the mouse:
-#  1. Master turned down with the wheel stays down as the next guess arrives and plays its first tile;
+#  1. Master turned down with the wheel stays down as the next guess arrives and plays its first tile,
+#     and the tile plays as much quieter than the matched preview level as the master was turned down;
 #  2. New search, Guess next (the gallery arrives with its first tile playing), Undo, Guess next: the
 #     search taken back records no edit of the user's, since the user edited nothing.
 # Both are read from the state the application saves as its window closes. Screenshots of each step
@@ -68,12 +69,15 @@ done
 sleep 1
 snap master-lowered
 step "Guess next"
+start_recording "$out/master-tile.wav"
 press_until master-gallery 732 202 tiles_shown
 sleep 2 # the first tile glides in and plays
 snap master-tile
 # New search is pressed once the tile's preview has ended, as a person would after listening: the undo
 # that follows has five seconds of real time, which a preview still playing would take a share of.
 screen_until 60 "$preview_stopped" || note "the first tile's preview still plays"
+sleep 2 # its release and the effects' tails
+stop_recording
 
 # 2. New search, Guess next, Undo, Guess next --------------------------------------------------------
 title=(290 4 450 36) # "Search n" and its counts
@@ -152,7 +156,10 @@ step "close"
 close_app keeps
 settings="$HOME/.config/Quorvane.settings"
 # Below -6 dB by at least half the wheel steps: a guess that brought back the recorded -6 dB fails.
-state value "$settings" master_level 0.2 0.4 || fail "a guess changed the master level the user set"
+master=$(state value "$settings" master_level 0.2 0.4) || fail "a guess changed the master level the user set"
+step "the first tile's preview at the lowered master"
+"$python" "$here/check_previews.py" "$out/master-tile.wav" 1 "${master##*= }" \
+    || fail "the tile's preview did not follow the master level"
 if ((!undo_checked)); then
     echo "SKIPPED the undo check: the undo window closed before Undo was pressed and answered; the master level was kept"
     exit 77

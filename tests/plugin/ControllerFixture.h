@@ -81,6 +81,23 @@ struct ControllerRig
         return pumpUntil ([this] { return ! controller->busy; });
     }
 
+    /** Pumps the message loop until the preview has been started: at once for a sound whose level is
+        known, else once a worker has measured it. */
+    bool waitForPreview()
+    {
+        return pumpUntil ([this] { return processor->player.startRequest.load(); });
+    }
+
+    /** A patch as every level is measured: with the user's settings, the master level at the
+        catalogue's default. */
+    GuessController::Patch asMeasured (const GuessController::Patch& patch) const
+    {
+        const auto master = static_cast<std::size_t> (indexOf ("master_level"));
+        auto measured = controller->withLiveGlobals (patch);
+        measured[master] = params::all()[master].defaultValue;
+        return measured;
+    }
+
     /** One tick of the controller at the rig's time. */
     void tick() { controller->tick(); }
 

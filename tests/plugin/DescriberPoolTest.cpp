@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <pthread.h>
 #include <set>
@@ -125,6 +126,35 @@ TEST (DescriberPool, MeasuresAreTheAnalysersOwnInInputOrder)
         EXPECT_EQ (measured[i].previewLevelKnown, direct.previewLevelKnown) << "patch " << i;
     }
     EXPECT_FALSE (measured.back().previewLevelKnown) << "the slow pad's preview note is left for its preview";
+}
+
+// One measurement handed to a worker: the analyser's whole one, the preview note of a slow pad
+// included, given back on the worker; a render that fails gives back an analysis at its defaults.
+TEST (DescriberPool, AMeasurementLaterIsTheAnalysersWholeOneGivenBackOnAWorker)
+{
+    const auto pad = testing::withValues (testing::defaultPatch(), { { "env1_attack", 1.0f }, { "env1_sustain", 1.0f } });
+    DescriberPool pool (2);
+    const auto later = [&pool] (std::vector<float> patch) {
+        std::promise<std::pair<SoundAnalysis, std::thread::id>> handed;
+        pool.measureLater (std::move (patch), [&handed] (SoundAnalysis analysis) {
+            handed.set_value ({ std::move (analysis), std::this_thread::get_id() });
+        });
+        return handed.get_future().get();
+    };
+
+    const auto [measured, thread] = later (pad);
+    EXPECT_NE (thread, std::this_thread::get_id());
+    SoundAnalyser analyser;
+    const auto direct = analyser.analyse (pad);
+    ASSERT_TRUE (direct.previewLevelKnown);
+    EXPECT_TRUE (measured.previewLevelKnown);
+    EXPECT_EQ (measured.previewRms, direct.previewRms);
+    EXPECT_EQ (measured.previewPeak, direct.previewPeak);
+    EXPECT_EQ (measured.features, direct.features);
+
+    const auto failed = later (std::vector<float> (3, 0.5f)).first;
+    EXPECT_FALSE (failed.previewLevelKnown);
+    EXPECT_EQ (failed.previewRms, 0.0f);
 }
 
 TEST (DescriberPool, BatchOf32IsBitIdenticalToDirectRendersOnOneThread)

@@ -259,8 +259,9 @@ TEST_F (AnswersTest, RecallAtAFullHistoryPlaysTheEntryAskedFor)
     EXPECT_FALSE (controller->gallery.has_value());
 }
 
-// Whatever the knobs hold is measured when its own level is not known, and the level is kept only
-// where that very sound's level is kept: no level at all is known in these cases.
+// Whatever the knobs hold is measured when its own level is not known, on a worker, and the preview
+// waits for it; the level is kept only where that very sound's level is kept: no level at all is known
+// in these cases.
 TEST_F (AnswersTest, PreviewMeasuresAnUnmeasuredSoundAndKeepsOnlyItsOwnLevel)
 {
     using Level = std::function<float (const GuessController&)>;
@@ -305,19 +306,76 @@ TEST_F (AnswersTest, PreviewMeasuresAnUnmeasuredSoundAndKeepsOnlyItsOwnLevel)
         fixture->processor->player.startRequest = false;
 
         ctl.preview();
+        EXPECT_FALSE (fixture->processor->player.startRequest.load()) << c.name << ": the preview waits for its level";
+        EXPECT_TRUE (fixture->waitForPreview()) << c.name;
 
         const auto& entry = ctl.engine.history[static_cast<std::size_t> (ctl.engine.current)];
         EXPECT_EQ (entry.loudness > 0.0f, c.entryStored) << c.name;
         if (c.stored)
+        {
             EXPECT_GT (c.stored (ctl), 0.0f) << c.name;
+        }
         EXPECT_NE (ctl.previewGain.load(), 123.0f) << c.name << ": the gain is set in every case";
-        EXPECT_TRUE (fixture->processor->player.startRequest.load()) << c.name;
+    }
+}
+
+// The knobs moved on while the level was measured: that level belongs to no sound held now and is
+// dropped, and the preview that waits plays what the knobs hold, at its own level.
+TEST_F (AnswersTest, ALevelMeasuredForASoundLeftMeanwhileIsDropped)
+{
+    controller->glide = false;
+    controller->autoPreview = false;
+    showGallery (2);
+    controller->gallery->loudness[2] = 0.0f;
+    controller->preview();
+    turn (indexOf ("oscA_level"), 0.1f); // an edit, not yet reported
+
+    ASSERT_TRUE (waitForPreview());
+    EXPECT_EQ (controller->gallery->loudness[2], 0.0f) << "the edited sound is not the tile";
+    SoundAnalyser reference;
+    const auto heard = GuessController::previewLoudnessOf (reference.analyse (asMeasured (controller->currentParameters())));
+    EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (heard));
+}
+
+// A preview stopped while it waits for its level (the next guess was asked for) never starts.
+TEST_F (AnswersTest, APreviewStoppedWhileItsLevelIsMeasuredNeverStarts)
+{
+    controller->autoPreview = false;
+    const auto alive = controller->alive;
+    const auto sharesWhenIdle = alive.use_count();
+    controller->preview();
+    controller->proposeNext (false);
+
+    ASSERT_TRUE (waitForProposal());
+    // The measurement and its posted result hold shares of the liveness flag until they are done.
+    ASSERT_TRUE (pumpUntil ([&] { return alive.use_count() == sharesWhenIdle; }));
+    EXPECT_FALSE (processor->player.startRequest.load());
+}
+
+// The processor may go while a worker measures a level, or after it posted it: nothing of the
+// controller is touched then.
+TEST_F (AnswersTest, DestroyingTheProcessorWhileALevelIsMeasuredIsClean)
+{
+    for (const int delayMs : { 0, 5, 30 })
+    {
+        auto rig = std::make_unique<ControllerRig>();
+        const auto alive = rig->controller->alive;
+        rig->controller->preview();
+        pump (delayMs);
+
+        const int notified = rig->notifications();
+        rig->processor.reset();
+
+        EXPECT_TRUE (pumpUntil ([&] { return alive.use_count() == 1; })) << delayMs;
+        EXPECT_EQ (rig->notifications(), notified) << delayMs << ": a level for a gone controller does nothing";
     }
 }
 
 // A sound whose level is not known is measured as its glides start, so that its preview starts as
-// they end, not a render later.
-TEST_F (AnswersTest, AnUnmeasuredTileIsMeasuredAsItsGlidesStart)
+// they end, not a render later; and it is measured on a worker, never on the message thread, whose
+// frames the glide draws: the level is not known when auditionTile returns, only once a worker's
+// result has been posted back.
+TEST_F (AnswersTest, AnUnmeasuredTileIsMeasuredOnAWorkerAsItsGlidesStart)
 {
     controller->glide = true;
     showGallery (-1);
@@ -326,13 +384,17 @@ TEST_F (AnswersTest, AnUnmeasuredTileIsMeasuredAsItsGlidesStart)
     controller->auditionTile (2);
     ASSERT_FALSE (controller->glides.empty());
     ASSERT_TRUE (controller->previewAfterGlide);
+    EXPECT_EQ (controller->gallery->loudness[2], 0.0f) << "nothing measured on the message thread";
+
+    ASSERT_TRUE (pumpUntil ([this] { return controller->gallery->loudness[2] > 0.0f; }));
     SoundAnalyser reference;
-    const float measured = GuessController::previewLoudnessOf (reference.analyse (controller->withLiveGlobals (controller->gallery->tiles[2].patch)));
+    const float measured = GuessController::previewLoudnessOf (reference.analyse (asMeasured (controller->gallery->tiles[2].patch)));
     EXPECT_EQ (controller->gallery->loudness[2], measured);
     EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (measured));
+    EXPECT_FALSE (processor->player.startRequest.load()) << "the preview waits for the glides";
 
     tickAfter (1000.0);
-    EXPECT_TRUE (processor->player.startRequest.load());
+    EXPECT_TRUE (processor->player.startRequest.load()) << "the preview starts in the tick the glides end";
     EXPECT_EQ (controller->gallery->loudness[2], measured);
 }
 

@@ -214,6 +214,7 @@ TEST_F (GlideTest, AbandonedGlidesStopWhereTheyStandWithTheirGesturesClosed)
 
 TEST_F (GlideTest, PreviewStartsWhenTheLastGlideEnds)
 {
+    controller->engine.setFeatures (controller->engine.current, {}, 0.1f); // its level known: nothing to wait for
     controller->applyPatch (with (*controller, { { "oscA_pos", 0.8f } }), true);
     controller->previewAfterGlide = true;
 

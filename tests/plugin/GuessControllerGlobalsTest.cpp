@@ -1,7 +1,9 @@
 #include "ControllerFixture.h"
 
 #include <functional>
+#include <limits>
 #include <string>
+#include <thread>
 
 namespace quorvane::testing
 {
@@ -108,9 +110,16 @@ TEST (GuessControllerGlobals, ARatedFarEndCarriesTheLiveSettings)
     EXPECT_TRUE (keepsSettings (rig.controller->currentParameters(), live));
 }
 
-// A new master level scales every stored level, as the common gain it is; any other setting can change
-// the sound, and leaves every level to be measured again.
-TEST (GuessControllerGlobals, StoredLevelsFollowTheLiveSettings)
+float currentLevel (const ControllerRig& rig)
+{
+    const auto& engine = rig.controller->engine;
+    return engine.history[static_cast<std::size_t> (engine.current)].loudness;
+}
+
+// Every level is measured with the master at its default, and the master scales the matched preview
+// after its gain: a new master leaves the stored levels as they are. Any other setting can change the
+// sound, and leaves every level to be measured again.
+TEST (GuessControllerGlobals, OnlySettingsOtherThanTheMasterForgetTheStoredLevels)
 {
     for (const auto& s : liveSettings)
     {
@@ -118,15 +127,131 @@ TEST (GuessControllerGlobals, StoredLevelsFollowTheLiveSettings)
         auto& ctl = *rig.controller;
         ctl.engine.setFeatures (ctl.engine.current, {}, 0.05f);
         rig.showGallery (1);
-        const float masterBefore = rig.plain (indexOf ("master_level"));
 
         rig.turn (indexOf (s.id), s.value);
         rig.tick();
 
-        const float factor = std::string (s.id) == "master_level" ? rig.plain (indexOf ("master_level")) / masterBefore : 0.0f;
-        EXPECT_FLOAT_EQ (ctl.engine.history[static_cast<std::size_t> (ctl.engine.current)].loudness, 0.05f * factor) << s.id;
+        const float kept = std::string (s.id) == "master_level" ? 1.0f : 0.0f;
+        EXPECT_FLOAT_EQ (currentLevel (rig), 0.05f * kept) << s.id;
         for (std::size_t k = 0; k < 4; ++k)
-            EXPECT_FLOAT_EQ (ctl.gallery->loudness[k], 0.02f * static_cast<float> (k + 1) * factor) << s.id << ", tile " << k;
+            EXPECT_FLOAT_EQ (ctl.gallery->loudness[k], 0.02f * static_cast<float> (k + 1) * kept) << s.id << ", tile " << k;
+    }
+}
+
+/** The saved copy that a host or the shell reads off the message thread, restored into a fresh
+    processor, as the next start does. */
+std::unique_ptr<QuorvaneProcessor> restoredFromTheSavedCopy (QuorvaneProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    std::thread saver ([&] { processor.getStateInformation (blob); });
+    saver.join();
+    auto restored = std::make_unique<QuorvaneProcessor>();
+    restored->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    return restored;
+}
+
+// A macro dragged over many ticks forgets the levels in its first tick, and the session is saved
+// then only, not at every tick; the master, which forgets nothing, saves nothing. The saved copy read
+// off the message thread after the drag holds what the session holds: the levels forgotten, and a
+// level measured after the drag.
+TEST (GuessControllerGlobals, ADraggedGlobalSavesTheSessionOnceAndTheSavedCopyKeepsUp)
+{
+    for (const char* id : { "macro1", "master_level" })
+    {
+        ControllerRig rig;
+        auto& ctl = *rig.controller;
+        ctl.engine.setFeatures (ctl.engine.current, {}, 0.05f);
+        rig.processor->refreshSavedSession();
+        const int savedBefore = rig.sessionNotifications;
+
+        auto& dragged = rig.host (indexOf (id));
+        dragged.beginChangeGesture();
+        for (int step = 1; step <= 30; ++step)
+        {
+            dragged.setValueNotifyingHost (0.3f + 0.01f * static_cast<float> (step));
+            rig.tickAfter (1000.0 / 60.0);
+        }
+        dragged.endChangeGesture();
+        rig.tickAfter (1000.0 / 60.0);
+
+        const bool forgets = std::string (id) != "master_level";
+        EXPECT_EQ (rig.sessionNotifications - savedBefore, forgets ? 1 : 0) << id;
+        auto restored = restoredFromTheSavedCopy (*rig.processor);
+        const auto& restoredEngine = restored->controller->engine;
+        EXPECT_FLOAT_EQ (restoredEngine.history[static_cast<std::size_t> (restoredEngine.current)].loudness, forgets ? 0.0f : 0.05f) << id;
+        EXPECT_FLOAT_EQ (restored->parameters.getParameter (id)->getValue(), dragged.getValue()) << id;
+
+        if (forgets)
+        {
+            ctl.preview();
+            ASSERT_TRUE (rig.waitForPreview());
+            ASSERT_GT (currentLevel (rig), 0.0f);
+            restored = restoredFromTheSavedCopy (*rig.processor);
+            const auto& measuredAgain = restored->controller->engine;
+            EXPECT_FLOAT_EQ (measuredAgain.history[static_cast<std::size_t> (measuredAgain.current)].loudness, currentLevel (rig));
+        }
+    }
+}
+
+// A restored search brings its levels with the settings they were measured with, which the restored
+// parameters hold: the first tick after the restore must not take those settings for a change.
+TEST (GuessControllerGlobals, RestoredLevelsSurviveTheFirstTick)
+{
+    ControllerRig saved;
+    saved.controller->engine.setFeatures (saved.controller->engine.current, {}, 0.05f);
+    saved.turn (indexOf ("macro3"), 0.7f);
+    saved.turn (indexOf ("voice_poly"), 9.0f);
+    saved.turn (indexOf ("master_level"), 0.2f);
+    saved.tick();
+    saved.controller->engine.setFeatures (saved.controller->engine.current, {}, 0.05f);
+    juce::MemoryBlock blob;
+    saved.processor->getStateInformation (blob);
+
+    ControllerRig next;
+    next.processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    ASSERT_FLOAT_EQ (currentLevel (next), 0.05f);
+    next.tick();
+    EXPECT_FLOAT_EQ (currentLevel (next), 0.05f);
+}
+
+// Sessions saved before the levels were measured at the default master hold them at the master they
+// were saved with (the restored parameters hold it). A level measured at a lower master is raised by
+// the ratio, which can only overstate it (a quieter preview, never a louder one); one measured at a
+// higher master may have been held down by the clipper, and is measured again; a master value that
+// tells nothing leaves every level to be measured again.
+TEST (GuessControllerGlobals, OlderSavedLevelsAreBroughtToTheDefaultMaster)
+{
+    const double defaultMaster = GuessController::levelMaster();
+    enum Outcome { kept, raisedByTheRatio, forgotten };
+    struct Row { const char* name; float master; juce::var savedAt; Outcome outcome; };
+    const Row rows[] = {
+        { "older, at the default", GuessController::levelMaster(), {}, kept },
+        { "older, at -20 dB", 0.1f, {}, raisedByTheRatio },
+        { "older, at +3 dB", 1.4125f, {}, forgotten },
+        { "older, at silence", 0.0f, {}, forgotten },
+        { "current, at -20 dB", 0.1f, defaultMaster, kept },
+        { "current, at +3 dB", 1.4125f, defaultMaster, kept },
+        { "damaged, a word", GuessController::levelMaster(), "loud", forgotten },
+        { "damaged, negative", GuessController::levelMaster(), -0.5, forgotten },
+        { "damaged, no number", GuessController::levelMaster(), std::numeric_limits<double>::quiet_NaN(), forgotten },
+    };
+    for (const auto& row : rows)
+    {
+        ControllerRig rig;
+        rig.controller->engine.setFeatures (rig.controller->engine.current, {}, 0.05f);
+        auto session = rig.controller->toState();
+        ASSERT_TRUE (session.hasProperty ("levelMaster"));
+        session.removeProperty ("levelMaster", nullptr);
+        if (! row.savedAt.isVoid())
+            session.setProperty ("levelMaster", row.savedAt, nullptr);
+        rig.turn (indexOf ("master_level"), row.master);
+
+        rig.controller->fromState (session);
+        rig.tick();
+
+        const float ratio = GuessController::levelMaster() / rig.plain (indexOf ("master_level"));
+        const float factor = row.outcome == kept ? 1.0f : row.outcome == raisedByTheRatio ? ratio : 0.0f;
+        EXPECT_FLOAT_EQ (currentLevel (rig), 0.05f * factor) << row.name;
     }
 }
 

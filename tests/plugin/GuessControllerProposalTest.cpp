@@ -1,6 +1,7 @@
 #include "ControllerFixture.h"
 
 #include <cmath>
+#include <optional>
 
 namespace quorvane::testing
 {
@@ -33,8 +34,9 @@ TEST_F (ProposalTest, GalleryArrivesWithItsFirstTileAppliedDescribedAndPlayed)
     for (const auto& tile : gallery.tiles)
         EXPECT_TRUE (tile.sound.isComplete());
     EXPECT_TRUE (hostHolds (gallery.tiles[0].patch));
+    ASSERT_TRUE (waitForPreview()) << "automatic preview without glide starts as soon as the level is known";
+    EXPECT_GT (gallery.loudness[0], 0.0f);
     EXPECT_FLOAT_EQ (controller->previewGain.load(), GuessController::previewGainFor (gallery.loudness[0]));
-    EXPECT_TRUE (processor->player.startRequest.load()) << "automatic preview without glide starts at once";
     EXPECT_FALSE (gallery.archetype.has_value()) << "the opening is no hint";
     EXPECT_EQ (controller->generation, 1);
 
@@ -44,8 +46,9 @@ TEST_F (ProposalTest, GalleryArrivesWithItsFirstTileAppliedDescribedAndPlayed)
 }
 
 // The tiles carry the settings the search began with; each is measured as it will play, with the
-// settings the user has now. A tile still growing at the end of its held half second is left to be
-// measured when it is previewed.
+// settings the user has now, but with the master level at its default: the master scales a preview
+// after its gain. A tile still growing at the end of its held half second is left to be measured when
+// it is previewed.
 TEST_F (ProposalTest, GalleryTilesAreMeasuredWithTheLiveSettings)
 {
     controller->autoPreview = false;
@@ -60,11 +63,49 @@ TEST_F (ProposalTest, GalleryTilesAreMeasuredWithTheLiveSettings)
     {
         const auto& tile = controller->gallery->tiles[k];
         EXPECT_NE (tile.patch[static_cast<std::size_t> (indexOf ("master_level"))], 0.3f) << "the tile's own settings differ";
-        const auto played = reference.analyse (controller->withLiveGlobals (tile.patch), SoundAnalyser::PreviewNote::skip);
+        const auto played = reference.analyse (asMeasured (tile.patch), SoundAnalyser::PreviewNote::skip);
         EXPECT_EQ (controller->gallery->loudness[k], GuessController::previewLoudnessOf (played)) << "tile " << k;
         settled += played.previewLevelKnown ? 1 : 0;
     }
     EXPECT_GT (settled, 0) << "for the test to bite, some tile's level is known from its first render";
+}
+
+// A proposed sound still growing at the end of its held half second arrives with its level unknown.
+// The glide towards it starts without measuring it on the message thread, which draws the glide's
+// frames: a worker measures it, and the preview starts as the glides end, at the level measured.
+TEST_F (ProposalTest, AProposedSoundOfUnknownLevelIsMeasuredOnAWorkerAndPlayedWhenTheGlidesEnd)
+{
+    controller->glide = true;
+    controller->hint = guess::Archetype::Pad;
+    std::optional<float> levelAsItArrived;
+    bool startedAsItArrived = true;
+    controller->onChange = [this, count = controller->onChange, &levelAsItArrived, &startedAsItArrived] {
+        count();
+        if (controller->generation == 1 && ! levelAsItArrived && controller->gallery)
+        {
+            levelAsItArrived = controller->gallery->loudness[0];
+            startedAsItArrived = processor->player.startRequest.load();
+        }
+    };
+
+    propose();
+    ASSERT_TRUE (controller->gallery.has_value());
+    const auto tile = asMeasured (controller->gallery->tiles[0].patch);
+    SoundAnalyser reference;
+    ASSERT_FALSE (reference.analyse (tile, SoundAnalyser::PreviewNote::skip).previewLevelKnown)
+        << "for this test to bite, the first tile's level is not known from its first render";
+    ASSERT_TRUE (levelAsItArrived.has_value());
+    EXPECT_EQ (*levelAsItArrived, 0.0f) << "the message thread measured nothing as the glide started";
+    EXPECT_FALSE (startedAsItArrived);
+
+    ASSERT_TRUE (pumpUntil ([this] { return controller->gallery->loudness[0] > 0.0f; }));
+    const float measured = GuessController::previewLoudnessOf (reference.analyse (tile));
+    EXPECT_EQ (controller->gallery->loudness[0], measured);
+    EXPECT_FALSE (processor->player.startRequest.load()) << "the preview waits for the glides";
+
+    tickAfter (1000.0);
+    EXPECT_TRUE (processor->player.startRequest.load());
+    EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (measured));
 }
 
 TEST_F (ProposalTest, ProposalWhileBusyIsIgnored)
@@ -202,8 +243,9 @@ TEST_F (ProposalTest, LineArrivesAtItsFarEndWithBothLoudnesses)
     EXPECT_TRUE (controller->rateMode) << "the answer mode the user chose stays";
     EXPECT_EQ (shown.startLoudness, anchorLoudness) << "the anchor's stored loudness";
 
+    ASSERT_TRUE (waitForPreview()) << "the far end's level is known once its preview starts";
     SoundAnalyser reference;
-    const auto farEnd = reference.analyse (controller->withLiveGlobals (shown.line.farEnd.patch));
+    const auto farEnd = reference.analyse (asMeasured (shown.line.farEnd.patch));
     EXPECT_GT (farEnd.loudness, 0.0f);
     EXPECT_EQ (shown.endLoudness, GuessController::previewLoudnessOf (farEnd)) << "measured on the far end";
     EXPECT_EQ (shown.endFeatures, farEnd.features);
@@ -230,16 +272,16 @@ TEST_F (ProposalTest, SingleGuessArrivesMeasuredAndApplied)
     const auto& guessed = engine.history[static_cast<std::size_t> (engine.current)];
     EXPECT_EQ (engine.current, engine.lastGuess);
 
+    ASSERT_TRUE (waitForPreview()) << "the guess's level is known once its preview starts";
     SoundAnalyser reference;
-    const auto measured = reference.analyse (controller->withLiveGlobals (guessed.patch));
+    const auto measured = reference.analyse (asMeasured (guessed.patch));
     EXPECT_GT (measured.loudness, 0.0f);
     EXPECT_EQ (guessed.loudness, GuessController::previewLoudnessOf (measured))
-        << "measured on the proposal thread and stored";
+        << "measured on the proposal thread, or a worker for its preview, and stored";
     EXPECT_EQ (guessed.features, measured.features);
     EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (guessed.loudness));
     EXPECT_TRUE (hostHolds (controller->withLiveGlobals (guessed.patch)));
     EXPECT_FALSE (controller->changedParams.empty());
-    EXPECT_TRUE (processor->player.startRequest.load());
 }
 
 TEST_F (ProposalTest, DestroyingTheProcessorMidProposalIsClean)

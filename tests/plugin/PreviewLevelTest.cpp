@@ -1,6 +1,7 @@
 // What a preview sounds like at the output: the processor renders the preview of a sound at the device
 // rate, with the gain the controller set from the sound's measurement, and the loudest half second of
-// the mono mix must sit near the matched level and the peak below -1 dBFS.
+// the mono mix must sit near the matched level and the peak below -1 dBFS, both moved by the master
+// level's change from its default.
 
 #include "ControllerFixture.h"
 #include "tests/plugin/AnalyserPatches.h"
@@ -78,11 +79,14 @@ struct PreviewLevelTest : ControllerFixture
     }
 
     // Plays the preview of what the host parameters hold until it and its tail have ended; a gain
-    // given replaces the controller's.
+    // given replaces the controller's. From the engine's reset state, as the analyser renders, two
+    // previews of one sound start alike: random phases and noise draw the same values.
     Level playPreview (std::optional<float> gain = std::nullopt)
     {
         run (0.3); // the smoothed parameters arrive
+        processor->engine.reset();
         controller->preview();
+        EXPECT_TRUE (waitForPreview()) << "the preview starts once its level is known";
         if (gain)
             controller->previewGain = *gain;
         const auto [left, right] = run (4.0);
@@ -90,15 +94,16 @@ struct PreviewLevelTest : ControllerFixture
     }
 
 
-    // The peak never passes -1 dBFS; the loudest half second lies within 3 dB of the matched level
-    // unless the gain sits at a bound of its range or is held down for the peaks, where it can only
-    // lie below.
+    // The peak never passes -1 dBFS (moved by the master's change); the loudest half second lies
+    // within 3 dB of the matched level moved by the master's change, unless the gain sits at a bound
+    // of its range or is held down for the peaks, where it can only lie below.
     void expectMatched (const Level& level, const SoundAnalysis& analysis, float gain, const std::string& name)
     {
-        const float offsetDb = decibels (level.loudestHalfSecondRms / matchedRms);
+        const float masterDb = decibels (plain (indexOf ("master_level")) / GuessController::levelMaster());
+        const float offsetDb = decibels (level.loudestHalfSecondRms / matchedRms) - masterDb;
         const auto heard = name + " at gain " + std::to_string (gain) + ": loudest half second " + std::to_string (offsetDb)
                          + " dB from the matched level, peak " + std::to_string (decibels (level.peak)) + " dBFS";
-        EXPECT_LE (level.peak, peakCeiling) << heard;
+        EXPECT_LE (decibels (level.peak) - std::max (masterDb, 0.0f), decibels (peakCeiling)) << heard;
         EXPECT_LE (offsetDb, 3.0f) << heard;
         const bool heldDown = gain <= 0.25f || gain >= 4.0f || GuessController::previewLoudnessOf (analysis) > analysis.previewRms;
         if (! heldDown)
@@ -108,11 +113,11 @@ struct PreviewLevelTest : ControllerFixture
     }
 
     // The preview of whatever the knobs hold, at the gain the controller gives it, against a
-    // measurement of exactly that: the patch with the user's own settings.
+    // measurement of exactly that: the patch with the user's own settings, the master at its default.
     void expectHeldSoundMatched (const std::string& name)
     {
         SoundAnalyser analyser;
-        const auto analysis = analyser.analyse (controller->currentParameters());
+        const auto analysis = analyser.analyse (asMeasured (controller->currentParameters()));
         const auto level = playPreview();
         expectMatched (level, analysis, controller->previewGain.load(), name);
     }
@@ -151,6 +156,70 @@ TEST_F (PreviewLevelTest, EveryTileOfARealGalleryPlaysAtTheMatchedLevelBelowFull
     }
 }
 
+// Master is the user's volume: it moves every preview as it moves what the keyboard plays, and the
+// previews of one gallery stay as near one another as at the default level. Each tile of a real gallery
+// is previewed (rendered through the processor at the device rate) at the default master, -5, -20 and
+// +3 dB; its loudest half second moves by the master's change within 1 dB.
+TEST_F (PreviewLevelTest, MasterMovesEveryPreviewByItsOwnChange)
+{
+    const int master = indexOf ("master_level");
+    const float defaultDb = decibels (params::all()[static_cast<std::size_t> (master)].defaultValue);
+    controller->proposeNext (false);
+    ASSERT_TRUE (waitForProposal());
+    ASSERT_TRUE (controller->gallery.has_value());
+    const auto tiles = controller->gallery->tiles.size();
+
+    const auto heldLevelsDb = [&] (float masterDb) {
+        turn (master, std::pow (10.0f, masterDb / 20.0f));
+        tick();
+        std::vector<float> levels;
+        for (std::size_t tile = 0; tile < tiles; ++tile)
+        {
+            controller->auditionTile (static_cast<int> (tile));
+            levels.push_back (decibels (playPreview().loudestHalfSecondRms));
+        }
+        return levels;
+    };
+    const auto spreadOf = [] (const std::vector<float>& levels) {
+        const auto [lowest, highest] = std::minmax_element (levels.begin(), levels.end());
+        return *highest - *lowest;
+    };
+
+    const auto atDefault = heldLevelsDb (defaultDb);
+    for (const float masterDb : { -5.0f, -20.0f, 3.0f })
+    {
+        const auto levels = heldLevelsDb (masterDb);
+        for (std::size_t tile = 0; tile < tiles; ++tile)
+            EXPECT_NEAR (levels[tile] - atDefault[tile], masterDb - defaultDb, 1.0f)
+                << "tile " << tile + 1 << " at master " << masterDb << " dB: " << levels[tile] << " dBFS, "
+                << atDefault[tile] << " dBFS at the default";
+        EXPECT_LE (spreadOf (levels), spreadOf (atDefault) + 1.0f) << "the tiles' spread at master " << masterDb << " dB";
+    }
+}
+
+// The master turned down while a preview plays takes that preview down with it, at once: the gain
+// matched the sound, and a new master is no reason to change it.
+TEST_F (PreviewLevelTest, MasterMovesThePreviewInProgress)
+{
+    controller->applyPatch (withValues (defaultPatch(), { { "env1_sustain", 1.0f } }), false);
+    run (0.3);
+    controller->preview();
+    ASSERT_TRUE (waitForPreview());
+    const float gain = controller->previewGain.load();
+
+    const auto [beforeLeft, beforeRight] = run (0.7);
+    turn (indexOf ("master_level"), 0.25f * GuessController::levelMaster()); // -12 dB
+    tick();
+    run (0.1); // the smoothed master arrives
+    const auto [afterLeft, afterRight] = run (0.6);
+
+    const auto tail = [] (const std::vector<float>& channel) { return std::vector<float> (channel.end() - 24000, channel.end()); }; // the last half second
+    const float changeDb = decibels (measure (tail (afterLeft), tail (afterRight)).loudestHalfSecondRms
+                                     / measure (tail (beforeLeft), tail (beforeRight)).loudestHalfSecondRms);
+    EXPECT_NEAR (changeDb, -12.0f, 0.5f);
+    EXPECT_EQ (controller->previewGain.load(), gain);
+}
+
 // Pads whose attack outlasts the held half second, all the descriptor's render holds: that half second
 // is far quieter than what the preview's 1.5 s note reaches. The second one's attack ends soon after
 // and its chorus makes the level waver, as the opening gallery's first tile does.
@@ -166,8 +235,8 @@ TEST_F (PreviewLevelTest, SlowAttackPadIsMatchedByWhatItsPreviewReaches)
 
 // The user's own settings are what every preview plays with, whatever the search recorded when it
 // began: a search started with the master at -15 dB and Eco quality, then Mono, 18 voices, High
-// quality and the master at -5 dB; a pad gallery after the Pad hint, two lines and a comparison
-// with the best sound.
+// quality and the master at -5 dB (previews 1 dB above the matched level); a pad gallery after the Pad
+// hint, two lines and a comparison with the best sound.
 TEST_F (PreviewLevelTest, PreviewsAreMatchedWithTheUsersOwnSettings)
 {
     turn (indexOf ("master_level"), 0.1778f); // -15 dB

@@ -38,7 +38,8 @@ TEST_F (SessionTreeTest, FreshSessionIsWrittenInOrderWithItsDefaults)
     EXPECT_EQ (session.getType().toString(), "Session");
     EXPECT_EQ (propertyNames (session),
                juce::StringArray ({ "search", "glide", "autoPreview", "previewMode", "previewNote", "previewNoteLength",
-                                    "previewChord", "previewChordLength", "previewHitsRate", "previewAccent", "hint" }));
+                                    "previewChord", "previewChordLength", "previewHitsRate", "previewAccent", "hint",
+                                    "levelMaster" }));
     const std::pair<const char*, const char*> expected[] = {
         { "search", "1" }, { "glide", "1" }, { "autoPreview", "1" }, { "previewMode", "0" }, { "previewNote", "48" },
         { "previewNoteLength", "1.5" }, { "previewChord", "1" }, { "previewChordLength", "3.0" },
@@ -46,6 +47,8 @@ TEST_F (SessionTreeTest, FreshSessionIsWrittenInOrderWithItsDefaults)
     };
     for (const auto& [name, text] : expected)
         EXPECT_EQ (session[name].toString(), text) << name;
+    EXPECT_EQ (static_cast<float> (static_cast<double> (session["levelMaster"])), GuessController::levelMaster())
+        << "the master every saved level was measured at, read back exactly";
 
     ASSERT_EQ (session.getNumChildren(), 1);
     const auto engineTree = session.getChild (0);

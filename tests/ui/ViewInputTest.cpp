@@ -150,7 +150,8 @@ TEST_F (ViewInput, AnswerSliderMapsTheTrackAndPlaysAtRelease)
     EXPECT_DOUBLE_EQ (view->slideMax, 1.0);
     release ({ 900.0f, 190.0f });
     EXPECT_FALSE (view->sliding);
-    EXPECT_TRUE (controller().player.isPlaying());
+    // The line's ends were never measured: the preview starts once a worker has measured the sound.
+    EXPECT_TRUE (runMessagesUntil ([this] { return controller().player.isPlaying(); }));
 }
 
 TEST_F (ViewInput, SlideKeysMoveTheLine)
@@ -467,7 +468,7 @@ TEST_F (ViewInput, EscapeAndSpaceAreAlwaysUsed)
 {
     EXPECT_TRUE (key (juce::KeyPress::escapeKey));
     EXPECT_TRUE (key (juce::KeyPress::spaceKey, {}, ' '));
-    EXPECT_TRUE (controller().player.isPlaying());
+    EXPECT_TRUE (runMessagesUntil ([this] { return controller().player.isPlaying(); })) << "once the sound's level is measured";
     EXPECT_FALSE (key ('q', {}, 'q'));
 }
 
