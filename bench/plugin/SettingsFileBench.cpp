@@ -56,8 +56,6 @@ void openSettings (benchmark::State& state, const std::function<std::string()>& 
                             .getNonexistentChildFile ("quorvane-settings-bench", "", false);
     folder.createDirectory();
     const auto file = folder.getChildFile ("Quorvane.settings");
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Quorvane";
 
     bool keptSavedState = false;
     for (auto _ : state)
@@ -68,7 +66,7 @@ void openSettings (benchmark::State& state, const std::function<std::string()>& 
         file.replaceWithData (bytes.data(), bytes.size());
         state.ResumeTiming();
 
-        auto opened = quorvane::openSettingsFile (file, options);
+        auto opened = quorvane::openSettingsFile (file);
         keptSavedState = opened.settings->containsKey (quorvane::savedStateKey);
     }
     state.counters["fileMB"] = static_cast<double> (bytes.size()) / (1 << 20);
