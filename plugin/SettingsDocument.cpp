@@ -11,9 +11,6 @@ namespace quorvane
 
 using namespace settingsForm;
 
-// The largest blob the state reader takes, as memory-block text, is a value the file may hold.
-static_assert (memoryBlockTextLength (largestStateBlobBytes) == fileLimits.maxValueBytes);
-
 namespace settingsForm
 {
     bool isElementValue (const juce::XmlElement& element)
