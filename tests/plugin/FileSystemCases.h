@@ -24,22 +24,6 @@
 namespace quorvane::testing
 {
 
-/** A folder of its own beneath the temporary folder, removed with everything in it. */
-class ScopedFolder
-{
-public:
-    explicit ScopedFolder (const char* name)
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, "", false))
-    {
-        folder.createDirectory();
-    }
-    ~ScopedFolder() { folder.deleteRecursively (false); }
-    ScopedFolder (const ScopedFolder&) = delete;
-    ScopedFolder& operator= (const ScopedFolder&) = delete;
-
-    const juce::File folder;
-};
-
 /** Every name in `folder` whatever it names, sorted: what a failed write might have left there
     shows. */
 inline juce::StringArray namesIn (const juce::File& folder)
@@ -55,6 +39,37 @@ inline juce::StringArray namesIn (const juce::File& folder)
     names.sort (false);
     return names;
 }
+
+/** Removes whatever is in `folder`: JUCE's own removal leaves a socket, and follows no link. */
+inline void emptyFolder (const juce::File& folder)
+{
+    for (const auto& name : namesIn (folder))
+        if (const auto entry = folder.getChildFile (name); ::unlink (entry.getFullPathName().toRawUTF8()) != 0)
+        {
+            emptyFolder (entry);
+            entry.deleteFile();
+        }
+}
+
+/** A folder of its own beneath the temporary folder, removed with everything in it. */
+class ScopedFolder
+{
+public:
+    explicit ScopedFolder (const char* name)
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, "", false))
+    {
+        folder.createDirectory();
+    }
+    ~ScopedFolder()
+    {
+        emptyFolder (folder);
+        folder.deleteFile();
+    }
+    ScopedFolder (const ScopedFolder&) = delete;
+    ScopedFolder& operator= (const ScopedFolder&) = delete;
+
+    const juce::File folder;
+};
 
 inline struct stat statOf (const juce::File& file, bool followLink = true)
 {

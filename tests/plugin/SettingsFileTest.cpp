@@ -175,9 +175,7 @@ TEST_F (SettingsFileTest, WhatIsNotARegularFileIsNeverReadButKeptAsideAndTheSett
         opened.settings->setValue ("windowX", 3);
         EXPECT_TRUE (opened.settings->save().wasOk());
         EXPECT_EQ (openSettingsFile (file).settings->getValue ("windowX"), "3");
-        for (const auto& name : namesIn (folder))
-            if (const auto entry = folder.getChildFile (name); ::unlink (entry.getFullPathName().toRawUTF8()) != 0)
-                entry.deleteRecursively (false);
+        emptyFolder (folder);
     }
 }
 
