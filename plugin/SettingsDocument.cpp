@@ -37,7 +37,7 @@ namespace settingsForm
             const auto bytes = percentUnescaped (bytesOf (element.getAttributeValue (i)));
             if (! bytes)
                 return false;
-            element.setAttribute (element.getAttributeName (i), juce::String::fromUTF8 (bytes->data(), static_cast<int> (bytes->size())));
+            element.setAttribute (element.getAttributeName (i), stringOf (*bytes));
         }
         for (auto* child : element.getChildIterator())
             if (! unescapeAttributes (*child))

@@ -77,6 +77,8 @@ namespace
     {
         if (read.outcome == RegularFileRead::Outcome::notRegular)
             return "the settings file is not a regular file";
+        if (read.outcome == RegularFileRead::Outcome::unreadable)
+            return "the settings file could not be read (" + read.problem + ")";
         return "the settings file could not be read";
     }
 }

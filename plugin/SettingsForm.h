@@ -56,4 +56,10 @@ inline std::string bytesOf (const juce::String& text)
     return text.toRawUTF8();
 }
 
+/** The juce::String that holds `bytes` as they are, UTF-8 or not. */
+inline juce::String stringOf (const std::string& bytes)
+{
+    return { juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()) };
+}
+
 } // namespace quorvane::settingsForm
