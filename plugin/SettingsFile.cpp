@@ -72,6 +72,32 @@ namespace
         return {};
     }
 
+    /** Settings of `properties` once the file, of which `what` is said, is renamed aside: saved
+        where it was (at once, when they are the other settings of a refused saved state), or never
+        saved when it cannot be renamed. */
+    OpenedSettings openedAside (const juce::File& file, const juce::String& what, const juce::StringPairArray& properties,
+                                bool writeBack)
+    {
+        OpenedSettings opened;
+        const auto kept = keepAside (file);
+        if (kept == juce::File())
+        {
+            opened.logLines.add ("Quorvane: " + what + ", nor the file renamed aside; the settings are not saved, and "
+                                 + file.getFullPathName() + " stays as it is");
+            opened.settings = std::make_unique<SavedSettings> (juce::File(), properties);
+            return opened;
+        }
+        opened.logLines.add ("Quorvane: " + what + "; the file is kept as " + kept.getFullPathName()
+                             + (writeBack ? " and the program starts from its default state" : " and the settings start fresh"));
+
+        opened.settings = std::make_unique<SavedSettings> (file, properties);
+        if (writeBack)
+            if (const auto written = opened.settings->save(); written.failed())
+                opened.logLines.add ("Quorvane: the other settings could not be written back (" + written.getErrorMessage()
+                                     + "); nothing is at " + file.getFullPathName() + " until they are saved again");
+        return opened;
+    }
+
     /** What was found at the settings path, as the log says it. */
     juce::String refusedFile (const RegularFileRead& read)
     {
@@ -85,40 +111,18 @@ namespace
 
 OpenedSettings openSettingsFile (const juce::File& file)
 {
-    OpenedSettings opened;
     const auto read = readRegularFile (file, largestSettingsFileBytes);
     if (read.outcome == RegularFileRead::Outcome::missing)
-    {
-        opened.settings = std::make_unique<SavedSettings> (file, juce::StringPairArray (false));
-        return opened;
-    }
+        return { std::make_unique<SavedSettings> (file, juce::StringPairArray (false)), {} };
 
     const auto document = read.outcome == RegularFileRead::Outcome::read ? readSettingsDocument (read.bytes) : SettingsDocument {};
-    const auto properties = document.document != nullptr ? propertiesOf (*document.document) : juce::StringPairArray (false);
-    if (document.document != nullptr && ! document.savedStateRefused)
-    {
-        opened.settings = std::make_unique<SavedSettings> (file, properties);
-        return opened;
-    }
+    if (document.document == nullptr)
+        return openedAside (file, refusedFile (read), juce::StringPairArray (false), false);
 
-    const auto what = document.document == nullptr ? refusedFile (read) : juce::String ("the saved state in the settings file could not be read");
-    const auto kept = keepAside (file);
-    if (kept == juce::File())
-    {
-        opened.logLines.add ("Quorvane: " + what + ", nor the file renamed aside; the settings are not saved, and "
-                             + file.getFullPathName() + " stays as it is");
-        opened.settings = std::make_unique<SavedSettings> (juce::File(), properties);
-        return opened;
-    }
-    opened.logLines.add ("Quorvane: " + what + "; the file is kept as " + kept.getFullPathName()
-                         + (document.document == nullptr ? " and the settings start fresh" : " and the program starts from its default state"));
-
-    opened.settings = std::make_unique<SavedSettings> (file, properties);
-    if (document.document != nullptr)
-        if (const auto written = opened.settings->save(); written.failed())
-            opened.logLines.add ("Quorvane: the other settings could not be written back (" + written.getErrorMessage()
-                                 + "); nothing is at " + file.getFullPathName() + " until they are saved again");
-    return opened;
+    const auto properties = propertiesOf (*document.document);
+    if (document.savedStateRefused)
+        return openedAside (file, "the saved state in the settings file could not be read", properties, true);
+    return { std::make_unique<SavedSettings> (file, properties), {} };
 }
 
 } // namespace quorvane
