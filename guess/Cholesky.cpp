@@ -420,13 +420,6 @@ std::vector<double> Cholesky::solve (const std::vector<double>& b) const
     return x;
 }
 
-Matrix Cholesky::inverse() const
-{
-    Matrix result;
-    inverseInto (result);
-    return result;
-}
-
 void Cholesky::inverseInto (Matrix& result) const
 {
     // A^-1 = L^-T L^-1 = U U^T with U = L^-T upper triangular. U is built in the upper triangle of

@@ -12,7 +12,7 @@ namespace quorvane::guess
 
     Only the diagonal and the lower triangle of A are read. A failed factorisation is reported by
     compute() returning false and is never hidden: the caller decides what to do without a factor.
-    solve, inverse and logDeterminant are meaningful only after a successful compute. */
+    solve, inverseInto and logDeterminant are meaningful only after a successful compute. */
 struct Cholesky
 {
     Matrix lower;        // L, n x n, zero above the diagonal
@@ -33,11 +33,9 @@ struct Cholesky
         (missing ones count as 0). */
     std::vector<double> solve (const std::vector<double>& b) const;
 
-    /** A^-1 as L^-T L^-1, exactly symmetric. Only for callers that need the matrix itself; a product
-        with the inverse is a solve. */
-    Matrix inverse() const;
-
-    /** The same A^-1 written into `result`, whose storage is reused when it already has the size. */
+    /** A^-1 as L^-T L^-1, exactly symmetric, written into `result`, whose storage is reused when it
+        already has the size. Only for a caller that needs the matrix itself (the preference model
+        adds W to K^-1); a product with the inverse is a solve. */
     void inverseInto (Matrix& result) const;
 
     /** log det A = 2 sum log L[i][i]; 0 for an empty factor. */

@@ -27,6 +27,10 @@ public:
 
     // Set by the editor: the view asks for another window scale.
     std::function<void (float newScale)> onScaleChange;
+
+    // Set by the editor: whether a window scale is on offer, its window
+    // fitting the screen the window is on. Unset, every scale is.
+    std::function<bool (float windowScale)> offersScale;
 };
 
 using EditorViewFactory = std::function<std::unique_ptr<EditorView> (QuorvaneProcessor&)>;

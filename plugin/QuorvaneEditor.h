@@ -1,10 +1,12 @@
 #pragma once
 
 #include "plugin/EditorView.h"
+#include "plugin/WindowFit.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <optional>
 
 namespace quorvane
 {
@@ -13,8 +15,16 @@ class QuorvaneProcessor;
 
 // The window content: the processor's one view, shown at the scale stored in
 // the interface tree under "scale". The editor keeps the design canvas's
-// aspect ratio; its width decides the scale, and every size change stores it.
-class QuorvaneEditor : public juce::AudioProcessorEditor
+// aspect ratio; its width decides the scale, and every size change the user
+// makes stores it.
+//
+// The window always fits the screen it is on, so that the settings button,
+// the way back to a smaller scale, stays on it: a chosen scale whose window
+// is larger than the display's user area opens at the largest that fits, the
+// settings offer only the scales that fit, and the window cannot be resized
+// past the user area. A scale the screen forced is not stored: the user's
+// choice stays for the next start on a larger screen.
+class QuorvaneEditor : public juce::AudioProcessorEditor, private juce::ComponentListener
 {
 public:
     static constexpr int minWidth = 825;
@@ -29,6 +39,7 @@ public:
     ~QuorvaneEditor() override;
 
     void resized() override;
+    void parentHierarchyChanged() override;
 
     // The view covers the editor but for a last row or column it may cover
     // only in part at scales that do not divide the canvas evenly; the editor
@@ -43,10 +54,27 @@ public:
     static float initialScale (const juce::var& storedScale);
 
 private:
-    void setScale (float newScale);
+    void showScale (float newScale);
+    void chooseScale (float newScale);
+    void rememberScale();
+
+    // The window the editor lies in, followed so that it keeps fitting its screen.
+    void componentMovedOrResized (juce::Component& window, bool wasMoved, bool wasResized) override;
+    void watchWindow (juce::Component* window);
+    // Where the window lies, once it is on the desktop.
+    std::optional<WindowPlacement> placement() const;
+    void fitWindowToScreen (bool windowResized);
+    void keepWindowInUserArea();
 
     QuorvaneProcessor& processorRef;
     std::unique_ptr<EditorView> view;
+    // The scale the user chose last, also stored under "scale"; the window
+    // shows less while it would not fit the screen.
+    float chosenScale = static_cast<float> (defaultScale);
+    // Set while the editor resizes its window to fit the screen: that size is
+    // not the user's choice, and the window's moves it causes need no fitting.
+    bool fittingToScreen = false;
+    juce::Component::SafePointer<juce::Component> watchedWindow;
 };
 
 } // namespace quorvane

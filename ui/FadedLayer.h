@@ -5,6 +5,9 @@
 namespace quorvane::ui
 {
 
+// The opacity of a control shown but not available: it takes no press.
+inline constexpr float unavailableOpacity = 0.45f;
+
 // Draws what is painted during its life at a lowered opacity. The software
 // renderer makes a transparency layer as large as the current clip, so the
 // clip is first narrowed to the bounds the faded drawing stays within:

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -165,9 +166,11 @@ public:
                     bool quiet, bool small);
     void paintStepper (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& valueText,
                        const juce::String& key, bool changed);
+    // Segments from `offeredCount` on are shown unavailable: faded, with no hit area.
     void paintSegmented (juce::Graphics& g, juce::Rectangle<float> r, const juce::StringArray& items, int selected,
                          const juce::String& prefix, juce::Colour selection, juce::Colour selectedText,
-                         juce::Colour ground, juce::Colour outline, float outlineThickness);
+                         juce::Colour ground, juce::Colour outline, float outlineThickness,
+                         int offeredCount = std::numeric_limits<int>::max());
     void paintToggle (juce::Graphics& g, float x, float y, bool on, const juce::String& name);
     void paintMenu (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& valueText,
                     const juce::String& key, bool changed);
@@ -232,7 +235,9 @@ public:
     static int windowScaleEntry (float windowScale);
     void paintPopoverFrame (juce::Graphics& g, juce::Rectangle<float> panel);
     void paintPopoverSegments (juce::Graphics& g, juce::Rectangle<float> r, const juce::StringArray& items, int selected,
-                               const juce::String& prefix);
+                               const juce::String& prefix, int offeredCount = std::numeric_limits<int>::max());
+    // How many of the window scales, smallest first, the editor offers.
+    int offeredWindowScales() const;
 
     // A style's typeface at a point height of its own instead of the style's size.
     static juce::Font fontAtPointSize (const char* styleName, float pointSize);

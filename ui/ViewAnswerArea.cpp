@@ -324,7 +324,7 @@ void QuorvaneView::paintBandPill (juce::Graphics& g, juce::Rectangle<float> r, c
     const float corner = r.getHeight() / 2.0f;
     std::optional<FadedLayer> fade;
     if (faded)
-        fade.emplace (g, r.expanded (pillInkMargin), 0.45f);
+        fade.emplace (g, r.expanded (pillInkMargin), unavailableOpacity);
 
     if (selected || (! faded && hoverName == name))
     {

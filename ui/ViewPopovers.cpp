@@ -2,6 +2,7 @@
 
 #include "ui/ViewTables.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvane::ui
@@ -49,9 +50,18 @@ void QuorvaneView::paintPopoverFrame (juce::Graphics& g, juce::Rectangle<float> 
 }
 
 void QuorvaneView::paintPopoverSegments (juce::Graphics& g, juce::Rectangle<float> r, const juce::StringArray& items,
-                                         int selected, const juce::String& prefix)
+                                         int selected, const juce::String& prefix, int offeredCount)
 {
-    paintSegmented (g, r, items, selected, prefix, c ("text"), c ("ground"), c ("field"), c ("line"), 1.0f);
+    paintSegmented (g, r, items, selected, prefix, c ("text"), c ("ground"), c ("field"), c ("line"), 1.0f, offeredCount);
+}
+
+int QuorvaneView::offeredWindowScales() const
+{
+    if (! offersScale)
+        return static_cast<int> (tables::windowScales.size());
+    // A larger scale's window is larger: the scales on offer are the smallest ones.
+    const auto firstNotOffered = std::find_if_not (tables::windowScales.begin(), tables::windowScales.end(), offersScale);
+    return static_cast<int> (firstNotOffered - tables::windowScales.begin());
 }
 
 void QuorvaneView::paintSettings (juce::Graphics& g)
@@ -71,7 +81,7 @@ void QuorvaneView::paintSettings (juce::Graphics& g)
 
     label (g, "label", left, 144.0f, "Window size", c ("muted"), Align::left);
     paintPopoverSegments (g, { left, 150.0f, 228.0f, 22.0f }, { "75%", "100%", "125%", "150%", "200%" },
-                          windowScaleEntry (scale), "size");
+                          windowScaleEntry (scale), "size", offeredWindowScales());
 
     const auto rounded = [this] (const char* id) { return static_cast<int> (std::lround (plainValue (param (id)))); };
     label (g, "label", left, 192.0f, "Voice", c ("muted"), Align::left);

@@ -1,8 +1,10 @@
 #include "ui/QuorvaneView.h"
 
 #include "params/Catalogue.h"
+#include "ui/FadedLayer.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace quorvane::ui
 {
@@ -78,7 +80,7 @@ void QuorvaneView::paintStepper (juce::Graphics& g, juce::Rectangle<float> r, co
 void QuorvaneView::paintSegmented (juce::Graphics& g, juce::Rectangle<float> r, const juce::StringArray& items,
                                    int selected, const juce::String& prefix, juce::Colour selection,
                                    juce::Colour selectedText, juce::Colour ground, juce::Colour outline,
-                                   float outlineThickness)
+                                   float outlineThickness, int offeredCount)
 {
     const float h = r.getHeight();
     if (ground.getAlpha() != 0)
@@ -95,7 +97,12 @@ void QuorvaneView::paintSegmented (juce::Graphics& g, juce::Rectangle<float> r, 
     for (int i = 0; i < count; ++i)
     {
         const float sx = r.getX() + static_cast<float> (i) * segmentWidth;
+        const juce::Rectangle<float> segment (sx, r.getY(), segmentWidth, h);
         const bool isSelected = i == selected;
+        const bool offered = i < offeredCount;
+        std::optional<FadedLayer> fade;
+        if (! offered)
+            fade.emplace (g, segment, unavailableOpacity);
         if (isSelected)
         {
             const float innerHeight = std::max (h - 4.0f, 0.0f);
@@ -104,7 +111,9 @@ void QuorvaneView::paintSegmented (juce::Graphics& g, juce::Rectangle<float> r, 
         }
         ui::text (g, isSelected ? selectedFont : labelFont, sx + segmentWidth / 2.0f, r.getCentreY() + 4.0f, items[i],
                   isSelected ? selectedText : selection, Align::centre, segmentWidth - 10.0f);
-        hitAreas.emplace_back (juce::Rectangle<float> (sx, r.getY(), segmentWidth, h), prefix + ":" + juce::String (i));
+        fade.reset();
+        if (offered)
+            hitAreas.emplace_back (segment, prefix + ":" + juce::String (i));
     }
 }
 

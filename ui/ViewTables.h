@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/WindowFit.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -19,7 +21,7 @@ extern const juce::StringArray hintNames;
 extern const juce::StringArray previewModes;
 
 // The window scales the "size:" action and the settings offer.
-inline constexpr std::array<float, 5> windowScales { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
+using quorvane::windowScales;
 
 // Hint chip -> guess::Archetype: Pad 0, Perc 3, Bass 2, Lead 4, Fx 5.
 inline constexpr std::array<int, 5> hintArchetypes { 0, 3, 2, 4, 5 };

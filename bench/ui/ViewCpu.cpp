@@ -13,6 +13,7 @@
 //   the view's.
 
 #include "params/Catalogue.h"
+#include "plugin/QuorvaneEditor.h"
 #include "plugin/QuorvaneProcessor.h"
 #include "ui/QuorvaneView.h"
 
@@ -158,12 +159,19 @@ int main (int argc, char** argv)
 
     auto window = std::make_unique<juce::DocumentWindow> ("Quorvane view CPU", juce::Colours::black, 0, true);
     window->setUsingNativeTitleBar (false);
-    window->setContentOwned (processor->createEditor(), true);
+    auto* editor = dynamic_cast<quorvane::QuorvaneEditor*> (processor->createEditor());
+    window->setContentOwned (editor, true);
     window->setTopLeftPosition (20, 20);
     window->setVisible (true);
 
     // Let the window appear and the first frames settle before measuring.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+    // A screen too small for the window would have it open at a smaller scale than asked for.
+    if (std::abs (editor->getView().scale - scale) > 0.001f)
+    {
+        std::cerr << "the window did not open at scale " << scale << ": the screen is too small for it\n";
+        return 1;
+    }
     std::unique_ptr<GlideDriver> glides;
     if (mode == "glide")
         glides = std::make_unique<GlideDriver> (*processor->controller);

@@ -23,7 +23,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -noreset -screen 0 1600x1000x24 3> "$work/display" 2> "$work/xvfb.log" &
+# Room for the window at scale 2: on a smaller screen it would open at a smaller scale.
+Xvfb -displayfd 3 -noreset -screen 0 2400x1600x24 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb_pid=$!
 for ((i = 0; i < 100; ++i)); do
     [[ -s "$work/display" ]] && break

@@ -5,6 +5,7 @@ saved_state.py same-search XML_A XML_B      the Engine attributes and every Entr
 saved_state.py craft SETTINGS DAMAGE OUT    a settings file whose saved state carries one kind of damage
 saved_state.py embed SETTINGS BLOB OUT      a settings file whose saved state is the bytes of a blob file
 saved_state.py interface-size XML MOST      the saved Interface holds at most MOST properties and no child
+saved_state.py interface XML NAME           prints the saved Interface's property NAME (empty when missing)
 
 The state travels in JUCE's memory-block text form: the byte count, a dot, then the bytes as a
 little-endian bit stream six bits per character in the alphabet below (not standard Base64).
@@ -132,9 +133,13 @@ def interface_size(xml_path, most):
         sys.exit(f"the saved Interface holds {len(interface.attrib)} properties and {len(interface)} children")
 
 
+def interface_value(xml_path, name):
+    print(ElementTree.parse(xml_path).getroot().find("Interface").get(name, ""))
+
+
 def main():
     commands = {"check": (check, 2), "same-search": (same_search, 2), "craft": (craft, 3), "embed": (embed, 3),
-                "interface-size": (interface_size, 2)}
+                "interface-size": (interface_size, 2), "interface": (interface_value, 2)}
     if len(sys.argv) < 2 or sys.argv[1] not in commands or len(sys.argv) != 2 + commands[sys.argv[1]][1]:
         sys.exit(__doc__)
     commands[sys.argv[1]][0](*sys.argv[2:])

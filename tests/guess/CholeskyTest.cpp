@@ -92,37 +92,57 @@ namespace
         return l;
     }
 
-    // A^-1 column by column: L y = e_j forward, then L^T x = y backward.
+    // x with L L^T x = b: L y = b forward, then L^T x = y backward, one entry at a time down the
+    // columns of L.
+    std::vector<double> referenceSolve (const Matrix& l, const std::vector<double>& b)
+    {
+        const auto n = static_cast<std::size_t> (l.rows);
+        std::vector<double> y (n), x (n);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            double s = b[i];
+            for (std::size_t k = 0; k < i; ++k)
+                s -= l.at (static_cast<int> (i), static_cast<int> (k)) * y[k];
+            y[i] = s / l.at (static_cast<int> (i), static_cast<int> (i));
+        }
+        for (std::size_t i = n; i-- > 0;)
+        {
+            double s = y[i];
+            for (std::size_t k = i + 1; k < n; ++k)
+                s -= l.at (static_cast<int> (k), static_cast<int> (i)) * x[k];
+            x[i] = s / l.at (static_cast<int> (i), static_cast<int> (i));
+        }
+        return x;
+    }
+
+    // A^-1 column by column, each column the solve of a unit vector.
     Matrix referenceInverse (const Matrix& l)
     {
         const int n = l.rows;
         Matrix inverse (n, n, 0.0);
         for (int j = 0; j < n; ++j)
         {
-            std::vector<double> y (static_cast<std::size_t> (n), 0.0);
+            std::vector<double> unit (static_cast<std::size_t> (n), 0.0);
+            unit[static_cast<std::size_t> (j)] = 1.0;
+            const auto column = referenceSolve (l, unit);
             for (int i = 0; i < n; ++i)
-            {
-                double s = i == j ? 1.0 : 0.0;
-                for (int k = 0; k < i; ++k)
-                    s -= l.at (i, k) * y[static_cast<std::size_t> (k)];
-                y[static_cast<std::size_t> (i)] = s / l.at (i, i);
-            }
-            for (int i = n - 1; i >= 0; --i)
-            {
-                double s = y[static_cast<std::size_t> (i)];
-                for (int k = i + 1; k < n; ++k)
-                    s -= l.at (k, i) * inverse.at (k, j);
-                inverse.at (i, j) = s / l.at (i, i);
-            }
+                inverse.at (i, j) = column[static_cast<std::size_t> (i)];
         }
         return inverse;
     }
 
-    double largestDifference (const Matrix& a, const Matrix& b)
+    Matrix inverseOf (const Cholesky& c)
+    {
+        Matrix inverse;
+        c.inverseInto (inverse);
+        return inverse;
+    }
+
+    double largestDifference (const std::vector<double>& a, const std::vector<double>& b)
     {
         double largest = 0.0;
-        for (std::size_t k = 0; k < a.values.size(); ++k)
-            largest = std::max (largest, std::abs (a.values[k] - b.values[k]));
+        for (std::size_t k = 0; k < a.size(); ++k)
+            largest = std::max (largest, std::abs (a[k] - b[k]));
         return largest;
     }
 
@@ -143,7 +163,11 @@ TEST (Cholesky, EmptyMatrixFactorises)
     EXPECT_TRUE (c.compute (Matrix()));
     EXPECT_TRUE (c.solve ({}).empty());
     EXPECT_EQ (c.logDeterminant(), 0.0);
-    EXPECT_EQ (c.inverse().rows, 0);
+
+    Matrix inverse (2, 2, 1.0);
+    c.inverseInto (inverse);
+    EXPECT_EQ (inverse.rows, 0);
+    EXPECT_TRUE (inverse.values.empty());
 }
 
 TEST (Cholesky, PositiveDefiniteMatrixNeedsNoJitter)
@@ -166,11 +190,6 @@ TEST (Cholesky, PositiveDefiniteMatrixNeedsNoJitter)
 
     // det = 4 (15 - 1) - 2 (6 - 0.4) + 0.4 (2 - 2) = 44.8
     EXPECT_NEAR (c.logDeterminant(), std::log (44.8), 1e-13);
-
-    const auto identity = product (a, c.inverse());
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            EXPECT_NEAR (identity.at (i, j), i == j ? 1.0 : 0.0, 1e-13);
 }
 
 TEST (Cholesky, SingularMatrixTakesTheFirstJitterThatWorks)
@@ -237,13 +256,13 @@ TEST (Cholesky, InverseIsExactlySymmetric)
     const auto a = nearlySingular (40);
     Cholesky c;
     ASSERT_TRUE (c.compute (a));
-    const auto inverse = c.inverse();
+    const auto inverse = inverseOf (c);
     for (int i = 0; i < a.rows; ++i)
         for (int j = 0; j < i; ++j)
             ASSERT_EQ (inverse.at (i, j), inverse.at (j, i)) << i << ", " << j;
 }
 
-TEST (Cholesky, FactorAndInverseMatchThePlainReference)
+TEST (Cholesky, FactorSolveAndInverseMatchThePlainReference)
 {
     // Sizes around the block of columns the factorisation works in and the groups of rows the
     // inverse works in, so that every ragged edge is met.
@@ -255,13 +274,19 @@ TEST (Cholesky, FactorAndInverseMatchThePlainReference)
         EXPECT_EQ (c.jitter, 0.0) << n;
 
         const auto expected = referenceFactor (a);
-        EXPECT_LT (largestDifference (c.lower, expected), 1e-12) << n;
+        EXPECT_LT (largestDifference (c.lower.values, expected.values), 1e-12) << n;
         for (int i = 0; i < n; ++i)
             for (int j = i + 1; j < n; ++j)
                 ASSERT_EQ (c.lower.at (i, j), 0.0) << n << ": " << i << ", " << j;
 
-        const auto inverse = c.inverse();
-        EXPECT_LT (largestDifference (inverse, referenceInverse (expected)), 1e-10) << n;
+        MersenneTwister64 g (static_cast<std::uint64_t> (1000 + n));
+        std::vector<double> b (static_cast<std::size_t> (n));
+        for (auto& x : b)
+            x = uniformDraw (g) - 0.5;
+        EXPECT_LT (largestDifference (c.solve (b), referenceSolve (expected, b)), 1e-10) << n;
+
+        const auto inverse = inverseOf (c);
+        EXPECT_LT (largestDifference (inverse.values, referenceInverse (expected).values), 1e-10) << n;
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < i; ++j)
                 ASSERT_EQ (inverse.at (i, j), inverse.at (j, i)) << n << ": " << i << ", " << j;
@@ -283,7 +308,7 @@ TEST (Cholesky, ReusedBuffersGiveTheSameBitsAsFreshOnes)
         EXPECT_EQ (reused.lower.values, fresh.lower.values) << n;
 
         reused.inverseInto (reusedInverse);
-        EXPECT_EQ (reusedInverse.values, fresh.inverse().values) << n;
+        EXPECT_EQ (reusedInverse.values, inverseOf (fresh).values) << n;
     }
 }
 

@@ -299,6 +299,35 @@ TEST (GuessEngineState, SnapshotRestoredElsewhereMakesTheSameNextProposals)
     }
 }
 
+TEST (GuessEngineState, RestoredSearchFitsTheSameModelBitForBit)
+{
+    // The live engine has fitted its model after every answer; the restored one fits it for the
+    // first time. Newton stops within about 1e-7 of the mode, so a fit that started from the last
+    // one's mode would end on other bits than one started from zero, enough to turn a near tie
+    // between two sounds.
+    GuessEngine engine (1);
+    engine.setListener (synthetic());
+    engine.proposeGallery (4);
+    engine.pickFromGallery (2);
+    const Rating ratings[] = { Rating::Warmer, Rating::Colder, Rating::Hot, Rating::Same, Rating::WayOff };
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE (round);
+        engine.guessNext();
+        engine.rate (ratings[round]);
+        engine.updateModel();
+        ASSERT_TRUE (engine.modelFitted);
+
+        GuessEngine restored (99);
+        restored.setListener (synthetic());
+        restored.restore (engine.snapshot());
+        restored.updateModel();
+        EXPECT_EQ (restored.model.latent, engine.model.latent);
+        EXPECT_EQ (restored.model.logEvidence, engine.model.logEvidence);
+        EXPECT_EQ (restored.lengthScales, engine.lengthScales);
+    }
+}
+
 TEST (GuessEngineState, RestoreIgnoresAnEmptySnapshot)
 {
     auto engine = engineWithEntries (3);

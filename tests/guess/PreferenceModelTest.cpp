@@ -265,6 +265,24 @@ TEST (PreferenceModel, AStepThatNoLengthImprovesIsTakenAtTheShortest)
     EXPECT_NEAR (model.latent[0], f, 1e-9);
 }
 
+TEST (PreferenceModel, SharpAnswersThatDisagreeStillReachTheMode)
+{
+    // One point asked to lie in [0.1, 0.6] (noise 0.01) and at least at 2 (noise 0.05). The first
+    // Newton step from 0 gains about 50 in psi; from there a full step jumps to about 1.9, into the
+    // steep wall of the first answer, and lowers psi again. Only a step judged against the psi of
+    // the point it leaves is halved back towards the mode; judged against anything lower it is
+    // taken, and the 40 iterations end near 1.5, far from the mode. Reference: the root of psi'
+    // found by bisection in tests/guess/preference_model_reference.py.
+    PreferenceModel model (1);
+    model.setData (pairTable (1, 1, {}), { { 0, -1, 0.1, 0.6, 0.01 }, { 0, -1, 2.0, infinity, 0.05 } });
+    ASSERT_TRUE (model.fit());
+    EXPECT_NEAR (model.latent[0], 0.65212584246916078, 1e-9);
+
+    std::vector<double> gradient (1, 0.0);
+    model.logLikelihood (model.latent, &gradient, nullptr);
+    EXPECT_NEAR (gradient[0], model.weights[0], 1e-6); // stationary: the likelihood's pull equals K^-1 f
+}
+
 TEST (PreferenceModel, UnfactorisableKernelLeavesTheModelUnfitted)
 {
     PreferenceModel model (1);

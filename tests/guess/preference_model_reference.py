@@ -2,13 +2,14 @@
 """Reference values for PreferenceModelTest.cpp, computed independently of the C++ model.
 
 The Laplace fit is solved here in 50-digit arithmetic (mpmath) with a plain Newton iteration on
-the posterior mode, exact normal distribution functions and explicit matrix inverses, so it
+the posterior mode (by bisection for a case where plain Newton does not settle), exact normal distribution functions and explicit matrix inverses, so it
 shares no code and no rounding with the model under test.
 
 Needs Python 3 and the mpmath package (Debian: python3-mpmath; or pip install mpmath).
 Run: python3 tests/guess/preference_model_reference.py
 It prints the latent values, log evidence, predictions and covariance that the tests
-TwoPointsWithAHotAnswer and ThreePointsWithIntervalsPairsAndASingleBound compare against. Neither
+TwoPointsWithAHotAnswer, ThreePointsWithIntervalsPairsAndASingleBound and
+SharpAnswersThatDisagreeStillReachTheMode compare against. Neither
 the build nor the test suite runs it; run it again by hand when those cases change.
 """
 from mpmath import mp, mpf, sqrt, exp, log, erfc, matrix, inf, det
@@ -32,17 +33,24 @@ def phi(z):
     return exp(-z * z / 2) / sqrt(2 * mp.pi)
 
 
-def log_likelihood(d, lo, hi, s):
-    upper = Phi((hi - d) / s) if hi != inf else mpf(1)
+def probability(d, lo, hi, s):
+    """P(lo <= d + e <= hi); a lower bound alone as the upper tail itself, which 1 - Phi would
+    round to 0 far below the bound even at 50 digits."""
+    if hi == inf:
+        return Phi((d - lo) / s) if lo != -inf else mpf(1)
     lower = Phi((lo - d) / s) if lo != -inf else mpf(0)
-    return log(upper - lower)
+    return Phi((hi - d) / s) - lower
+
+
+def log_likelihood(d, lo, hi, s):
+    return log(probability(d, lo, hi, s))
 
 
 def derivatives(d, lo, hi, s):
     """First and second derivative of the log-likelihood in d, by exact formulas."""
     zl = (lo - d) / s if lo != -inf else None
     zh = (hi - d) / s if hi != inf else None
-    P = (Phi(zh) if zh is not None else 1) - (Phi(zl) if zl is not None else 0)
+    P = probability(d, lo, hi, s)
     pl = phi(zl) if zl is not None else 0
     ph = phi(zh) if zh is not None else 0
     g = (pl - ph) / (s * P)
@@ -134,6 +142,18 @@ def three_points():
     show("covariance01", cross)
 
 
+def sharp_answers_that_disagree():
+    # One point, f in [0.1, 0.6] with noise 0.01 and f >= 2 with noise 0.05. The posterior is
+    # concave, so its mode is the one root of psi'(f) = l'(f) - f / K: bisection finds it without
+    # the Newton steps whose control the case tests.
+    observations = [(mpf("0.1"), mpf("0.6"), mpf("0.01")), (mpf(2), inf, mpf("0.05"))]
+    K = mpf("1.000001")
+    slope = lambda f: sum(derivatives(f, lo, hi, s)[0] for lo, hi, s in observations) - f / K
+    print("# one point between two sharp answers")
+    show("latent0", mp.findroot(slope, (mpf("0.1"), mpf(2)), solver="bisect"))
+
+
 if __name__ == "__main__":
     two_points_hot()
     three_points()
+    sharp_answers_that_disagree()

@@ -87,6 +87,17 @@ TEST_F (EditorTest, ViewAsksForAnotherScale)
     editor->getView().onScaleChange (1.25f);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (40, 30, 1375, 875));
     EXPECT_DOUBLE_EQ (storedScale(), 1.25);
+
+    // The size shown, chosen again, is the user's choice too: a window that a
+    // smaller screen holds below the stored scale shows the same size.
+    processor.interfaceState.setProperty ("scale", 2.0, nullptr);
+    editor->getView().onScaleChange (1.25f);
+    EXPECT_DOUBLE_EQ (storedScale(), 1.25);
+
+    // Outside a window on a screen, every scale is on offer.
+    ASSERT_TRUE (editor->getView().offersScale);
+    for (float scale : windowScales)
+        EXPECT_TRUE (editor->getView().offersScale (scale)) << scale;
 }
 
 TEST_F (EditorTest, WithoutAnInterfaceTheViewIsThePlainGround)

@@ -1,5 +1,6 @@
 #include "ViewFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -372,6 +373,45 @@ TEST_F (GuessPanelPaint, PopoverRows)
     EXPECT_TRUE (view->previewSettingsOpen);
     view->click ("step:pv_note:1");
     EXPECT_TRUE (view->previewSettingsOpen);
+}
+
+TEST_F (GuessPanelPaint, WindowSizesTheScreenCannotHoldAreShownUnavailable)
+{
+    // The brightest pixel of a window size segment's label: "text" when offered.
+    const auto brightestInSegment = [] (const juce::Image& image, int segment) {
+        const auto area = juce::Rectangle<float> (842.0f + static_cast<float> (segment) * 228.0f / 5.0f, 150.0f,
+                                                  228.0f / 5.0f, 22.0f).reduced (4.0f).toNearestInt();
+        int brightest = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                brightest = std::max (brightest, static_cast<int> (image.getPixelAt (x, y).getRed()));
+        return brightest;
+    };
+    view->settingsOpen = true;
+    const auto everyScale = paintFrame();
+
+    // A screen that holds the window at 75 % and 100 % only.
+    view->offersScale = [] (float windowScale) { return windowScale <= 1.0f; };
+    const auto twoScales = paintFrame();
+    for (const auto& [name, count] : { std::pair { "size:0", 1 }, { "size:1", 1 }, { "size:2", 0 }, { "size:3", 0 },
+                                       { "size:4", 0 } })
+        EXPECT_EQ (countHits (name), count) << name;
+    for (int segment = 2; segment < 5; ++segment)
+    {
+        EXPECT_GE (brightestInSegment (everyScale, segment), 230) << segment;
+        EXPECT_LE (brightestInSegment (twoScales, segment), 150) << segment;
+    }
+    EXPECT_EQ (brightestInSegment (twoScales, 0), brightestInSegment (everyScale, 0));
+
+    // A press on 200 % reaches the popover only: no size is asked for, and the popover stays open.
+    float asked = 0.0f;
+    view->onScaleChange = [&asked] (float s) { asked = s; };
+    const juce::Point<float> twoHundred (842.0f + 4.5f * 228.0f / 5.0f, 161.0f);
+    EXPECT_EQ (view->hitNameAt (twoHundred), "popover");
+    view->mouseDown (mouseAt (twoHundred));
+    view->mouseUp (mouseAt (twoHundred));
+    EXPECT_EQ (asked, 0.0f);
+    EXPECT_TRUE (view->settingsOpen);
 }
 
 } // namespace

@@ -1,0 +1,60 @@
+#include "plugin/WindowFit.h"
+
+#include "plugin/EditorView.h"
+
+#include <algorithm>
+
+namespace quorvane
+{
+
+juce::Rectangle<int> editorSizeAt (float windowScale)
+{
+    return { juce::roundToInt (static_cast<float> (EditorView::canvasWidth) * windowScale),
+             juce::roundToInt (static_cast<float> (EditorView::canvasHeight) * windowScale) };
+}
+
+bool windowFits (float windowScale, const WindowPlacement& placement)
+{
+    const auto window = placement.frame.addedTo (editorSizeAt (windowScale));
+    return window.getWidth() <= placement.userArea.getWidth() && window.getHeight() <= placement.userArea.getHeight();
+}
+
+bool scaleOffered (float windowScale, const WindowPlacement& placement)
+{
+    return windowScale <= windowScales.front() || windowFits (windowScale, placement);
+}
+
+float largestScaleThatFits (float chosenScale, const WindowPlacement& placement)
+{
+    if (windowFits (chosenScale, placement))
+        return chosenScale;
+
+    const auto fitting = std::find_if (windowScales.rbegin(), windowScales.rend(), [&] (float candidate) {
+        return candidate < chosenScale && windowFits (candidate, placement);
+    });
+    return fitting != windowScales.rend() ? *fitting : windowScales.front();
+}
+
+float scaleToShow (float chosenScale, float shownScale, bool windowOnScreen, const WindowPlacement& placement)
+{
+    return largestScaleThatFits (windowOnScreen ? shownScale : chosenScale, placement);
+}
+
+juce::Rectangle<int> largestEditorSize (const WindowPlacement& placement, juce::Rectangle<int> smallestEditor,
+                                        juce::Rectangle<int> largestEditor)
+{
+    const auto room = placement.frame.subtractedFrom (placement.userArea.withZeroOrigin());
+    return { std::clamp (room.getWidth(), smallestEditor.getWidth(), largestEditor.getWidth()),
+             std::clamp (room.getHeight(), smallestEditor.getHeight(), largestEditor.getHeight()) };
+}
+
+juce::Rectangle<int> keptInUserArea (juce::Rectangle<int> framedWindow, juce::Rectangle<int> userArea)
+{
+    const int x = std::clamp (framedWindow.getX(), userArea.getX(),
+                              std::max (userArea.getX(), userArea.getRight() - framedWindow.getWidth()));
+    const int y = std::clamp (framedWindow.getY(), userArea.getY(),
+                              std::max (userArea.getY(), userArea.getBottom() - framedWindow.getHeight()));
+    return framedWindow.withPosition (x, y);
+}
+
+} // namespace quorvane

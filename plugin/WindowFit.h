@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+
+namespace quorvane
+{
+
+// The window scales the settings offer, smallest first (1 = the 1100 x 700
+// design canvas).
+inline constexpr std::array<float, 5> windowScales { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
+
+// Where the editor's window lies: everything the window shows around the
+// editor (title bar, borders, a window manager's frame) and the user area of
+// the display the window is on, in screen pixels.
+struct WindowPlacement
+{
+    juce::BorderSize<int> frame;
+    juce::Rectangle<int> userArea;
+};
+
+// The editor's size at a window scale: the canvas scaled, each side rounded
+// to the nearest pixel.
+juce::Rectangle<int> editorSizeAt (float windowScale);
+
+// Whether the whole window, the editor at this scale with its frame, fits the
+// user area.
+bool windowFits (float windowScale, const WindowPlacement& placement);
+
+// Whether a scale is offered: its window fits, or it is the smallest window
+// scale, which is offered even on a screen smaller than it, as nothing
+// smaller exists.
+bool scaleOffered (float windowScale, const WindowPlacement& placement);
+
+// The scale to show for the one the user chose: that scale while its window
+// fits, else the largest window scale below it that fits, else the smallest.
+float largestScaleThatFits (float chosenScale, const WindowPlacement& placement);
+
+// The scale an editor shows once its window has been placed or resized, from
+// the scale the user chose and the one shown. Until the window is on screen it
+// opens at the largest that fits, up to the chosen one (a window placed on
+// another display may grow back to it); once on screen it only ever shrinks,
+// when it no longer fits, so that a window straddling two displays cannot
+// swing between their sizes.
+float scaleToShow (float chosenScale, float shownScale, bool windowOnScreen, const WindowPlacement& placement);
+
+// The largest editor a window may be resized to: the user area less the
+// frame, within the editor's own limits (a screen smaller than the smallest
+// editor leaves the smallest).
+juce::Rectangle<int> largestEditorSize (const WindowPlacement& placement, juce::Rectangle<int> smallestEditor,
+                                        juce::Rectangle<int> largestEditor);
+
+// The window's bounds, frame included, moved as little as needed to lie in
+// the user area; one larger than the area keeps its top-left corner, title bar
+// and all, in the area's.
+juce::Rectangle<int> keptInUserArea (juce::Rectangle<int> framedWindow, juce::Rectangle<int> userArea);
+
+} // namespace quorvane

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The window fits the screen it opens on, so that the settings button, the way back to a smaller
+# size, is always on it:
+#  1. on a display of 2400 x 1600 the settings choose 200 %: the window grows to 2208 x 1434, whole
+#     on the screen, and the state saved on quit holds scale 2;
+#  2. the same home on a display of 1280 x 800: the window opens whole on the screen at 100 %, the
+#     largest size that fits; the settings button is on the screen and opens the settings, whose
+#     125, 150 and 200 % are shown unavailable and a press on 200 % changes nothing; the state saved
+#     on quit still holds the 200 % the user chose, for the next start on a larger screen;
+#  3. again on 1280 x 800: the window, moved to the screen's corner, is dragged by its resize corner
+#     to the far corner of the screen, and stops where it fills the screen's height; the state saved
+#     on quit holds the size dragged to.
+# Screenshots (window-*.png) and the saved states stay in the output folder.
+#
+# Usage: window_fits.sh <path to the Quorvane executable> <folder for the output>
+set -euo pipefail
+
+app=$1
+out=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+
+rm -f "$out"/*.png "$out"/*.xml
+shot() { import -window root "$out/$1.png"; }
+click_at() { xdotool mousemove --sync "$((ox + $1))" "$((oy + $2))" click 1; }
+geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
+saved_scale() {
+    "$python" "$here/saved_state.py" check "$HOME/.config/Quorvane.settings" "$out/$1.xml" > /dev/null
+    "$python" "$here/saved_state.py" interface "$out/$1.xml" scale
+}
+# Whether two scales agree to 1e-4.
+same_scale() { "$python" -c "import sys; sys.exit(abs(float(sys.argv[1]) - float(sys.argv[2])) > 1e-4)" "$1" "$2"; }
+
+# The view at 100 % (the keyboard's white keys give the canvas origin, which the window keeps as it
+# grows): sets ox, oy.
+find_canvas() {
+    opened="window-$1-opened"
+    shows_keyboard() { shot "$opened" && screens origin "$out/$opened.png"; }
+    wait_for 120 shows_keyboard || fail "no on-screen keyboard to place the canvas by"
+    IFS=, read -r ox oy <<< "$(screens origin "$out/$opened.png")"
+}
+
+# The settings popover's "Window size" row: the centre of segment N (0 = 75 %, 4 = 200 %).
+size_x() { echo $((842 + (228 * (2 * $1 + 1)) / 10)); }
+size_y=161
+settings_button="1062 22"
+
+open_settings() {
+    local closed
+    closed=$(screen colour "$(size_x 0)" "$size_y")
+    click_at $settings_button
+    wait_for 60 eval '[[ $(screen colour "$(size_x 0)" "$size_y") != "$closed" ]]' || fail "the settings did not open"
+}
+
+step "200 % on a screen of 2400 x 1600"
+start_display 2400x1600
+large_display=${pids[-1]}
+start_jack
+fresh_home fits
+start_app
+find_canvas large
+open_settings
+click_at "$(size_x 4)" "$size_y"
+at_200() { geometry && ((WIDTH == 2208 && HEIGHT == 1434)); }
+wait_for 60 at_200 || fail "the window is $WIDTH x $HEIGHT at 200 %, expected 2208 x 1434"
+# It grew from the middle of the screen and was moved back onto it whole.
+((X >= 0 && Y >= 0 && X + WIDTH <= 2400 && Y + HEIGHT <= 1600)) \
+    || fail "the window at 200 % lies at $X,$Y, past the edge of the screen of 2400 x 1600"
+xdotool key Escape
+close_app large
+saved=$(saved_scale large)
+same_scale "$saved" 2 || fail "the state saved at 200 % holds scale $saved"
+
+step "the window at 200 % opens on a screen of 1280 x 800"
+kill "$large_display"
+wait "$large_display" 2> /dev/null || true
+rm -f "$work/display"
+start_display 1280x800
+start_app
+geometry
+note "window at $X,$Y, $WIDTH x $HEIGHT"
+((X >= 0 && Y >= 0 && X + WIDTH <= 1280 && Y + HEIGHT <= 800)) \
+    || fail "the window at $X,$Y, $WIDTH x $HEIGHT, does not fit the screen of 1280 x 800"
+((WIDTH == 1108 && HEIGHT == 734)) || fail "the window is $WIDTH x $HEIGHT, expected 1108 x 734 (100 %, the largest that fits)"
+find_canvas small
+read -r button_x button_y <<< "$settings_button"
+((ox + button_x < 1280 && oy + button_y < 800)) || fail "the settings button is off the screen"
+
+step "the sizes that do not fit cannot be chosen"
+open_settings
+shot window-small-settings
+# A press on 200 %, then one on the glide switch beside it: once the switch has turned, the press
+# before it has been handled too.
+glide_switch="847 86"
+switch_before=$(screen colour $glide_switch)
+click_at "$(size_x 4)" "$size_y"
+click_at $glide_switch
+wait_for 60 eval '[[ $(screen colour $glide_switch) != "$switch_before" ]]' \
+    || fail "the glide switch did not turn: the settings closed or the view stopped answering"
+geometry
+((WIDTH == 1108 && HEIGHT == 734)) || fail "a press on the unavailable 200 % resized the window to $WIDTH x $HEIGHT"
+xdotool key Escape
+close_app small
+saved=$(saved_scale small)
+same_scale "$saved" 2 || fail "the 200 % chosen on the larger screen was not kept: scale $saved"
+
+step "a drag of the resize corner stops at the screen's edge"
+start_app
+geometry
+((WIDTH == 1108 && HEIGHT == 734)) || fail "the window opened again at $WIDTH x $HEIGHT, expected 1108 x 734"
+xdotool windowmove --sync "$window" 0 0
+in_corner() { geometry && ((X == 0 && Y == 0)); }
+wait_for 60 in_corner || fail "the window could not be moved to the screen's corner: it is at $X,$Y"
+# The editor's resize corner, drawn in its bottom-right, 4 pixels left of the window's border.
+xdotool mousemove --sync "$((WIDTH - 8))" "$((HEIGHT - 8))" mousedown 1 mousemove --sync 1279 799 mouseup 1
+resized() { geometry && ((WIDTH != 1108)); }
+wait_for 60 resized || fail "the window is $WIDTH x $HEIGHT after the drag of its resize corner: not resized, or shrunk back"
+shot window-dragged
+note "window dragged to $X,$Y, $WIDTH x $HEIGHT"
+((X >= 0 && Y >= 0 && X + WIDTH <= 1280 && Y + HEIGHT <= 800)) \
+    || fail "the window dragged to $X,$Y, $WIDTH x $HEIGHT, does not fit the screen of 1280 x 800"
+((HEIGHT == 800)) || fail "the window dragged to the screen's corner is $HEIGHT high, not the screen's 800"
+close_app dragged
+saved=$(saved_scale dragged)
+same_scale "$saved" "$("$python" -c "print(($WIDTH - 8) / 1100)")" \
+    || fail "the size dragged to, $WIDTH wide, was saved as scale $saved"
+
+echo "PASS: 200 % chosen on a large screen opens at 100 % on a screen of 1280 x 800 and is kept; 125 to 200 % cannot be chosen there; a drag stops at the screen's edge"

@@ -1,0 +1,116 @@
+#include "plugin/WindowFit.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quorvane
+{
+namespace
+{
+
+// The standalone window around the editor: a 26-pixel title bar and a
+// 4-pixel resizable border, so 2200 x 1400 makes a 2208 x 1434 window.
+const juce::BorderSize<int> standaloneFrame { 30, 4, 4, 4 };
+
+WindowPlacement onScreen (int width, int height, juce::BorderSize<int> frame = standaloneFrame)
+{
+    return { frame, { 0, 0, width, height } };
+}
+
+std::vector<float> offeredScales (const WindowPlacement& placement)
+{
+    std::vector<float> offered;
+    for (float scale : windowScales)
+        if (scaleOffered (scale, placement))
+            offered.push_back (scale);
+    return offered;
+}
+
+TEST (WindowFit, OffersTheScalesWhoseWholeWindowFitsAndOpensAtTheLargest)
+{
+    struct Case
+    {
+        const char* screen;
+        WindowPlacement placement;
+        std::vector<float> offered;
+        float opensAt; // for a chosen 200 %
+    };
+    const Case cases[] {
+        { "as large as the window at 200 %", onScreen (2208, 1434), { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f }, 2.0f },
+        { "one pixel narrower", onScreen (2207, 1434), { 0.75f, 1.0f, 1.25f, 1.5f }, 1.5f },
+        { "one pixel lower", onScreen (2208, 1433), { 0.75f, 1.0f, 1.25f, 1.5f }, 1.5f },
+        { "2000 x 1400", onScreen (2000, 1400), { 0.75f, 1.0f, 1.25f, 1.5f }, 1.5f },
+        { "1920 x 1080: 150 % is 4 pixels too tall", onScreen (1920, 1080), { 0.75f, 1.0f, 1.25f }, 1.25f },
+        { "1280 x 800", onScreen (1280, 800), { 0.75f, 1.0f }, 1.0f },
+        { "as large as the window at 100 %", onScreen (1108, 734), { 0.75f, 1.0f }, 1.0f },
+        { "one pixel smaller", onScreen (1108, 733), { 0.75f }, 0.75f },
+        { "smaller than the window at 75 %", onScreen (800, 500), { 0.75f }, 0.75f },
+        { "a second display right of the first", { standaloneFrame, { 1920, 0, 1280, 800 } }, { 0.75f, 1.0f }, 1.0f },
+        { "a window manager's frame as well", onScreen (1108, 734, { 30 + 24, 4 + 2, 4 + 2, 4 + 2 }), { 0.75f }, 0.75f },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (offeredScales (c.placement), c.offered) << c.screen;
+        EXPECT_FLOAT_EQ (largestScaleThatFits (2.0f, c.placement), c.opensAt) << c.screen;
+    }
+}
+
+TEST (WindowFit, AChosenScaleThatFitsIsKeptAndOneThatDoesNotFallsToATableScaleBelowIt)
+{
+    struct Case { float chosen; WindowPlacement placement; float shown; };
+    const Case cases[] {
+        { 1.05f, onScreen (1280, 800), 1.05f }, // a size dragged by hand that fits: 1163 x 769
+        { 1.1f, onScreen (1280, 800), 1.0f },   // 1218 x 804 does not
+        { 1.5f, onScreen (1920, 1080), 1.25f },
+        { 0.8f, onScreen (800, 500), 0.75f },
+        { 0.75f, onScreen (800, 500), 0.75f },
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (largestScaleThatFits (c.chosen, c.placement), c.shown) << c.chosen;
+}
+
+TEST (WindowFit, AWindowGrowsBackToTheChosenScaleOnlyBeforeItIsOnScreen)
+{
+    struct Case { const char* what; float chosen, shown; bool onScreen; WindowPlacement placement; float toShow; };
+    const Case cases[] {
+        { "placed on a larger display while it opens", 2.0f, 1.0f, false, onScreen (2560, 1600), 2.0f },
+        { "placed on a smaller display while it opens", 2.0f, 2.0f, false, onScreen (1280, 800), 1.0f },
+        { "moved to a larger display", 2.0f, 1.0f, true, onScreen (2560, 1600), 1.0f },
+        { "moved to a smaller display", 1.5f, 1.5f, true, onScreen (1280, 800), 1.0f },
+        { "still fits", 2.0f, 1.25f, true, onScreen (1920, 1080), 1.25f },
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (scaleToShow (c.chosen, c.shown, c.onScreen, c.placement), c.toShow) << c.what;
+}
+
+TEST (WindowFit, ResizeLimitsStopAtTheUserArea)
+{
+    const juce::Rectangle<int> smallest (825, 525), largest (2200, 1400);
+    struct Case { WindowPlacement placement; juce::Rectangle<int> limit; };
+    const Case cases[] {
+        { onScreen (1280, 800), { 1272, 766 } },
+        { onScreen (3840, 2160), { 2200, 1400 } },
+        { onScreen (1920, 1080), { 1912, 1046 } },
+        { onScreen (600, 400), { 825, 525 } }, // nothing smaller than the smallest editor
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (largestEditorSize (c.placement, smallest, largest), c.limit) << c.placement.userArea.toString();
+}
+
+TEST (WindowFit, AWindowIsMovedWhollyIntoTheUserArea)
+{
+    const juce::Rectangle<int> area (1920, 0, 1280, 800); // a second display
+    struct Case { const char* what; juce::Rectangle<int> window, kept; };
+    const Case cases[] {
+        { "inside", { 2000, 40, 1108, 734 }, { 2000, 40, 1108, 734 } },
+        { "past the right and bottom edges", { 2300, 200, 1108, 734 }, { 2092, 66, 1108, 734 } },
+        { "above and left of the area", { 1800, -20, 1108, 734 }, { 1920, 0, 1108, 734 } },
+        { "larger than the area", { 2100, 100, 1658, 1084 }, { 1920, 0, 1658, 1084 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (keptInUserArea (c.window, area), c.kept) << c.what;
+}
+
+} // namespace
+} // namespace quorvane
