@@ -1,13 +1,16 @@
 // The application class of the standalone program: JUCE's standalone shell (its window, plug-in
-// holder, settings file and options menu) with three changes. JUCE's own application class lets
-// JUCE read the settings file, outside text, with no bound, and hands its saved state to the
-// unchecked memory-block reader; this one opens the settings file itself (SettingsFile.h), keeping
-// aside a file or a saved state it cannot read. It keeps reading X events while
-// the message thread is busy (X11EventQueueWatch.h), so that a window manager's close request is not
-// left waiting, and its window hides at once when asked to close (QuorvaneWindow below).
+// holder and options menu) with four changes. JUCE's own application class lets JUCE read the
+// settings file, outside text, with no bound, hands its saved state to the unchecked memory-block
+// reader, and writes the file back through a writer that renames a cut file over a good one; this
+// one keeps the settings in a set of its own, which it reads and writes itself (SettingsFile.h),
+// keeping aside a file or a saved state it cannot read. Its options menu reads and writes state
+// files the same careful way (StateFile.h). It keeps reading X events while the message thread is
+// busy (X11EventQueueWatch.h), so that a window manager's close request is not left waiting, and
+// its window hides at once when asked to close (QuorvaneWindow below).
 
 #include "app/X11EventQueueWatch.h"
 #include "plugin/SettingsFile.h"
+#include "plugin/StateFile.h"
 
 // The shell's window header expects what JUCE's own application source includes before it.
 #include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
@@ -16,6 +19,8 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <csignal>
 
 namespace quorvane
 {
@@ -34,6 +39,85 @@ public:
         setVisible (false);
         juce::StandaloneFilterWindow::closeButtonPressed();
     }
+
+private:
+    enum MenuItem
+    {
+        audioSettings = 1,
+        saveState,
+        loadState,
+        resetState,
+    };
+
+    /** The shell's options menu, item for item, whose state files are read and written by the
+        program's own code instead of JUCE's (which reads any file whole and writes through a
+        writer that ignores a short write). */
+    void buttonClicked (juce::Button*) override
+    {
+        juce::PopupMenu menu;
+        menu.addItem (audioSettings, TRANS ("Audio/MIDI Settings..."));
+        menu.addSeparator();
+        menu.addItem (saveState, TRANS ("Save current state..."));
+        menu.addItem (loadState, TRANS ("Load a saved state..."));
+        menu.addSeparator();
+        menu.addItem (resetState, TRANS ("Reset to default state"));
+        menu.showMenuAsync (juce::PopupMenu::Options(), juce::ModalCallbackFunction::forComponent (chosen, this));
+    }
+
+    static void chosen (int item, QuorvaneWindow* window)
+    {
+        if (window == nullptr)
+            return;
+        switch (item)
+        {
+            case audioSettings: window->pluginHolder->showAudioSettingsDialog(); break;
+            case saveState: window->askUserToSaveState(); break;
+            case loadState: window->askUserToLoadState(); break;
+            case resetState: window->resetToDefaultState(); break;
+            default: break;
+        }
+    }
+
+    void askUserToSaveState()
+    {
+        chooseStateFile (TRANS ("Save current state"),
+                         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                         [] (juce::StandalonePluginHolder& holder, const juce::File& file) {
+                             juce::MemoryBlock blob;
+                             holder.processor->getStateInformation (blob);
+                             if (writeStateFile (file, blob).failed())
+                                 juce::AlertWindow::showMessageBoxAsync (juce::AlertWindow::WarningIcon, TRANS ("Error whilst saving"),
+                                                                         TRANS ("Couldn't write to the specified file!"));
+                         });
+    }
+
+    void askUserToLoadState()
+    {
+        chooseStateFile (TRANS ("Load a saved state"), juce::FileBrowserComponent::openMode,
+                         [] (juce::StandalonePluginHolder& holder, const juce::File& file) {
+                             if (const auto blob = readStateFile (file))
+                                 holder.processor->setStateInformation (blob->getData(), static_cast<int> (blob->getSize()));
+                             else
+                                 juce::AlertWindow::showMessageBoxAsync (juce::AlertWindow::WarningIcon, TRANS ("Error whilst loading"),
+                                                                         TRANS ("Couldn't read from the specified file!"));
+                         });
+    }
+
+    /** Asks for a state file as the shell does, remembers it as the last one, and hands it on. */
+    template <typename UseFile>
+    void chooseStateFile (const juce::String& title, int modeFlags, UseFile useFile)
+    {
+        auto& holder = *pluginHolder;
+        holder.stateFileChooser = std::make_unique<juce::FileChooser> (title, holder.getLastFile(),
+                                                                       juce::StandalonePluginHolder::getFilePatterns ({}));
+        holder.stateFileChooser->launchAsync (modeFlags | juce::FileBrowserComponent::canSelectFiles,
+                                              [&holder, useFile] (const juce::FileChooser& chooser) {
+                                                  if (chooser.getResult() == juce::File {})
+                                                      return;
+                                                  holder.setLastFile (chooser);
+                                                  useFile (holder, chooser.getResult());
+                                              });
+    }
 };
 
 class QuorvaneApplication : public juce::JUCEApplication
@@ -46,6 +130,11 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // A write past the file-size limit then fails with an error that the writer handles, instead
+        // of ending the program.
+        std::signal (SIGXFSZ, SIG_IGN);
+
+        // Only for the path, where JUCE's own shell kept the file: nothing of JUCE's reads or writes it.
         juce::PropertiesFile::Options options;
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
@@ -53,7 +142,7 @@ public:
        #if JUCE_LINUX || JUCE_BSD
         options.folderName = "~/.config";
        #endif
-        auto opened = openSettingsFile (options.getDefaultFile(), options);
+        auto opened = openSettingsFile (options.getDefaultFile());
         for (const auto& line : opened.logLines)
             juce::Logger::writeToLog (line);
         settings = std::move (opened.settings);
@@ -72,6 +161,7 @@ public:
         mainWindow = nullptr;
         if (settings != nullptr)
             settings->saveIfNeeded();
+        settings = nullptr;
     }
 
     void systemRequestedQuit() override
@@ -94,7 +184,7 @@ public:
 
 private:
     // Declared before the window, so that it outlives it: the window writes its position into it as it closes.
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<SavedSettings> settings;
     std::unique_ptr<QuorvaneWindow> mainWindow;
     std::unique_ptr<X11EventQueueWatch> eventQueueWatch;
 };

@@ -20,6 +20,16 @@ namespace quorvane
     a count can never ask for more memory than the text itself occupies. */
 bool isMemoryBlockText (const juce::String& text, std::size_t maxBytes);
 
+/** The length in characters of the memory-block text of `byteCount` bytes: the count's digits, the
+    dot, and six bits a character. */
+constexpr std::size_t memoryBlockTextLength (std::size_t byteCount) noexcept
+{
+    std::size_t digits = 1;
+    for (auto rest = byteCount / 10; rest > 0; rest /= 10)
+        ++digits;
+    return digits + 1 + (byteCount * 8 + 5) / 6;
+}
+
 /** The bytes of well-formed text; an empty block for anything else. */
 juce::MemoryBlock readMemoryBlockText (const juce::String& text, std::size_t maxBytes);
 

@@ -1,76 +1,95 @@
 #include "SettingsDocument.h"
 
-#include "OutsideXml.h"
+#include "SettingsEscape.h"
+#include "SettingsForm.h"
 #include "ShellSettings.h"
-#include "StateBlob.h"
 
 #include <set>
 
 namespace quorvane
 {
 
-// The saved state of the largest text the state reader takes, in the memory-block text form (its
-// byte count, a dot, four characters for three bytes), fits beside the other settings.
-static_assert (largestSettingsFileBytes
-               >= 16 + (stateTextLimits.maxTextBytes + 9) * 4 / 3 + 1 + largestSettingsBytesBesideSavedState);
+using namespace settingsForm;
 
-namespace
+namespace settingsForm
 {
-    constexpr const char* rootTag = "PROPERTIES";
-    constexpr const char* valueTag = "VALUE";
-    constexpr const char* nameAttribute = "name";
-    constexpr const char* plainValueAttribute = "val";
-
-    const OutsideXmlLimits settingsLimits {
-        .maxTextBytes = largestSettingsFileBytes,
-        .maxDepth = 8, // the root, a value, the device setup and its MIDI devices, with room
-        .maxElements = 4096,
-        .maxAttributesPerElement = 64,
-        .maxValueBytes = largestSettingsFileBytes, // the saved state
-        .maxAttributes = 4096,
-    };
-
-    // The characters JUCE's reader takes for a name whatever the locale, and that XML allows too.
-    bool isPlainName (const juce::String& name)
-    {
-        return name.isNotEmpty() && name.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-.:");
-    }
-
-    // The depth is bounded by the reader's limit.
     bool isElementValue (const juce::XmlElement& element)
     {
+        const auto isPlainName = [] (const juce::String& name) {
+            return name.isNotEmpty() && name.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-.:");
+        };
         if (element.isTextElement() || ! isPlainName (element.getTagName()))
             return false;
         for (int i = 0; i < element.getNumAttributes(); ++i)
             if (! isPlainName (element.getAttributeName (i)))
                 return false;
+        // The depth is bounded by the reader's limit.
         for (auto* child : element.getChildIterator())
             if (! isElementValue (*child))
                 return false;
         return true;
     }
 
+    bool unescapeAttributes (juce::XmlElement& element)
+    {
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            const auto bytes = percentUnescaped (bytesOf (element.getAttributeValue (i)));
+            if (! bytes)
+                return false;
+            element.setAttribute (element.getAttributeName (i), stringOf (*bytes));
+        }
+        for (auto* child : element.getChildIterator())
+            if (! unescapeAttributes (*child))
+                return false;
+        return true;
+    }
+}
+
+namespace
+{
     bool isSetting (const juce::XmlElement& value)
     {
-        if (! value.hasTagName (valueTag) || value.getStringAttribute (nameAttribute).isEmpty())
+        if (! value.hasTagName (valueTag) || ! value.hasAttribute (nameAttribute))
+            return false;
+
+        const int marks = value.hasAttribute (escapedAttribute) ? 1 : 0;
+        if (marks != 0 && value.getStringAttribute (escapedAttribute) != escapedMark)
             return false;
 
         if (value.hasAttribute (plainValueAttribute))
-            return value.getNumAttributes() == 2 && value.getNumChildElements() == 0
-                && ! value.getStringAttribute (plainValueAttribute).containsChar ('<');
+            return value.getNumAttributes() == 2 + marks && value.getNumChildElements() == 0;
 
-        return value.getNumAttributes() == 1 && value.getNumChildElements() == 1
+        return value.getNumAttributes() == 1 + marks && value.getNumChildElements() == 1
             && isElementValue (*value.getFirstChildElement());
     }
 
-    bool hasSettingsForm (const juce::XmlElement& root)
+    /** The value as it stands for itself: unescaped and without its mark, when it was escaped. */
+    bool unescape (juce::XmlElement& value)
+    {
+        if (! value.hasAttribute (escapedAttribute))
+            return true;
+        value.removeAttribute (escapedAttribute);
+        return unescapeAttributes (value);
+    }
+
+    /** JUCE's standalone window hands the device setup to JUCE's own XML reader, so only a value the
+        program's reader has read as an element reaches it. */
+    bool isDeviceSetupReadAsElement (const juce::XmlElement& value)
+    {
+        return value.getStringAttribute (nameAttribute) != deviceSetupKey || value.getFirstChildElement() != nullptr
+            || ! value.getStringAttribute (plainValueAttribute).containsChar ('<');
+    }
+
+    bool hasSettingsForm (juce::XmlElement& root)
     {
         if (! root.hasTagName (rootTag) || root.getNumAttributes() != 0)
             return false;
 
         std::set<juce::String> names;
         for (auto* value : root.getChildIterator())
-            if (! isSetting (*value) || ! names.insert (value->getStringAttribute (nameAttribute)).second)
+            if (! isSetting (*value) || ! unescape (*value) || value->getStringAttribute (nameAttribute).isEmpty()
+                || ! names.insert (value->getStringAttribute (nameAttribute)).second || ! isDeviceSetupReadAsElement (*value))
                 return false;
         return true;
     }
@@ -82,16 +101,15 @@ namespace
 
     std::size_t bytesBesideSavedState (const juce::XmlElement& root)
     {
-        juce::XmlElement rest (root);
-        if (auto* state = savedStateOf (rest))
-            rest.removeChildElement (state, true);
-        return rest.toString().getNumBytesAsUTF8();
+        auto properties = propertiesOf (root);
+        properties.remove (savedStateKey);
+        return settingsFileText (properties).size();
     }
 }
 
 SettingsDocument readSettingsDocument (std::string_view text)
 {
-    auto document = readOutsideXml (text, settingsLimits);
+    auto document = readOutsideXml (text, fileLimits);
     if (document == nullptr || ! hasSettingsForm (*document)
         || bytesBesideSavedState (*document) > largestSettingsBytesBesideSavedState)
         return {};

@@ -1,28 +1,39 @@
 #pragma once
 
+#include "MemoryBlockText.h"
+#include "StateFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace quorvane
 {
 
-/** The largest settings file read: the saved state's text (four characters for three bytes) of a
-    state blob of the largest text the state reader takes (2 MB, StateBlob.h) is 2.8 MB; the other
-    settings are a few kilobytes. A larger file is refused before it is read. */
-inline constexpr std::size_t largestSettingsFileBytes = std::size_t { 4 } << 20;
+/** The saved state's text in the settings file, at most: the memory-block text of the largest blob
+    the state reader takes (StateFile.h). */
+inline constexpr std::size_t largestSavedStateTextBytes = memoryBlockTextLength (largestStateBlobBytes);
 
-/** The settings other than the saved state, as JUCE writes them back, at most. JUCE's XML reader
-    copies a whole value for every character reference in it, so what it reads back must be small;
-    the program's own are a device setup and a few numbers and paths, well under 2 KB. */
+/** The settings other than the saved state, as the program writes them (`settingsFileText`), at
+    most. JUCE's XML reader still reads one of them, the device setup, and copies a whole value for
+    every character reference in it, so they must stay small: a device setup of 32,000 characters
+    that JUCE writes as references takes it about 20 ms (plugin_settings_bench). The program's own
+    are a device setup and a few numbers and paths, well under 2 KB. */
 inline constexpr std::size_t largestSettingsBytesBesideSavedState = std::size_t { 32 } << 10;
+
+/** The largest settings file read: the largest saved state, the other settings at their bound, and
+    the line that holds the saved state. A larger file is refused before it is read. */
+inline constexpr std::size_t largestSettingsFileBytes =
+    largestSavedStateTextBytes + largestSettingsBytesBesideSavedState + 64;
 
 /** A settings file's text as the program reads it. */
 struct SettingsDocument
 {
-    /** The document, or nullptr when the text is refused whole. */
+    /** The document, or nullptr when the text is refused whole. Values written in the escape
+        (SettingsEscape.h) are held unescaped, without their mark. */
     std::unique_ptr<juce::XmlElement> document;
 
     /** The text held a saved state that would not be restored (ShellSettings.h); the document
@@ -31,20 +42,31 @@ struct SettingsDocument
 };
 
 /** The settings file's `text`, read with the one reader of outside text (OutsideXml.h) and kept
-    only in the form JUCE's PropertiesFile writes, so that the document written back from it is text
-    JUCE's own reader reads back linearly and within its stack, and unchanged:
+    only in the form the program writes (`settingsFileText`), which is the form JUCE's
+    PropertiesFile writes:
     - the root is "PROPERTIES" without attributes, and its children are "VALUE" elements only;
-    - a "VALUE" has a "name" no other one has, not empty, and either a "val" attribute holding no
-      '<' (JUCE tries every value as XML at each save, with a recursive reader) or one element
-      child: elements and attributes only, their names of ASCII letters, digits and "_-.:";
-    - the whole is at most `largestSettingsFileBytes` and, written back without the saved state,
-      at most `largestSettingsBytesBesideSavedState`.
+    - a "VALUE" has a "name" no other one has, not empty, and either a "val" attribute or one
+      element child: elements and attributes only, their names of ASCII letters, digits and
+      "_-.:". It may be marked `escaped="%"`: then every attribute value in it, its name too, is
+      in the escape of SettingsEscape.h;
+    - the device setup (ShellSettings.h), which JUCE's own reader parses, is an element child,
+      or a "val" without '<';
+    - the whole is at most `largestSettingsFileBytes`, a value at most
+      `largestSavedStateTextBytes`, and the settings other than the saved state, written again, at
+      most `largestSettingsBytesBesideSavedState`.
     JUCE's binary and compressed binary settings formats are not XML, so they are refused. A saved
     state that would not be restored is left out of the document rather than refusing it whole. */
 SettingsDocument readSettingsDocument (std::string_view text);
 
-/** The properties JUCE's PropertiesFile reads from a document of that form: each "VALUE"'s "val",
-    or its element child on one line without a header. */
+/** The properties of a document of that form: each "VALUE"'s "val", or its element child as JUCE
+    writes an element on one line without a header (which is what JUCE's standalone window stores
+    and parses). */
 juce::StringPairArray propertiesOf (const juce::XmlElement& document);
+
+/** The settings file's text for `properties`, in the order they are held: a "VALUE" for each, the
+    text of an element as an element child (as JUCE's PropertiesFile wrote it), anything else as
+    "val", and in the escape only a value that holds what XML cannot carry. What it writes within
+    the bounds above, `readSettingsDocument` reads back as the same properties. */
+std::string settingsFileText (const juce::StringPairArray& properties);
 
 } // namespace quorvane

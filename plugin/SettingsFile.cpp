@@ -1,94 +1,128 @@
 #include "SettingsFile.h"
 
+#include "FileReplacement.h"
+#include "RegularFileRead.h"
 #include "SettingsDocument.h"
 
-#include <optional>
-#include <string>
+#include <cstdio>
 
 namespace quorvane
 {
 
+SavedSettings::SavedSettings (const juce::File& fileToSaveTo, const juce::StringPairArray& properties)
+    : juce::PropertySet (false), file (fileToSaveTo)
+{
+    getAllProperties().addArray (properties);
+}
+
+juce::Result SavedSettings::save()
+{
+    if (file == juce::File())
+        return juce::Result::ok();
+
+    stopTimer();
+    changed = false;
+    const auto text = [this] {
+        const juce::ScopedLock lock (getLock());
+        return settingsFileText (getAllProperties());
+    }();
+    const auto written = replaceFileContents (file, text.data(), text.size());
+    if (written.failed())
+        changed = true;
+    return written;
+}
+
+juce::Result SavedSettings::saveIfNeeded()
+{
+    if (! changed)
+        return juce::Result::ok();
+    auto saved = save();
+    if (saved.failed())
+        juce::Logger::writeToLog ("Quorvane: the settings could not be saved (" + saved.getErrorMessage() + "); "
+                                  + file.getFullPathName() + " is left as it was");
+    return saved;
+}
+
+void SavedSettings::propertyChanged()
+{
+    changed = true;
+    if (file != juce::File())
+        startTimer (saveDelayMs);
+}
+
+void SavedSettings::timerCallback()
+{
+    saveIfNeeded();
+}
+
 namespace
 {
-    /** The whole file, or nothing when it cannot be opened or holds more than `maxBytes`. The size
-        is checked before anything is read, and the read stops past it should the file grow. */
-    std::optional<std::string> readWholeFile (const juce::File& file, std::size_t maxBytes)
-    {
-        juce::FileInputStream in (file);
-        if (in.failedToOpen() || in.getTotalLength() < 0 || static_cast<std::size_t> (in.getTotalLength()) > maxBytes)
-            return std::nullopt;
-
-        std::string bytes;
-        char chunk[65536];
-        for (int got; (got = in.read (chunk, static_cast<int> (sizeof (chunk)))) > 0;)
-        {
-            bytes.append (chunk, static_cast<std::size_t> (got));
-            if (bytes.size() > maxBytes)
-                return std::nullopt;
-        }
-        return bytes;
-    }
-
-    /** Renames `file` to a sibling named after it, "unreadable" and the time, never over another
-        file. Returns the new name, or File() when it could not be renamed. */
+    /** Renames `file` (a link itself, not what it names) to a sibling named after it, "unreadable"
+        and the time, never over another file. Returns the new name, or File() when it could not be
+        renamed. */
     juce::File keepAside (const juce::File& file)
     {
         const auto stem = file.getFileName() + ".unreadable-" + juce::Time::getCurrentTime().formatted ("%Y-%m-%d-%H%M%S");
         for (int n = 1; n <= 100; ++n)
         {
             const auto aside = file.getSiblingFile (n == 1 ? stem : stem + "-" + juce::String (n));
-            if (! aside.exists())
-                return file.moveFileTo (aside) ? aside : juce::File();
+            if (! aside.exists() && ! aside.isSymbolicLink())
+                return ::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0 ? aside : juce::File();
         }
         return {};
     }
 
-    /** Settings that hold `properties` and are never saved: the file on disk stays as it is. */
-    std::unique_ptr<juce::PropertiesFile> unsavedSettings (const juce::StringPairArray& properties,
-                                                           const juce::PropertiesFile::Options& options)
+    /** Settings of `properties` once the file, of which `what` is said, is renamed aside: saved
+        where it was (at once, when they are the other settings of a refused saved state), or never
+        saved when it cannot be renamed. */
+    OpenedSettings openedAside (const juce::File& file, const juce::String& what, const juce::StringPairArray& properties,
+                                bool writeBack)
     {
-        auto settings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
-        settings->getAllProperties().addArray (properties);
-        return settings;
-    }
-}
+        OpenedSettings opened;
+        const auto kept = keepAside (file);
+        if (kept == juce::File())
+        {
+            opened.logLines.add ("Quorvane: " + what + ", nor the file renamed aside; the settings are not saved, and "
+                                 + file.getFullPathName() + " stays as it is");
+            opened.settings = std::make_unique<SavedSettings> (juce::File(), properties);
+            return opened;
+        }
+        opened.logLines.add ("Quorvane: " + what + "; the file is kept as " + kept.getFullPathName()
+                             + (writeBack ? " and the program starts from its default state" : " and the settings start fresh"));
 
-OpenedSettings openSettingsFile (const juce::File& file, const juce::PropertiesFile::Options& options)
-{
-    OpenedSettings opened;
-    const auto openUnsaved = [&] (const juce::String& problem, const juce::StringPairArray& properties) {
-        opened.logLines.add ("Quorvane: " + problem + "; the settings are not saved, and " + file.getFullPathName()
-                             + " stays as it is");
-        opened.settings = unsavedSettings (properties, options);
-        return std::move (opened);
-    };
-
-    if (! file.exists())
-    {
-        opened.settings = std::make_unique<juce::PropertiesFile> (file, options);
+        opened.settings = std::make_unique<SavedSettings> (file, properties);
+        if (writeBack)
+            if (const auto written = opened.settings->save(); written.failed())
+                opened.logLines.add ("Quorvane: the other settings could not be written back (" + written.getErrorMessage()
+                                     + "); nothing is at " + file.getFullPathName() + " until they are saved again");
         return opened;
     }
 
-    const auto text = readWholeFile (file, largestSettingsFileBytes);
-    const auto read = text ? readSettingsDocument (*text) : SettingsDocument {};
-    const auto properties = read.document != nullptr ? propertiesOf (*read.document) : juce::StringPairArray (false);
-
-    if (read.document == nullptr || read.savedStateRefused)
+    /** What was found at the settings path, as the log says it. */
+    juce::String refusedFile (const RegularFileRead& read)
     {
-        const juce::String what = read.document == nullptr ? "the settings file" : "the saved state in the settings file";
-        const auto kept = keepAside (file);
-        if (kept == juce::File())
-            return openUnsaved (what + " could not be read, nor the file renamed aside", properties);
-        opened.logLines.add ("Quorvane: " + what + " could not be read; the file is kept as " + kept.getFullPathName()
-                             + (read.document == nullptr ? " and the settings start fresh"
-                                                         : " and the program starts from its default state"));
+        if (read.outcome == RegularFileRead::Outcome::notRegular)
+            return "the settings file is not a regular file";
+        if (read.outcome == RegularFileRead::Outcome::unreadable)
+            return "the settings file could not be read (" + read.problem + ")";
+        return "the settings file could not be read";
     }
+}
 
-    if (read.document != nullptr && ! read.document->writeTo (file))
-        return openUnsaved ("the settings file could not be written", properties);
+OpenedSettings openSettingsFile (const juce::File& file)
+{
+    const auto read = readRegularFile (file, largestSettingsFileBytes);
+    if (read.outcome == RegularFileRead::Outcome::missing)
+        return { std::make_unique<SavedSettings> (file, juce::StringPairArray (false)), {} };
 
-    opened.settings = std::make_unique<juce::PropertiesFile> (file, options);
-    return opened;
+    const auto document = read.outcome == RegularFileRead::Outcome::read ? readSettingsDocument (read.bytes) : SettingsDocument {};
+    if (document.document == nullptr)
+        return openedAside (file, refusedFile (read), juce::StringPairArray (false), false);
+
+    const auto properties = propertiesOf (*document.document);
+    if (document.savedStateRefused)
+        return openedAside (file, "the saved state in the settings file could not be read", properties, true);
+    return { std::make_unique<SavedSettings> (file, properties), {} };
 }
 
 } // namespace quorvane

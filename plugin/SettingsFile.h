@@ -1,33 +1,71 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <memory>
 
 namespace quorvane
 {
 
+/** The program's settings: the set JUCE's standalone window keeps its values in, saved to the
+    settings file by the program's own writer, so that JUCE never reads or writes that file.
+
+    JUCE's PropertiesFile reads its file as soon as it is made (in its binary and compressed formats
+    first, with a recursive XML reader and no bound on size or depth), writes it through a writer
+    that renames a cut file over a good one, and replaces a link with a plain file. This set is
+    written with `settingsFileText` (SettingsDocument.h) and `replaceFileContents`
+    (FileReplacement.h): a change is saved `saveDelayMs` after it, so that a burst of them (the
+    window's place and the device setup as the window closes) is written once, and whatever is left
+    when the program quits is saved by `saveIfNeeded`. A set without a file is never saved. Used on
+    the message thread. */
+class SavedSettings : public juce::PropertySet, private juce::Timer
+{
+public:
+    static constexpr int saveDelayMs = 1500;
+
+    /** Holds `properties`, which are saved to `file` once they change; File() for settings that are
+        never saved. */
+    SavedSettings (const juce::File& file, const juce::StringPairArray& properties);
+
+    /** Writes the settings now. A failure leaves the file as it was, says what failed, and leaves
+        the settings needing to be saved. */
+    juce::Result save();
+
+    /** Saves the settings if they changed since they were last written (or a write failed), and
+        logs a failure in one line. */
+    juce::Result saveIfNeeded();
+
+    bool needsSaving() const noexcept { return changed; }
+    const juce::File& getFile() const noexcept { return file; }
+
+private:
+    void propertyChanged() override;
+    void timerCallback() override;
+
+    const juce::File file;
+    std::atomic<bool> changed { false };
+};
+
 /** The settings file as the program opened it, and what the log is to be told about it. */
 struct OpenedSettings
 {
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<SavedSettings> settings;
     juce::StringArray logLines;
 };
 
-/** Opens the settings file at `file` without letting JUCE read text from outside the process.
-
-    JUCE's PropertiesFile reads its file as soon as it is made, in its binary and compressed formats
-    first, with a recursive XML reader and no bound on size or depth; and it overwrites at the next
-    save whatever it could not read. So the file is read here first, at most
-    `largestSettingsFileBytes` of it, by `readSettingsDocument` (SettingsDocument.h):
-    - refused, it is renamed aside ("<name>.unreadable-<date and time>") and the settings start
-      empty;
-    - read, the document is written back over it and JUCE reads that, the program's own text. A
-      saved state that would not be restored is left out, after the file is renamed aside the same
-      way.
-    Each file kept aside adds a line naming it to `logLines`. Where the file cannot be renamed aside
-    or written back, the settings hold what was read but are not saved, so the file stays as it was.
-    Nothing is read or written when there is no file. */
-OpenedSettings openSettingsFile (const juce::File& file, const juce::PropertiesFile::Options& options);
+/** Opens the settings file at `file`, reading it with the program's own reader: at most
+    `largestSettingsFileBytes` of it, and only when it is a regular file (a link is followed), by
+    `readSettingsDocument` (SettingsDocument.h).
+    - Not a regular file, or refused, it is renamed aside ("<name>.unreadable-<date and time>"; a
+      link is renamed, not what it names) and the settings start empty.
+    - Read, the settings hold what it holds, and nothing is written. When its saved state would not
+      be restored, the file is renamed aside the same way and the other settings are written back
+      where it was at once (or at the next save, should that fail).
+    Each file kept aside, or written back in vain, adds a line to `logLines`. Where the file cannot be
+    renamed aside, the settings hold what was read but are never saved, so the file stays as it
+    was. Nothing is read or written when there is no file. */
+OpenedSettings openSettingsFile (const juce::File& file);
 
 } // namespace quorvane

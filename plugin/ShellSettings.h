@@ -9,6 +9,10 @@ namespace quorvane
     state blob in the memory-block text form. */
 inline constexpr const char* savedStateKey = "filterState";
 
+/** The key under which the shell keeps the audio device setup: the text of an element, which the
+    shell parses with JUCE's own XML reader at start (PropertySet::getXmlValue). */
+inline constexpr const char* deviceSetupKey = "audioSetup";
+
 /** Whether the shell's saved state `text` would be restored: well-formed memory-block text
     (MemoryBlockText.h) of a blob that `treeFromStateBlob` reads. The shell decodes the text with
     JUCE's unchecked memory-block reader before any of the program's code sees it, and a state the

@@ -1,9 +1,11 @@
-// Opening the settings file as the application does at start, for files the size of the largest
-// the program accepts and for damaged ones at their worst: a shell's file whose saved state is near
-// the state reader's bound, one whose other settings are at their bound and made of character
-// references (JUCE's reader copies a whole value for each), a well-formed file padded to the size
-// bound, and refused ones (180,000-deep nesting, a compressed bomb of 4 GB). Each open should take
-// far under a second.
+// Opening the settings file as the application does at start (and parsing its device setup, as the
+// shell then does with JUCE's reader), for files the size of the largest the program accepts and for
+// damaged ones at their worst: a shell's file whose saved state is near the state reader's bound,
+// one whose other settings are at their bound and made of character references, one whose device
+// setup JUCE writes as references (JUCE's reader copies a whole value for each), a well-formed file
+// padded to the size bound, and refused ones (180,000-deep nesting, a compressed bomb of 4 GB). Each
+// open should take far under a second. Last, saving the shell's file through the program's writer,
+// flushed to the disk (the figure depends on the disk).
 
 #include "plugin/SettingsDocument.h"
 #include "plugin/SettingsFile.h"
@@ -43,6 +45,15 @@ std::string referencesAtTheirBound()
     return settingsText ("-1.A", values);
 }
 
+/** A device setup whose one long attribute the program writes as it is and JUCE, which the shell
+    hands it to, as a reference for each character: near the bound on the settings beside the state. */
+std::string deviceSetupOfReferencesAtTheBound()
+{
+    const std::string value (quorvane::largestSettingsBytesBesideSavedState - 512, '>');
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\""
+         + value + "\"/></VALUE>\n</PROPERTIES>\n";
+}
+
 std::string paddedToTheSizeBound()
 {
     const auto text = settingsText ("-1.A");
@@ -56,8 +67,6 @@ void openSettings (benchmark::State& state, const std::function<std::string()>& 
                             .getNonexistentChildFile ("quorvane-settings-bench", "", false);
     folder.createDirectory();
     const auto file = folder.getChildFile ("Quorvane.settings");
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Quorvane";
 
     bool keptSavedState = false;
     for (auto _ : state)
@@ -68,11 +77,30 @@ void openSettings (benchmark::State& state, const std::function<std::string()>& 
         file.replaceWithData (bytes.data(), bytes.size());
         state.ResumeTiming();
 
-        auto opened = quorvane::openSettingsFile (file, options);
+        auto opened = quorvane::openSettingsFile (file);
         keptSavedState = opened.settings->containsKey (quorvane::savedStateKey);
+        benchmark::DoNotOptimize (opened.settings->getXmlValue (quorvane::deviceSetupKey));
     }
     state.counters["fileMB"] = static_cast<double> (bytes.size()) / (1 << 20);
     state.counters["savedStateKept"] = keptSavedState ? 1 : 0;
+    folder.deleteRecursively();
+}
+
+void saveSettings (benchmark::State& state)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("quorvane-settings-bench", "", false);
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("Quorvane.settings");
+    const auto bytes = settingsText (largeSavedState());
+    file.replaceWithData (bytes.data(), bytes.size());
+    const auto opened = quorvane::openSettingsFile (file);
+    for (auto _ : state)
+    {
+        if (opened.settings->save().failed())
+            state.SkipWithError ("the settings could not be saved");
+    }
+    state.counters["fileMB"] = static_cast<double> (bytes.size()) / (1 << 20);
     folder.deleteRecursively();
 }
 
@@ -84,9 +112,11 @@ int main (int argc, char** argv)
     const auto unit = benchmark::kMillisecond;
     benchmark::RegisterBenchmark ("shellFileWithSavedStateNearItsBound", openSettings, [] { return settingsText (largeSavedState()); })->Unit (unit);
     benchmark::RegisterBenchmark ("referencesAtTheBoundBesideTheState", openSettings, referencesAtTheirBound)->Unit (unit);
+    benchmark::RegisterBenchmark ("deviceSetupOfReferencesAtTheBound", openSettings, deviceSetupOfReferencesAtTheBound)->Unit (unit);
     benchmark::RegisterBenchmark ("wellFormedPaddedToTheSizeBound", openSettings, paddedToTheSizeBound)->Unit (unit);
     benchmark::RegisterBenchmark ("refused180000Deep", openSettings, [] { return settingsText ("-1.A", quorvane::testing::deepValue (180000)); })->Unit (unit);
     benchmark::RegisterBenchmark ("refusedCompressedBomb4GB", openSettings, [] { return quorvane::testing::compressedBomb (4); })->Unit (unit);
+    benchmark::RegisterBenchmark ("saveShellFileWithSavedStateNearItsBound", saveSettings)->Unit (unit);
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -160,6 +160,7 @@ SETTINGS
 
 # Starts the application in $HOME and waits for its window; sets app_pid, app_log and window.
 # The log goes to $out/app-NAME.log (NAME defaults to the run's number); $work/app.log points to it.
+# A command in the array app_launcher (for example prlimit and its options), when set, starts it.
 start_app() {
     app_runs=$((app_runs + 1))
     app_log="$out/app-${1:-$app_runs}.log"
@@ -178,7 +179,7 @@ start_app() {
     # started the test (its tools, and anything run beside it there), not thread by thread among all.
     local attempt
     for ((attempt = 1; ; ++attempt)); do
-        setsid "$app" > "$app_log" 2>&1 &
+        setsid ${app_launcher[@]+"${app_launcher[@]}"} "$app" > "$app_log" 2>&1 &
         app_pid=$!
         pids+=($app_pid)
         wait_for 120 xdotool search --onlyvisible --name '^Quorvane$' \

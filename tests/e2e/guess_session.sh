@@ -11,10 +11,13 @@
 #     machine too busy to answer the press on Undo within the toast's five seconds cannot show it:
 #     the test then ends as skipped, exit code 77, once everything else has passed);
 #  4. every page, a tooltip, the preview and settings popovers and a comparison are shown;
-#  5. "Save current state..." in the shell's Options writes a file starting with "VC2!"; after
-#     another new search, "Load a saved state..." brings back the saved title and counts;
+#  5. "Save current state..." in the shell's Options writes a file starting with "VC2!" (its name
+#     holds markup: '<', '&', a quote); after another new search, "Load a saved state..." brings back
+#     the saved title and counts; a file larger than any state is refused with the shell's message
+#     and changes nothing;
 #  6. hiding the keyboard moves the panels; the settings popover's 125 % makes the view 1375 x 875;
-#  7. no screenshot has a magenta pixel, and the window closes cleanly.
+#  7. no screenshot has a magenta pixel, and the window closes cleanly;
+#  8. the next start reads the settings file whole, the state file's name with it.
 # Screenshots of the main states and the recordings stay in the output folder.
 #
 # Usage: guess_session.sh <path to the Quorvane executable> <folder for the output>
@@ -229,7 +232,7 @@ choose_file() {
     key Return
 }
 settle saved-title
-state_file="$work/session.quorvane"
+state_file="$work/pad <warm> & 'cold'.quorvane"
 state_menu 55
 choose_file "Save current state" "$state_file" save-dialog
 wait_for 60 test -s "$state_file" || fail "Save current state... wrote no file"
@@ -239,6 +242,20 @@ sleep 1
 click_at 804 22
 shot_until new-search screens differ "$out/saved-title.png" "$out/new-search.png" "$origin" "${title[@]}" \
     || fail "New search did not change the title before loading"
+
+# A file larger than the largest state is refused before it is read, with the shell's message.
+too_large="$work/too large.quorvane"
+truncate -s 64M "$too_large"
+settle before-refused
+state_menu 77
+choose_file "Load a saved state" "$too_large" load-too-large-dialog
+wait_for 60 xdotool search --onlyvisible --name '^Error whilst loading$' || fail "no message that the file could not be loaded"
+shot load-refused
+key Return
+wait_for 60 eval "! xdotool search --onlyvisible --name '^Error whilst loading$'" || fail "the message did not close"
+settle after-refused
+screens same "$out/before-refused.png" "$out/after-refused.png" "$origin" "${title[@]}" || fail "refusing the file changed the search"
+
 state_menu 77
 choose_file "Load a saved state" "$state_file" load-dialog
 for ((i = 0; i < 40; ++i)); do
@@ -272,8 +289,22 @@ settle scale-125
 step "magenta and a clean end"
 screens magenta "${shots[@]}"
 close_app session
+
+# 8. The next start -------------------------------------------------------------------------------
+step "the next start reads the settings whole"
+"$python" - "$HOME/.config/Quorvane.settings" "$state_file" << 'CHECK' || fail "the settings file does not hold the last state file's name"
+import sys
+import xml.etree.ElementTree as ElementTree
+values = {value.get("name"): value.get("val") for value in ElementTree.parse(sys.argv[1]).getroot().iter("VALUE")}
+sys.exit(values.get("lastStateFile") != sys.argv[2])
+CHECK
+start_app
+close_app next-start
+kept=("$HOME/.config/Quorvane.settings".unreadable-*)
+[[ ! -e "${kept[0]}" ]] || fail "the settings file the program wrote was kept aside: ${kept[*]}"
+! grep -q "^Quorvane: " "$app_log" || fail "the start found fault with the settings: $(grep "^Quorvane: " "$app_log")"
 if ((!undo_shown)); then
     echo "SKIPPED the undo of the new search: its window closed before the press on Undo was answered; everything else passed"
     exit 77
 fi
-echo "PASS: preview, gallery, slider, rating, new search and undo, state saved and loaded, keyboard, 125 %"
+echo "PASS: preview, gallery, slider, rating, new search and undo, state saved and loaded, a state file too large refused, keyboard, 125 %, settings read whole at the next start"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The saved state end to end. A first run in a fresh home is closed through its window; the state
 # the shell saved in its settings file is decoded and its layout checked. A second run restores it
-# and, closed again, saves the same search. Then the application starts from settings files whose
-# saved state is damaged in the ways a hostile or broken file can be, and must stay alive for 10 s
-# with finite output and quit cleanly; a crafted but sound state shows that crafted states are read.
-# Then states that once crashed or froze the application at every start open, play and quit. Last,
-# damaged settings files (deep, overlong-spelt, a compressed bomb, truncated): each is renamed aside
-# whole, the application opens, quits cleanly, and its log names the file kept.
+# and, closed again, saves the same search. A third run, whose files may not grow past half the
+# settings file's size, must leave that file byte for byte as it was; and a FIFO at the settings
+# path is kept aside without holding up the start. Then the application starts from settings files
+# whose saved state is damaged in the ways a hostile or broken file can be, and must stay alive for
+# 10 s with finite output and quit cleanly; a crafted but sound state shows that crafted states are
+# read. Then states that once crashed or froze the application at every start open, play and quit.
+# Last, damaged settings files (deep, overlong-spelt, a compressed bomb, truncated): each is renamed
+# aside whole, the application opens, quits cleanly, and its log names the file kept.
 #
 # Usage: state_survives.sh <path to the Quorvane executable> <folder for the output>
 set -euo pipefail
@@ -34,6 +36,36 @@ sleep 3
 close_app second
 "$python" "$here/saved_state.py" check "$HOME/.config/Quorvane.settings" "$out/second.xml"
 "$python" "$here/saved_state.py" same-search "$out/first.xml" "$out/second.xml"
+
+# A disk that cannot take the whole file: the program writes nothing at start when nothing has to
+# change, and its save at quit, cut short by the limit, leaves the file exactly as it was.
+step "a start under a file-size limit smaller than the settings file"
+settings="$HOME/.config/Quorvane.settings"
+cp "$settings" "$work/before-limit.settings"
+config_before=$(ls -A "$HOME/.config")
+limit=$(($(stat -c %s "$settings") / 2))
+app_launcher=(prlimit "--fsize=$limit")
+start_app
+app_launcher=()
+# Moved, the window has a setting to save at quit.
+xdotool windowmove "$window" 37 41
+close_app file-size-limit
+cmp -s "$settings" "$work/before-limit.settings" || fail "the settings file changed under a file-size limit of $limit bytes"
+grep -qF "$settings is left as it was" "$app_log" || fail "the log does not say that the settings could not be saved"
+[[ $(ls -A "$HOME/.config") == "$config_before" ]] || fail "left beside the settings file: $(ls -A "$HOME/.config")"
+
+# A FIFO where the settings file should be once froze the start, waiting for a writer.
+step "a FIFO at the settings path"
+fresh_home fifo
+settings="$HOME/.config/Quorvane.settings"
+rm "$settings"
+mkfifo "$settings"
+start_app
+close_app fifo
+kept=("$settings".unreadable-*)
+[[ ${#kept[@]} -eq 1 && -p "${kept[0]}" ]] || fail "the FIFO was not kept aside: ${kept[*]}"
+grep -qF "kept as ${kept[0]}" "$app_log" || fail "the log does not name ${kept[0]}"
+"$python" "$here/saved_state.py" check "$settings" "$out/fifo.xml"
 
 for damage in search-7 text patch loudness preview-length entries param; do
     step "saved state with damage: $damage"
@@ -90,4 +122,4 @@ for damage in deep overlong compressed-bomb truncated; do
     "$python" "$here/saved_state.py" check "$settings" "$out/settings-$damage.xml"
 done
 
-echo "PASS: saved, restored, same search saved again; every damaged or hostile saved state started cleanly; every damaged settings file was kept aside"
+echo "PASS: saved, restored, same search saved again; the file kept whole under a file-size limit; a FIFO kept aside; every damaged or hostile saved state started cleanly; every damaged settings file was kept aside"

@@ -1,8 +1,12 @@
+#include "FileSystemCases.h"
 #include "SettingsTestFiles.h"
 #include "plugin/SettingsDocument.h"
 #include "plugin/SettingsFile.h"
 
+#include <juce_events/juce_events.h>
+
 #include <gtest/gtest.h>
+
 
 namespace quorvane
 {
@@ -22,26 +26,29 @@ namespace
         return settingsText (savedState(), moreValues);
     }
 
-    juce::PropertiesFile::Options settingsOptions()
+    /** The lines written to JUCE's log while it lives. */
+    class CapturedLog : private juce::Logger
     {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Quorvane";
-        options.filenameSuffix = ".settings";
-        return options;
-    }
+    public:
+        CapturedLog() { juce::Logger::setCurrentLogger (this); }
+        ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+        juce::StringArray lines;
+
+    private:
+        void logMessage (const juce::String& message) override { lines.add (message); }
+    };
 
     class SettingsFileTest : public ::testing::Test
     {
     protected:
-        void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-        void TearDown() override { folder.deleteRecursively(); }
+        void SetUp() override { ASSERT_TRUE (folder.isDirectory()); }
 
         OpenedSettings open (const std::string& bytes)
         {
             file.replaceWithData (bytes.data(), bytes.size());
             if (bytes.empty())
                 file.create();
-            return openSettingsFile (file, settingsOptions());
+            return openSettingsFile (file);
         }
 
         juce::Array<juce::File> keptFiles() const
@@ -49,25 +56,39 @@ namespace
             return folder.findChildFiles (juce::File::findFilesAndDirectories, false, "Quorvane.settings.unreadable-*");
         }
 
-        /** The one file kept aside holds `bytes`, and the log names it. */
+        /** The one file kept aside holds `bytes`, and the first log line names it. */
         void expectKeptAside (const OpenedSettings& opened, const std::string& bytes, const std::string& what) const
         {
             const auto kept = keptFiles();
             ASSERT_EQ (kept.size(), 1) << what;
             EXPECT_TRUE (bytesOf (kept[0]) == bytes) << what << ": the file kept aside does not hold the original bytes";
-            ASSERT_EQ (opened.logLines.size(), 1) << what;
-            EXPECT_TRUE (opened.logLines[0].contains (kept[0].getFullPathName())) << what << ": " << opened.logLines[0];
+            ASSERT_GE (opened.logLines.size(), 1) << what;
+            EXPECT_TRUE (opened.logLines[0].contains ("kept as " + kept[0].getFullPathName())) << what << ": " << opened.logLines[0];
         }
 
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("quorvane-settings-test", "", false);
-        juce::File file = folder.getChildFile ("Quorvane.settings");
+        /** Every name in the folder but the settings file: a failed write leaves nothing there. */
+        juce::StringArray namesBesideTheFile() const
+        {
+            auto names = namesIn (folder);
+            names.removeString (file.getFileName());
+            return names;
+        }
+
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const ScopedFolder scoped { "quorvane-settings-test" };
+        const juce::File& folder = scoped.folder;
+        const juce::File file = folder.getChildFile ("Quorvane.settings");
     };
 
     std::string largerThanEveryBound()
     {
         auto text = goodSettings();
         return text + std::string (largestSettingsFileBytes + 1 - text.size(), ' ');
+    }
+
+    juce::String fromBytes (const std::string& bytes)
+    {
+        return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
     }
 }
 
@@ -109,12 +130,56 @@ TEST_F (SettingsFileTest, DamagedFilesAreKeptAsideWholeAndTheSettingsStartFresh)
         EXPECT_EQ (opened.settings->getAllProperties().size(), 0) << damaged.name << ": the settings do not start fresh";
         EXPECT_FALSE (file.exists()) << damaged.name << ": the damaged file was left in place";
         expectKeptAside (opened, damaged.bytes, damaged.name);
+        EXPECT_EQ (opened.logLines.size(), 1) << damaged.name;
         for (const auto& kept : keptFiles())
             kept.deleteRecursively();
     }
 }
 
-TEST_F (SettingsFileTest, ARefusedSavedStateIsKeptAsideAndTheOtherSettingsStay)
+TEST_F (SettingsFileTest, WhatIsNotARegularFileIsNeverReadButKeptAsideAndTheSettingsStartFresh)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (const juce::File&)> make;
+    } cases[] = {
+        { "a FIFO", makeFifo },
+        { "a link to a FIFO",
+          [] (const juce::File& path) {
+              makeFifo (path.getSiblingFile ("fifo"));
+              makeLink (path, "fifo");
+          } },
+        { "a socket", [] (const juce::File& path) { BoundSocket socket (path); } },
+        { "a directory", [] (const juce::File& path) { path.createDirectory(); } },
+        { "a link to a device", [] (const juce::File& path) { makeLink (path, "/dev/null"); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.make (file);
+        const auto typeBefore = statOf (file, false).st_mode & S_IFMT;
+
+        const auto opened = withoutWaitingOn (folder.getChildFile (file.isSymbolicLink() ? "fifo" : file.getFileName()),
+                                              [this] { return openSettingsFile (file); });
+
+        EXPECT_EQ (opened.settings->getAllProperties().size(), 0);
+        const auto kept = keptFiles();
+        ASSERT_EQ (kept.size(), 1) << namesIn (folder).joinIntoString (", ");
+        EXPECT_EQ (statOf (kept[0], false).st_mode & S_IFMT, typeBefore) << "what was kept aside is not what was there";
+        ASSERT_EQ (opened.logLines.size(), 1);
+        EXPECT_TRUE (opened.logLines[0].contains ("not a regular file")) << opened.logLines[0];
+        EXPECT_TRUE (opened.logLines[0].contains ("kept as " + kept[0].getFullPathName())) << opened.logLines[0];
+        EXPECT_FALSE (file.exists() || file.isSymbolicLink());
+
+        // The settings are saved where it was.
+        opened.settings->setValue ("windowX", 3);
+        EXPECT_TRUE (opened.settings->save().wasOk());
+        EXPECT_EQ (openSettingsFile (file).settings->getValue ("windowX"), "3");
+        emptyFolder (folder);
+    }
+}
+
+TEST_F (SettingsFileTest, ARefusedSavedStateIsKeptAsideAndTheOtherSettingsAreWrittenBack)
 {
     const auto notAState = juce::MemoryBlock ("VC2!\x05\0\0\0zzzz\0", 13).toBase64Encoding();
     const juce::String cases[] = { "-1.A", "2000000000.A", "20.AB", "", "0.", notAState };
@@ -125,49 +190,225 @@ TEST_F (SettingsFileTest, ARefusedSavedStateIsKeptAsideAndTheOtherSettingsStay)
         ASSERT_NE (opened.settings, nullptr) << state;
         EXPECT_FALSE (opened.settings->containsKey (savedStateKey)) << state;
         EXPECT_EQ (opened.settings->getValue ("windowX"), "120") << state;
-        EXPECT_TRUE (opened.settings->getValue ("audioSetup").startsWith ("<DEVICESETUP deviceType=\"JACK\"")) << state;
+        EXPECT_TRUE (opened.settings->getValue (deviceSetupKey).startsWith ("<DEVICESETUP deviceType=\"JACK\"")) << state;
         expectKeptAside (opened, bytes, state.toStdString());
+        EXPECT_EQ (opened.logLines.size(), 1) << state;
 
-        // What is saved next is written where the file was, never over the one kept aside.
+        // Written back where the file was, never over the one kept aside.
+        const auto writtenBack = readSettingsDocument (bytesOf (file));
+        ASSERT_NE (writtenBack.document, nullptr) << state;
+        EXPECT_TRUE (propertiesOf (*writtenBack.document) == opened.settings->getAllProperties()) << state;
         opened.settings->setValue ("windowX", 7);
-        ASSERT_TRUE (opened.settings->save());
+        ASSERT_TRUE (opened.settings->save().wasOk());
         EXPECT_TRUE (bytesOf (keptFiles()[0]) == bytes) << state;
-        const auto saved = readSettingsDocument (bytesOf (file));
-        ASSERT_NE (saved.document, nullptr) << state;
-        EXPECT_EQ (propertiesOf (*saved.document)["windowX"], "7") << state;
+        EXPECT_EQ (openSettingsFile (file).settings->getValue ("windowX"), "7") << state;
         for (const auto& kept : keptFiles())
             kept.deleteFile();
     }
 }
 
-TEST_F (SettingsFileTest, AFileAsTheShellWritesItIsReadWholeAndNothingIsKeptAside)
+TEST_F (SettingsFileTest, AWriteBackThatFailsAfterAStateWasSetAsideKeepsTheOtherSettingsAndSaysSo)
 {
-    // JUCE's own writer, with values that it escapes.
+    const auto bytes = settingsText ("-1.A");
+    file.replaceWithData (bytes.data(), bytes.size());
+    OpenedSettings opened;
     {
-        juce::PropertiesFile written (file, settingsOptions());
-        written.setValue ("audioSetup", juce::parseXML ("<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Sortie &#233; &amp; &quot;2&quot;\"><MIDIINPUT name=\"a\"/></DEVICESETUP>").get());
+        ScopedFileSizeLimit limit (64);
+        opened = openSettingsFile (file);
+    }
+    expectKeptAside (opened, bytes, "the refused state");
+    EXPECT_FALSE (file.exists()) << "a cut file was left where the settings were";
+    EXPECT_EQ (namesBesideTheFile().size(), 1) << namesBesideTheFile().joinIntoString (", ");
+    EXPECT_EQ (opened.settings->getValue ("windowX"), "120") << "the settings were emptied";
+    ASSERT_EQ (opened.logLines.size(), 2);
+    EXPECT_TRUE (opened.logLines[1].contains ("could not be written back")) << opened.logLines[1];
+    EXPECT_TRUE (opened.logLines[1].contains ("nothing is at " + file.getFullPathName())) << opened.logLines[1];
+
+    // They are saved at the next chance.
+    EXPECT_TRUE (opened.settings->needsSaving());
+    EXPECT_TRUE (opened.settings->saveIfNeeded().wasOk());
+    EXPECT_EQ (openSettingsFile (file).settings->getValue ("windowX"), "120");
+}
+
+TEST_F (SettingsFileTest, ASaveThatCannotWriteEveryByteLeavesTheFileAsItWasAndSaysSoInOneLine)
+{
+    const auto bytes = goodSettings();
+    const auto opened = open (bytes);
+    opened.settings->setValue ("windowX", 99);
+    CapturedLog log;
+    {
+        ScopedFileSizeLimit limit (bytes.size() / 2);
+        EXPECT_TRUE (opened.settings->saveIfNeeded().failed());
+    }
+    EXPECT_TRUE (bytesOf (file) == bytes) << "the good file was changed";
+    EXPECT_TRUE (namesBesideTheFile().isEmpty()) << namesBesideTheFile().joinIntoString (", ");
+    ASSERT_EQ (log.lines.size(), 1);
+    EXPECT_TRUE (log.lines[0].contains ("could not be saved") && log.lines[0].contains (file.getFullPathName() + " is left as it was"))
+        << log.lines[0];
+
+    EXPECT_TRUE (opened.settings->needsSaving());
+    EXPECT_TRUE (opened.settings->saveIfNeeded().wasOk());
+    EXPECT_EQ (openSettingsFile (file).settings->getValue ("windowX"), "99");
+}
+
+TEST_F (SettingsFileTest, AFileAsJuceWroteItIsReadWholeAndNotWrittenAtStart)
+{
+    // JUCE's own writer, as existing users' files were written, with values that it escapes.
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Quorvane";
+        juce::PropertiesFile written (file, options);
+        written.setValue (deviceSetupKey, juce::parseXML ("<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Sortie &#233; &amp; &quot;2&quot;\"><MIDIINPUT name=\"a\"/></DEVICESETUP>").get());
         written.setValue ("shouldMuteInput", true);
         written.setValue (savedStateKey, savedState());
         written.setValue ("windowX", -40);
         written.setValue ("lastStateFile", juce::String::fromUTF8 ("/home/\xc3\xa9t\xc3\xa9/a & \"b\"\n.state"));
         ASSERT_TRUE (written.save());
     }
-    const auto original = juce::PropertiesFile (file, settingsOptions()).getAllProperties();
+    const auto bytes = bytesOf (file);
+    const auto inode = statOf (file).st_ino;
+    juce::PropertiesFile::Options options;
+    const auto original = juce::PropertiesFile (file, options).getAllProperties();
 
-    const auto opened = openSettingsFile (file, settingsOptions());
-    EXPECT_TRUE (keptFiles().isEmpty());
+    const auto opened = openSettingsFile (file);
     EXPECT_TRUE (opened.logLines.isEmpty());
     EXPECT_TRUE (opened.settings->getAllProperties() == original)
         << opened.settings->getAllProperties().getDescription() << "\n" << original.getDescription();
-    EXPECT_EQ (opened.settings->getValue (savedStateKey), savedState());
+    EXPECT_FALSE (opened.settings->needsSaving());
+    EXPECT_TRUE (opened.settings->saveIfNeeded().wasOk());
+    EXPECT_EQ (statOf (file).st_ino, inode) << "an unchanged file was written";
+    EXPECT_TRUE (bytesOf (file) == bytes);
+    EXPECT_TRUE (namesBesideTheFile().isEmpty());
 
-    // A setting changed and saved is there at the next start.
     opened.settings->setValue ("windowY", 33);
-    ASSERT_TRUE (opened.settings->save());
-    const auto again = openSettingsFile (file, settingsOptions());
+    ASSERT_TRUE (opened.settings->save().wasOk());
+    const auto again = openSettingsFile (file);
     EXPECT_EQ (again.settings->getValue ("windowY"), "33");
-    EXPECT_EQ (again.settings->getValue ("audioSetup"), original["audioSetup"]);
-    EXPECT_TRUE (keptFiles().isEmpty());
+    EXPECT_EQ (again.settings->getValue (deviceSetupKey), original[deviceSetupKey]);
+    EXPECT_TRUE (namesBesideTheFile().isEmpty());
+}
+
+TEST_F (SettingsFileTest, WhatTheProgramStoresComesBackTheSameAtTheNextStart)
+{
+    const struct
+    {
+        const char* name;
+        std::string key, value;
+        bool escaped;
+    } cases[] = {
+        { "a path with markup", "lastStateFile", "/home/me/pad <warm> & \"cold\" 'mild'.state", false },
+        { "white space XML would turn into spaces", "lastStateFile", "/tmp/a\tb\nc\rd\r\n  e ", false },
+        { "text beyond ASCII", "lastStateFile", "/home/\xC3\xA9t\xC3\xA9/\xF0\x9F\x8E\xB9 \xE2\x80\xA8.state", false },
+        { "control characters", "lastStateFile", "/tmp/\x01\x02\x1B[0m\x1F\x7F.state", true },
+        { "U+FFFE and U+FFFF", "lastStateFile", "/tmp/\xEF\xBF\xBE\xEF\xBF\xBF.state", true },
+        { "bytes that are not UTF-8", "lastStateFile", "/tmp/\xE9t\xE9 \xC0\xBC \xED\xA0\x80 \xFF.state", true },
+        { "the escape's own character", "lastStateFile", "/tmp/100% %25 %01 %zz.state", false },
+        { "the escape's own character beside one escaped", "lastStateFile", "/tmp/100% %25\x01.state", true },
+        { "references and markup spelt out", "lastStateFile", "&#1; &#xFFFE; &lt; ]]> <!-- x --> <?pi?>", false },
+        { "the text of an element", "lastStateFile", "<a b=\"1\"><c/></a>", false },
+        { "the text of an element holding what XML cannot carry", "lastStateFile", "<a b=\"&#1;%\"/>", true },
+        { "the text of an element with text", "lastStateFile", "<a>text</a>", false },
+        { "nothing", "lastStateFile", "", false },
+        { "a name XML cannot carry", "key\x01", "value", true },
+        { "a number", "windowX", "-40", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file.deleteFile();
+        {
+            SavedSettings settings (file, juce::StringPairArray (false));
+            settings.setValue (fromBytes (c.key), fromBytes (c.value));
+            ASSERT_TRUE (settings.save().wasOk());
+        }
+        const auto written = bytesOf (file);
+        EXPECT_EQ (written.find ("escaped=\"%\"") != std::string::npos, c.escaped) << written;
+
+        const auto opened = openSettingsFile (file);
+        EXPECT_TRUE (opened.logLines.isEmpty()) << opened.logLines.joinIntoString ("\n") << "\n" << written;
+        ASSERT_EQ (opened.settings->getAllProperties().size(), 1) << written;
+        EXPECT_TRUE (opened.settings->getAllProperties().getAllKeys()[0].toStdString() == c.key);
+        EXPECT_TRUE (opened.settings->getAllProperties().getAllValues()[0].toStdString() == c.value) << written;
+    }
+}
+
+TEST_F (SettingsFileTest, ADeviceSetupOfAnyTextComesBackAsTheShellStoredIt)
+{
+    const std::string names[] = {
+        "system", "Sortie \xC3\xA9 & \"2\" <3> '4'", "hw:0\x01\x02 \xEF\xBF\xBE", "100% %01", "\xF0\x9F\x8E\xB9 \xE9\xFF",
+        "tab\tnew\nline",
+    };
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "ALSA");
+        setup.setAttribute ("audioOutputDeviceName", fromBytes (name));
+        setup.setAttribute ("audioDeviceRate", 48000);
+        auto* midi = setup.createNewChildElement ("MIDIINPUT");
+        midi->setAttribute ("name", fromBytes (name));
+        midi->setAttribute ("identifier", fromBytes ("a:" + name));
+
+        file.deleteFile();
+        juce::String stored;
+        {
+            // As the shell stores it: the element's text as JUCE writes it, which has its own
+            // reading of bytes that are not UTF-8.
+            SavedSettings settings (file, juce::StringPairArray (false));
+            settings.setValue (deviceSetupKey, &setup);
+            settings.setValue (savedStateKey, savedState());
+            stored = settings.getValue (deviceSetupKey);
+            ASSERT_TRUE (settings.save().wasOk());
+        }
+        const auto written = bytesOf (file);
+        EXPECT_NE (written.find ("\"><DEVICESETUP deviceType=\"ALSA\""), std::string::npos) << "not an element child:\n" << written;
+
+        const auto opened = openSettingsFile (file);
+        EXPECT_TRUE (opened.logLines.isEmpty()) << opened.logLines.joinIntoString ("\n");
+        EXPECT_EQ (opened.settings->getValue (savedStateKey), savedState());
+        EXPECT_TRUE (opened.settings->getValue (deviceSetupKey).toStdString() == stored.toStdString()) << written;
+        const auto readBack = opened.settings->getXmlValue (deviceSetupKey);
+        ASSERT_NE (readBack, nullptr) << written;
+        EXPECT_TRUE (readBack->isEquivalentTo (juce::parseXML (stored).get(), false)) << readBack->toString();
+        if (juce::CharPointer_UTF8::isValidString (name.data(), static_cast<int> (name.size())))
+        {
+            EXPECT_TRUE (readBack->isEquivalentTo (&setup, false)) << readBack->toString() << "\n" << setup.toString();
+        }
+    }
+}
+
+TEST_F (SettingsFileTest, ALinkedSettingsFileStaysALinkToItsUpdatedTargetWithItsMode)
+{
+    const auto dotfiles = folder.getChildFile ("dotfiles");
+    dotfiles.createDirectory();
+    const auto target = dotfiles.getChildFile ("quorvane.settings");
+    const auto bytes = goodSettings();
+    target.replaceWithData (bytes.data(), bytes.size());
+    ::chmod (target.getFullPathName().toRawUTF8(), 0600);
+    makeLink (file, "dotfiles/quorvane.settings");
+
+    const auto opened = openSettingsFile (file);
+    EXPECT_EQ (opened.settings->getValue ("windowX"), "120");
+    opened.settings->setValue ("windowX", 5);
+    ASSERT_TRUE (opened.settings->save().wasOk());
+
+    EXPECT_TRUE (file.isSymbolicLink());
+    EXPECT_EQ (file.getLinkedTarget(), target);
+    EXPECT_EQ (statOf (target).st_mode & 07777, 0600u);
+    EXPECT_EQ (openSettingsFile (file).settings->getValue ("windowX"), "5");
+    EXPECT_EQ (namesIn (dotfiles), juce::StringArray ("quorvane.settings"));
+}
+
+TEST_F (SettingsFileTest, AChangeIsSavedShortlyAfterItOnTheMessageThread)
+{
+    const auto opened = open (goodSettings());
+    opened.settings->setValue ("lastStateFile", "/home/me/pad <warm>.state");
+    EXPECT_TRUE (opened.settings->needsSaving());
+    // Bounded only for a program whose timer never fires; a loaded machine just takes longer.
+    for (int i = 0; i < 1200 && opened.settings->needsSaving(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (opened.settings->needsSaving());
+    EXPECT_EQ (openSettingsFile (file).settings->getValue ("lastStateFile"), "/home/me/pad <warm>.state");
 }
 
 TEST_F (SettingsFileTest, TheSettingsHoldWhatTheReaderReadNotWhatJuceWouldReadInTheOriginal)
@@ -181,7 +422,7 @@ TEST_F (SettingsFileTest, TheSettingsHoldWhatTheReaderReadNotWhatJuceWouldReadIn
 
 TEST_F (SettingsFileTest, WithNoFileTheSettingsStartEmptyAndNothingIsWritten)
 {
-    const auto opened = openSettingsFile (file, settingsOptions());
+    const auto opened = openSettingsFile (file);
     EXPECT_EQ (opened.settings->getAllProperties().size(), 0);
     EXPECT_TRUE (opened.logLines.isEmpty());
     EXPECT_FALSE (file.exists());
@@ -197,55 +438,6 @@ TEST_F (SettingsFileTest, ASecondDamagedFileIsKeptBesideTheFirst)
     EXPECT_NE (bytesOf (kept[0]), bytesOf (kept[1]));
     for (const auto& f : kept)
         EXPECT_TRUE (bytesOf (f) == first || bytesOf (f) == second);
-}
-
-TEST (SettingsDocument, OnlyTheFormJuceWritesIsRead)
-{
-    const struct
-    {
-        const char* name;
-        std::string moreValues;
-        bool read;
-    } cases[] = {
-        { "a plain value", "<VALUE name=\"x\" val=\"a &amp; &#233; &quot;\"/>", true },
-        { "an element value", "<VALUE name=\"x\"><A b=\"1\"><C-d.e_f:g/></A></VALUE>", true },
-        { "nesting to the bound", deepValue (6), true },
-        { "nesting one deeper", deepValue (7), false },
-        { "comments and processing instructions", "<!-- a --><?pi x?><VALUE name=\"x\" val=\"1\"/>", true },
-        { "an empty name", "<VALUE name=\"\" val=\"1\"/>", false },
-        { "no name", "<VALUE val=\"1\"/>", false },
-        { "a name twice", "<VALUE name=\"windowX\" val=\"1\"/>", false },
-        { "another attribute", "<VALUE name=\"x\" val=\"1\" extra=\"1\"/>", false },
-        { "a plain value and an element", "<VALUE name=\"x\" val=\"1\"><A/></VALUE>", false },
-        { "two elements", "<VALUE name=\"x\"><A/><B/></VALUE>", false },
-        { "neither", "<VALUE name=\"x\"/>", false },
-        { "text for a value", "<VALUE name=\"x\">text</VALUE>", false },
-        { "text inside an element value", "<VALUE name=\"x\"><A>text</A></VALUE>", false },
-        { "another element among the values", "<OTHER name=\"x\" val=\"1\"/>", false },
-        { "text among the values", "text", false },
-        { "'<' in a plain value", "<VALUE name=\"x\" val=\"&lt;a/&gt;\"/>", false },
-        { "a name JUCE's reader stops at", "<VALUE name=\"x\"><A\xC2\xB7/></VALUE>", false },
-        { "an attribute name JUCE's reader stops at", "<VALUE name=\"x\"><A b\xC2\xB7=\"1\"/></VALUE>", false },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (readSettingsDocument (goodSettings (c.moreValues)).document != nullptr, c.read) << c.name;
-
-    EXPECT_EQ (readSettingsDocument ("<OTHER/>").document, nullptr);
-    EXPECT_EQ (readSettingsDocument ("<PROPERTIES a=\"1\"/>").document, nullptr);
-    EXPECT_NE (readSettingsDocument ("<PROPERTIES/>").document, nullptr);
-}
-
-TEST (SettingsDocument, AnElementValueIsReadAsJuceReadsItsOwnText)
-{
-    const auto read = readSettingsDocument (goodSettings());
-    ASSERT_NE (read.document, nullptr);
-    EXPECT_FALSE (read.savedStateRefused);
-    const auto properties = propertiesOf (*read.document);
-    EXPECT_EQ (properties["audioSetup"],
-               "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\""
-               " audioDeviceRate=\"48000\" audioDeviceBufferSize=\"256\"/>");
-    EXPECT_EQ (properties[savedStateKey], savedState());
-    EXPECT_EQ (properties.size(), 5);
 }
 
 } // namespace quorvane

@@ -15,7 +15,7 @@ namespace
         "<!--", "-->", "<![CDATA[", "]]>", "<?", "?>", "<!DOCTYPE a [<!ENTITY e \"x\">]>", "&e;",
         "\xC0\xBC", "\xE0\x80\xBC", "\xF0\x80\x80\xBC", "\xC0\xA2", "\xED\xA0\x80", "\xEF\xBF\xBE", std::string ("\0", 1),
         "<VALUE name=\"x\" val=\"1\"/>", "<VALUE name=\"x\"><A b=\"1\"/></VALUE>", " val=\"", " name=\"", "filterState",
-        "\t", "\r\n", "\xC3\xA9",
+        "\t", "\r\n", "\xC3\xA9", " escaped=\"%\"", "%01", "%25", "%00", "%", "&#1;", "&#65534;", "audioSetup",
     };
 
     std::string mutated (std::string input, std::mt19937& random)

@@ -19,8 +19,6 @@ SettingsFuzzHarness::SettingsFuzzHarness (const juce::File& folderToUse)
     : folder (folderToUse), file (folderToUse.getChildFile ("Quorvane.settings"))
 {
     folder.createDirectory();
-    options.applicationName = "Quorvane";
-    options.filenameSuffix = ".settings";
 }
 
 SettingsFuzzHarness::~SettingsFuzzHarness()
@@ -38,7 +36,7 @@ std::string SettingsFuzzHarness::run (const std::uint8_t* data, std::size_t size
         return "the input could not be written";
 
     const auto read = readSettingsDocument (input);
-    const auto opened = openSettingsFile (file, options);
+    const auto opened = openSettingsFile (file);
     if (opened.settings == nullptr)
         return "no settings";
     if (read.document == nullptr)
@@ -54,14 +52,15 @@ std::string SettingsFuzzHarness::run (const std::uint8_t* data, std::size_t size
              + describe (expected);
     if (auto fault = checkKeptAside (input, opened, read.savedStateRefused); ! fault.empty())
         return fault;
-    if (auto fault = checkReadAgain (expected); ! fault.empty())
+    if (! read.savedStateRefused && bytesOf (file) != input)
+        return "a file read whole was written at start";
+    if (auto fault = read.savedStateRefused ? checkReadAgain (expected) : std::string(); ! fault.empty())
         return "written back: " + fault;
 
-    opened.settings->setNeedsToBeSaved (true);
-    if (! opened.settings->save())
-        return "JUCE could not save the settings";
+    if (const auto saved = opened.settings->save(); saved.failed())
+        return "the settings could not be saved: " + saved.getErrorMessage().toStdString();
     if (auto fault = checkReadAgain (expected); ! fault.empty())
-        return "saved by JUCE: " + fault;
+        return "saved: " + fault;
     return {};
 }
 
@@ -110,6 +109,9 @@ std::vector<std::string> SettingsFuzzHarness::seeds()
         settingsText (freshSavedStateText()),
         settingsText (smallState),
         settingsText (smallState, "  <VALUE name=\"lastStateFile\" val=\"/home/&#233;t&#233;/a &amp; &quot;b&quot;&#10;.state\"/>\n"),
+        settingsText (smallState, "  <VALUE name=\"lastStateFile\" val=\"pad &lt;warm&gt;.state\"/>\n"
+                                  "  <VALUE name=\"key%01\" escaped=\"%\" val=\"/tmp/%01%EF%BF%BE 100%25\"/>\n"
+                                  "  <VALUE name=\"x\" escaped=\"%\"><A b=\"%02\"/></VALUE>\n"),
         settingsText ("-1.A"),
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"audioSetup\">\n    " + device
             + "\n  </VALUE>\n  <VALUE name=\"windowX\" val=\"-40\"/>\n</PROPERTIES>\n",

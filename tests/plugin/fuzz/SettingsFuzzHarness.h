@@ -11,13 +11,14 @@ namespace quorvane::testing
 {
 
 /** Opens settings files from a fuzzer: each input becomes the settings file in a folder of its
-    own, is opened as the application opens it, saved as JUCE saves it and opened again. It checks
+    own, is opened as the application opens it, saved as the application saves it and opened again.
+    It checks
     - that a refused file was renamed aside whole, with one log line naming it, and the settings
       start empty with nothing left where the file was;
-    - that an accepted file gives JUCE exactly the settings the program's reader read, having
-      renamed the file aside first when its saved state was dropped;
-    - that what was written back, and what JUCE saves from it, is accepted again with the same
-      settings and keeps nothing aside. */
+    - that an accepted file gives the settings exactly what the program's reader read, and is left
+      as it was, or was renamed aside first when its saved state was dropped;
+    - that what was written back, and what the program saves from it, is accepted again with the
+      same settings and keeps nothing aside. */
 class SettingsFuzzHarness
 {
 public:
@@ -42,7 +43,6 @@ private:
 
     juce::File folder;
     juce::File file;
-    juce::PropertiesFile::Options options;
 };
 
 } // namespace quorvane::testing
