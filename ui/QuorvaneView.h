@@ -371,6 +371,12 @@ public:
     // Leaves no name focused, so that Return guesses again; the view keeps the
     // window's keyboard focus.
     void clearFocus();
+    // A focused control that the last frame did not draw (its page, popover or
+    // list has gone) takes no key: the person cannot see what it would change.
+    void forgetFocusNotDrawn();
+    // Closes the popovers and the dropdown list, and with them the focus on a
+    // control inside one, which would otherwise act unseen.
+    void closeOverlays();
     bool adjustFocusedControl (int keyCode);
     bool moveSlideByKey (const juce::KeyPress& key);
 

@@ -62,7 +62,7 @@ void QuorvaneView::click (const juce::String& name)
     const auto argument = name.fromFirstOccurrenceOf (":", false, false);
 
     if (! keepsOverlaysOpen (name, keyword, settingsOpen))
-        menuOpen = settingsOpen = previewSettingsOpen = false;
+        closeOverlays();
 
     runAction (name, keyword, argument);
 

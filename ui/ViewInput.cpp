@@ -138,7 +138,7 @@ void QuorvaneView::mouseDown (const juce::MouseEvent& e)
     const bool overlayOpen = menuOpen || settingsOpen || previewSettingsOpen;
     if (overlayOpen && name != "popover" && ! pressKeepsOverlaysOpen (name, settingsOpen))
     {
-        menuOpen = settingsOpen = previewSettingsOpen = false;
+        closeOverlays();
         repaintWhole();
         return;
     }
@@ -336,6 +336,7 @@ bool QuorvaneView::keyPressed (const juce::KeyPress& key)
 {
     if (renameEditor != nullptr)
         return false;
+    forgetFocusNotDrawn();
 
     const auto mods = key.getModifiers();
     const int code = key.getKeyCode();
@@ -385,7 +386,7 @@ bool QuorvaneView::keyPressed (const juce::KeyPress& key)
     if (code == juce::KeyPress::escapeKey && plain)
     {
         if (menuOpen || settingsOpen || previewSettingsOpen)
-            menuOpen = settingsOpen = previewSettingsOpen = false;
+            closeOverlays();
         else if (controller.comparing)
             controller.cancelCompare();
         else
@@ -426,6 +427,26 @@ void QuorvaneView::clearFocus()
 {
     damageFocusRing (focusName);
     focusName.clear();
+}
+
+void QuorvaneView::forgetFocusNotDrawn()
+{
+    const bool drawn = std::any_of (hitAreas.begin(), hitAreas.end(), [this] (const HitArea& area) { return area.second == focusName; });
+    if (! drawn)
+        focusName.clear();
+}
+
+void QuorvaneView::closeOverlays()
+{
+    const auto inOverlay = [this] (const HitArea& control) {
+        return std::any_of (hitAreas.begin(), hitAreas.end(), [&] (const HitArea& area) {
+            return area.second == "popover" && area.first.contains (control.first);
+        });
+    };
+    if (std::any_of (hitAreas.begin(), hitAreas.end(),
+                     [&] (const HitArea& area) { return area.second == focusName && inOverlay (area); }))
+        clearFocus();
+    menuOpen = settingsOpen = previewSettingsOpen = false;
 }
 
 bool QuorvaneView::adjustFocusedControl (int keyCode)

@@ -41,6 +41,19 @@ protected:
         ASSERT_EQ (view->focusName, name) << "no Tab walk reaches it";
     }
 
+    // Shows the page that draws the control, as a person goes to it.
+    void showControl (const juce::String& name)
+    {
+        for (int page = 0; page < static_cast<int> (view->pages.size()); ++page)
+        {
+            view->page = page;
+            paintFrame();
+            if (! hitArea (name).isEmpty())
+                return;
+        }
+        FAIL() << "no page draws " << name;
+    }
+
     // Whether Return asked for a proposal; waits for it, so that the next row starts at rest.
     bool returnProposes()
     {
@@ -119,12 +132,14 @@ TEST_F (ViewInput, FocusedWholeNumberEntriesStepByPlainValues)
     for (const auto& row : rows)
     {
         setPlain (row.id, row.from);
+        showControl (juce::String ("knob:") + row.id);
         view->focusName = juce::String ("knob:") + row.id;
         EXPECT_TRUE (key (row.key)) << row.id;
         EXPECT_FLOAT_EQ (plain (row.id), row.expected) << row.id << " key " << row.key;
     }
 
     setNormalised ("oscA_pos", 0.005f);
+    showControl ("knob:oscA_pos");
     view->focusName = "knob:oscA_pos";
     key (juce::KeyPress::downKey);
     EXPECT_FLOAT_EQ (host ("oscA_pos").getValue(), 0.0f);
@@ -350,6 +365,33 @@ TEST_F (ViewInput, ClicksOnControlsKeepTheFocusAndEscapeClosesWhatIsOpenFirst)
     view->startRename (0);
     EXPECT_FALSE (key (juce::KeyPress::escapeKey));
     EXPECT_EQ (view->focusName.toStdString(), focused.toStdString()) << "Escape belongs to the rename field";
+}
+
+// A focused control that is no longer drawn takes no key: a popover closed
+// with the focus inside it takes the focus with it, and a knob of a page left
+// for another keeps neither its arrows nor Return's guess.
+TEST_F (ViewInput, AFocusedControlNoLongerDrawnTakesNoKeys)
+{
+    paintFrame();
+    view->click ("settings");
+    paintFrame();
+    tabTo ("glide");
+    const bool glide = controller().glide;
+    key (juce::KeyPress::escapeKey);
+    EXPECT_FALSE (view->settingsOpen);
+    EXPECT_TRUE (view->focusName.isEmpty()) << view->focusName;
+    EXPECT_TRUE (returnProposes());
+    EXPECT_EQ (controller().glide, glide) << "Return toggled a switch of the closed popover";
+
+    paintFrame();
+    tabTo ("knob:oscA_pos");
+    setNormalised ("oscA_pos", 0.5f);
+    click (hitArea ("page:3").getCentre());
+    paintFrame();
+    ASSERT_TRUE (hitArea ("knob:oscA_pos").isEmpty()) << "the page shown draws the knob";
+    key (juce::KeyPress::upKey);
+    EXPECT_FLOAT_EQ (host ("oscA_pos").getValue(), 0.5f);
+    EXPECT_TRUE (returnProposes());
 }
 
 // Deactivating the window takes the keyboard focus from the view, activating
