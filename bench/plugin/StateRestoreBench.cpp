@@ -106,14 +106,20 @@ void familyOfSize (benchmark::State& state, const Family& family)
     restore (state, testing::blobOfBytes (family (static_cast<std::size_t> (state.range (0)) * 1'000'000)));
 }
 
+/** The state of a processor whose search and settings are filled to the limits. */
+juce::MemoryBlock fullStateOf (QuorvaneProcessor& saved)
+{
+    testing::fillToTheLimits (saved);
+    juce::MemoryBlock blob;
+    saved.getStateInformation (blob);
+    return blob;
+}
+
 void fullState (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     QuorvaneProcessor saved;
-    testing::fillToTheLimits (saved);
-    juce::MemoryBlock blob;
-    saved.getStateInformation (blob);
-    restore (state, blob);
+    restore (state, fullStateOf (saved));
 }
 /** A real state whose keyboard setting is quotes (in single quotes), about `bytes` long: the
     character that JUCE's writer spells six times longer than it was read. */
@@ -148,9 +154,7 @@ void keptSessionOfAFullState (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     QuorvaneProcessor saved;
-    testing::fillToTheLimits (saved);
-    juce::MemoryBlock blob;
-    saved.getStateInformation (blob);
+    const auto blob = fullStateOf (saved);
     const auto session = treeFromStateBlob (blob.getData(), static_cast<int> (blob.getSize())).getChildWithName ("Session");
     for (auto _ : state)
         benchmark::DoNotOptimize (saved.controller->keptSession (session));

@@ -10,17 +10,6 @@ namespace
 {
     using namespace testing;
 
-    const juce::String& savedState()
-    {
-        static const auto text = freshSavedStateText();
-        return text;
-    }
-
-    std::string goodSettings (const std::string& moreValues = {})
-    {
-        return settingsText (savedState(), moreValues);
-    }
-
     std::string settingsOf (const std::string& values)
     {
         return "<PROPERTIES>" + values + "</PROPERTIES>";

@@ -15,17 +15,6 @@ namespace
 {
     using namespace testing;
 
-    const juce::String& savedState()
-    {
-        static const auto text = freshSavedStateText();
-        return text;
-    }
-
-    std::string goodSettings (const std::string& moreValues = {})
-    {
-        return settingsText (savedState(), moreValues);
-    }
-
     /** The lines written to JUCE's log while it lives. */
     class CapturedLog : private juce::Logger
     {

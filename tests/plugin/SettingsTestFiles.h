@@ -44,6 +44,19 @@ inline std::string settingsText (const juce::String& savedState, const std::stri
            + "</PROPERTIES>\n";
 }
 
+/** A fresh processor's saved state (freshSavedStateText), made once for the whole test program. */
+inline const juce::String& savedState()
+{
+    static const auto text = freshSavedStateText();
+    return text;
+}
+
+/** The shell's settings file around `savedState`, with `moreValues` before its end. */
+inline std::string goodSettings (const std::string& moreValues = {})
+{
+    return settingsText (savedState(), moreValues);
+}
+
 inline std::string repeated (const std::string& piece, std::size_t times)
 {
     std::string text;
