@@ -1,5 +1,7 @@
 #include "InterfaceTree.h"
 
+#include "XmlCharacter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -12,13 +14,6 @@ namespace
     const juce::Identifier scaleName { "scale" };
     const juce::Identifier keyboardName { "keyboard" };
 
-    /** XML 1.0's Char production. */
-    bool isXmlCharacter (juce::juce_wchar c) noexcept
-    {
-        return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
-            || (c >= 0x10000 && c <= 0x10ffff);
-    }
-
     /** The first `mostCharacters` characters of the text that XML can carry: a restored name may be
         as long as the reader lets a value be, and only its first few are kept. */
     juce::String xmlCharactersOf (const juce::String& text, int mostCharacters)
@@ -26,7 +21,7 @@ namespace
         juce::String kept;
         int count = 0;
         for (auto p = text.getCharPointer(); ! p.isEmpty() && count < mostCharacters;)
-            if (const auto c = p.getAndAdvance(); isXmlCharacter (c))
+            if (const auto c = p.getAndAdvance(); isXmlCharacter (static_cast<char32_t> (c)))
             {
                 kept << juce::String::charToString (c);
                 ++count;

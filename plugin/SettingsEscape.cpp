@@ -1,5 +1,7 @@
 #include "SettingsEscape.h"
 
+#include "XmlCharacter.h"
+
 namespace quorvane
 {
 
@@ -7,19 +9,13 @@ namespace
 {
     constexpr char escapeCharacter = '%';
 
-    bool isCarriable (char32_t c) noexcept
-    {
-        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-            || (c >= 0x10000 && c <= 0x10FFFF);
-    }
-
     /** The length of the UTF-8 character `text` starts with when it is well-formed (shortest form,
         no surrogate) and XML carries it; 0 otherwise. */
     std::size_t carriableCharacterLength (std::string_view text) noexcept
     {
         const auto lead = static_cast<unsigned char> (text.front());
         if (lead < 0x80)
-            return isCarriable (lead) ? 1 : 0;
+            return isXmlCharacter (lead) ? 1 : 0;
 
         std::size_t length = 0;
         char32_t c = 0;
@@ -42,7 +38,7 @@ namespace
                 return 0;
             c = (c << 6) | (b & 0x3Fu);
         }
-        return isCarriable (c) ? length : 0;
+        return isXmlCharacter (c) ? length : 0;
     }
 
     void appendEscapedByte (std::string& out, unsigned char byte)
@@ -104,7 +100,7 @@ namespace
                 break;
             c = c * (isHex ? 16 : 10) + static_cast<char32_t> (digit);
         }
-        if (i == firstDigit || i >= xml.size() || xml[i] != ';' || c == 0 || c > 0x1FFFFF || isCarriable (c))
+        if (i == firstDigit || i >= xml.size() || xml[i] != ';' || c == 0 || c > 0x1FFFFF || isXmlCharacter (c))
             return std::nullopt;
         return Reference { i + 1, c };
     }

@@ -15,8 +15,6 @@ namespace quorvane
 
 namespace
 {
-    constexpr int headerBytes = 8;
-
     const juce::Identifier paramType { "PARAM" };
     const juce::Identifier idName { "id" };
     const juce::Identifier valueName { "value" };
@@ -49,7 +47,7 @@ juce::MemoryBlock stateBlobFromTree (const juce::ValueTree& root)
 
 juce::ValueTree treeFromStateBlob (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= headerBytes)
+    if (data == nullptr || sizeInBytes <= stateBlobHeaderBytes)
         return {};
 
     const auto* bytes = static_cast<const char*> (data);
@@ -60,7 +58,8 @@ juce::ValueTree treeFromStateBlob (const void* data, int sizeInBytes)
     if (storedLength <= 0)
         return {};
 
-    std::string_view text (bytes + headerBytes, static_cast<std::size_t> (std::min (storedLength, sizeInBytes - headerBytes)));
+    const auto textBytes = std::min (storedLength, sizeInBytes - stateBlobHeaderBytes);
+    std::string_view text (bytes + stateBlobHeaderBytes, static_cast<std::size_t> (textBytes));
     text = text.substr (0, text.find ('\0'));
     const auto xml = readOutsideXml (text, stateTextLimits);
     return xml != nullptr ? treeOf (*xml) : juce::ValueTree();

@@ -12,6 +12,9 @@ namespace quorvane
     after the XML declaration, and a zero byte. */
 juce::MemoryBlock stateBlobFromTree (const juce::ValueTree& root);
 
+/** The bytes before a blob's text: the magic and the length. */
+inline constexpr int stateBlobHeaderBytes = 8;
+
 /** Bounds on the XML text of a blob. A full state (256 heard sounds with their descriptors, 16,384
     answer events, every parameter, four macro names of 16 characters beyond ASCII) is 732 kB of
     text in 443 elements with 2,959 attributes, 18 at most on one; its longest value, the events,

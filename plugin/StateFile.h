@@ -10,10 +10,10 @@
 namespace quorvane
 {
 
-/** The largest state blob the state reader takes (StateBlob.h): the magic and the text's length
-    (8 bytes), the largest text it reads, and the closing zero. A larger blob holds bytes the reader
-    never looks at, and the program never writes one. */
-inline constexpr std::size_t largestStateBlobBytes = 8 + stateTextLimits.maxTextBytes + 1;
+/** The largest state blob the state reader takes (StateBlob.h): the magic and the text's length,
+    the largest text it reads, and the closing zero. A larger blob holds bytes the reader never
+    looks at, and the program never writes one. */
+inline constexpr std::size_t largestStateBlobBytes = stateBlobHeaderBytes + stateTextLimits.maxTextBytes + 1;
 
 /** The bytes of a state file the person chose to load ("Load a saved state..."), or nothing when it
     is not a regular file, cannot be read, or holds more than `largestStateBlobBytes`: JUCE's own
