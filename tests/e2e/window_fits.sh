@@ -3,18 +3,18 @@
 # size, is always on it:
 #  1. on a display of 2400 x 1600 the settings choose 200 %: the window grows to 2208 x 1434, whole
 #     on the screen, and the state saved on quit holds scale 2;
-#  2. the same home on a display of 1280 x 800: the window opens whole on the screen at 100 %, the
+#  2. the same home, its window saved in the middle of a 3840 x 2160 screen (at 1369,716), on a
+#     display of 1366 x 768 under a real window manager (openbox): the window opens whole on the
+#     screen at 100 %, the largest offered scale; resized from outside to 1102 x 730, as a window
+#     manager fitting it to the screen may, it goes back to 100 %; the state saved on quit still
+#     holds the 200 % the user chose;
+#  3. the same home on a display of 1280 x 800: the window opens whole on the screen at 100 %, the
 #     largest size that fits; the settings button is on the screen and opens the settings, whose
 #     125, 150 and 200 % are shown unavailable and a press on 200 % changes nothing; the state saved
 #     on quit still holds the 200 % the user chose, for the next start on a larger screen;
-#  3. again on 1280 x 800: the window, moved to the screen's corner, is dragged by its resize corner
+#  4. again on 1280 x 800: the window, moved to the screen's corner, is dragged by its resize corner
 #     to the far corner of the screen, and stops where it fills the screen's height; the state saved
 #     on quit holds the size dragged to.
-#  4. (between 1 and 2) the window saved at 200 % in the middle of a 3840 x 2160 screen, at
-#     1369,716, opens on a screen of 1366 x 768 under a real window manager (openbox), which moves
-#     and resizes windows on its own: whole on the screen at 100 %, the largest offered scale; resized
-#     from outside to 1102 x 730 (as a window manager fitting it to the screen may), it goes back to
-#     100 %; the state saved on quit still holds the 200 % the user chose.
 # Screenshots (window-*.png) and the saved states stay in the output folder.
 #
 # Usage: window_fits.sh <path to the Quorvane executable> <folder for the output>
@@ -213,4 +213,4 @@ saved=$(saved_scale dragged)
 same_scale "$saved" "$("$python" -c "print(($WIDTH - 8) / 1100)")" \
     || fail "the size dragged to, $WIDTH wide, was saved as scale $saved"
 
-echo "PASS: 200 % chosen on a large screen opens at 100 % on a screen of 1280 x 800 and is kept; 125 to 200 % cannot be chosen there; a drag stops at the screen's edge"
+echo "PASS: 200 % chosen on a large screen opens at 100 % on screens of 1366 x 768 (openbox) and 1280 x 800 and is kept; 125 to 200 % cannot be chosen there; a drag stops at the screen's edge"

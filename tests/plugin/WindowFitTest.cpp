@@ -140,7 +140,7 @@ TEST (WindowFit, AWindowIsFittedOnScreenAtTheChosenScaleOrAnOfferedOne)
     {
         const auto fitted = fitWindow (c.chosen, c.shown, c.showing, c.resized, c.framed, c.placement);
         EXPECT_FLOAT_EQ (fitted.scale, c.scale) << c.what;
-        EXPECT_EQ (fitted.framedWindow, c.fitted) << c.what;
+        EXPECT_EQ (fitted.framedWindow.toString(), c.fitted.toString()) << c.what;
         const auto offered = offeredScales (c.placement);
         EXPECT_TRUE (fitted.scale == c.chosen || std::find (offered.begin(), offered.end(), fitted.scale) != offered.end())
             << c.what << ": " << fitted.scale;
