@@ -40,7 +40,8 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& processor)
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     getConstrainer()->setFixedAspectRatio (static_cast<double> (EditorView::canvasWidth) / EditorView::canvasHeight);
 
-    showScale (initialScale (storedScale));
+    rememberScale (initialScale (storedScale));
+    showScale (chosenScale);
 }
 
 QuorvaneEditor::~QuorvaneEditor()
@@ -65,18 +66,26 @@ void QuorvaneEditor::showScale (float newScale)
 
 void QuorvaneEditor::chooseScale (float newScale)
 {
-    // A new size stores itself as it is shown. The size shown already (a
-    // smaller screen may have forced it), chosen now, is the user's choice
-    // from then on.
-    if (editorSizeAt (newScale) == getLocalBounds())
-        rememberScale();
-    else
-        showScale (newScale);
+    // Stored before it is shown, so that the window's fit to its screen, as
+    // it grows, fits the new choice. The size shown already (a smaller screen
+    // may have forced it), chosen now, is the user's choice from then on too.
+    rememberScale (newScale);
+    showScale (newScale);
 }
 
-void QuorvaneEditor::rememberScale()
+bool QuorvaneEditor::resizedByTheUser()
 {
-    chosenScale = view->scale;
+    // The user resizes the window only by a drag of the editor's corner or
+    // of the window's border, both JUCE's own (the window asks the window
+    // manager for no frame): with a mouse button held. Any other new size is
+    // forced on it: the window manager fitting it to a screen, the shell
+    // placing it where it was saved.
+    return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+}
+
+void QuorvaneEditor::rememberScale (float scale)
+{
+    chosenScale = scale;
     processorRef.interfaceState.setProperty ("scale", static_cast<double> (chosenScale), nullptr);
 }
 
@@ -92,8 +101,8 @@ void QuorvaneEditor::resized()
     view->setTransform (juce::AffineTransform::scale (scale));
     view->scale = scale;
     view->repaint();
-    if (! fittingToScreen)
-        rememberScale();
+    if (! fittingToScreen && resizedByTheUser())
+        rememberScale (scale);
 }
 
 void QuorvaneEditor::parentHierarchyChanged()
@@ -129,7 +138,12 @@ std::optional<WindowPlacement> QuorvaneEditor::placement() const
         if (const auto nativeFrame = peer->getFrameSizeIfPresent())
             framed = nativeFrame->addedTo (framed);
 
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (framed);
+    // The display the window lies on most, or for a window off every display
+    // (a position saved on one that is gone) the nearest, which it is brought onto.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect (framed);
+    if (display == nullptr || ! display->totalArea.intersects (framed))
+        display = displays.getDisplayForPoint (framed.getCentre());
     if (display == nullptr)
         return std::nullopt;
 
@@ -145,38 +159,21 @@ void QuorvaneEditor::fitWindowToScreen (bool windowResized)
 {
     if (fittingToScreen)
         return;
+    auto* window = watchedWindow.getComponent();
     const auto where = placement();
-    if (! where)
+    if (window == nullptr || ! where)
         return;
 
     const juce::ScopedValueSetter<bool> fitting (fittingToScreen, true);
     const auto largest = largestEditorSize (*where, { minWidth, minHeight }, { maxWidth, maxHeight });
     getConstrainer()->setSizeLimits (minWidth, minHeight, largest.getWidth(), largest.getHeight());
 
-    const float shown = view->scale;
-    const float toShow = scaleToShow (chosenScale, shown, watchedWindow->isShowing(), *where);
-    if (editorSizeAt (toShow) != editorSizeAt (shown))
-    {
-        showScale (toShow);
-        windowResized = true;
-    }
-    // A window that grew, by a drag of its corner or a chosen scale, is moved
-    // back wholly into the user area, settings button included.
-    if (windowResized)
-        keepWindowInUserArea();
-}
-
-void QuorvaneEditor::keepWindowInUserArea()
-{
-    auto* window = watchedWindow.getComponent();
-    const auto where = placement();
-    if (window == nullptr || ! where)
-        return;
-
     const auto framed = where->frame.addedTo (getScreenBounds());
-    const auto kept = keptInUserArea (framed, where->userArea);
-    if (kept != framed)
-        window->setTopLeftPosition (window->getPosition() + (kept.getPosition() - framed.getPosition()));
+    const auto fitted = fitWindow (chosenScale, view->scale, window->isShowing(), windowResized, framed, *where);
+    if (editorSizeAt (fitted.scale) != getLocalBounds())
+        showScale (fitted.scale);
+    if (fitted.framedWindow.getPosition() != framed.getPosition())
+        window->setTopLeftPosition (window->getPosition() + (fitted.framedWindow.getPosition() - framed.getPosition()));
 }
 
 } // namespace quorvane

@@ -22,8 +22,11 @@ class QuorvaneProcessor;
 // the way back to a smaller scale, stays on it: a chosen scale whose window
 // is larger than the display's user area opens at the largest that fits, the
 // settings offer only the scales that fit, and the window cannot be resized
-// past the user area. A scale the screen forced is not stored: the user's
-// choice stays for the next start on a larger screen.
+// past the user area. Only the user's own choices are stored, a scale from
+// the settings or a drag of the window's corner: a size the screen or the
+// window manager forced is not, so that the choice stays for the next start
+// on a larger screen, and the window then shows a window scale, never the
+// forced size.
 class QuorvaneEditor : public juce::AudioProcessorEditor, private juce::ComponentListener
 {
 public:
@@ -56,7 +59,8 @@ public:
 private:
     void showScale (float newScale);
     void chooseScale (float newScale);
-    void rememberScale();
+    void rememberScale (float scale);
+    static bool resizedByTheUser();
 
     // The window the editor lies in, followed so that it keeps fitting its screen.
     void componentMovedOrResized (juce::Component& window, bool wasMoved, bool wasResized) override;
@@ -64,7 +68,6 @@ private:
     // Where the window lies, once it is on the desktop.
     std::optional<WindowPlacement> placement() const;
     void fitWindowToScreen (bool windowResized);
-    void keepWindowInUserArea();
 
     QuorvaneProcessor& processorRef;
     std::unique_ptr<EditorView> view;

@@ -3,6 +3,7 @@
 #include "plugin/EditorView.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace quorvane
 {
@@ -35,9 +36,47 @@ float largestScaleThatFits (float chosenScale, const WindowPlacement& placement)
     return fitting != windowScales.rend() ? *fitting : windowScales.front();
 }
 
+namespace
+{
+
+// The window scale whose editor is the first at least as wide as one at this
+// scale; none above the largest.
+std::optional<float> windowScaleAtOrAbove (float scale)
+{
+    const int width = editorSizeAt (scale).getWidth();
+    const auto above = std::find_if (windowScales.begin(), windowScales.end(), [width] (float candidate) {
+        return editorSizeAt (candidate).getWidth() >= width;
+    });
+    return above != windowScales.end() ? std::optional<float> (*above) : std::nullopt;
+}
+
+} // namespace
+
 float scaleToShow (float chosenScale, float shownScale, bool windowOnScreen, const WindowPlacement& placement)
 {
-    return largestScaleThatFits (windowOnScreen ? shownScale : chosenScale, placement);
+    if (! windowOnScreen || editorSizeAt (shownScale) == editorSizeAt (chosenScale))
+        return largestScaleThatFits (chosenScale, placement);
+
+    const float ceiling = std::min (chosenScale, windowScaleAtOrAbove (shownScale).value_or (chosenScale));
+    return largestScaleThatFits (ceiling, placement);
+}
+
+FittedWindow fitWindow (float chosenScale, float shownScale, bool windowOnScreen, bool windowResized,
+                        juce::Rectangle<int> framedWindow, const WindowPlacement& placement)
+{
+    if (! framedWindow.intersects (placement.userArea))
+        framedWindow = keptInUserArea (framedWindow, placement.userArea);
+
+    const float scale = scaleToShow (chosenScale, shownScale, windowOnScreen, placement);
+    if (editorSizeAt (scale) != editorSizeAt (shownScale))
+    {
+        framedWindow.setSize (placement.frame.getLeftAndRight() + editorSizeAt (scale).getWidth(),
+                              placement.frame.getTopAndBottom() + editorSizeAt (scale).getHeight());
+        windowResized = true;
+    }
+    if (windowResized)
+        framedWindow = keptInUserArea (framedWindow, placement.userArea);
+    return { scale, framedWindow };
 }
 
 juce::Rectangle<int> largestEditorSize (const WindowPlacement& placement, juce::Rectangle<int> smallestEditor,

@@ -42,8 +42,26 @@ float largestScaleThatFits (float chosenScale, const WindowPlacement& placement)
 // opens at the largest that fits, up to the chosen one (a window placed on
 // another display may grow back to it); once on screen it only ever shrinks,
 // when it no longer fits, so that a window straddling two displays cannot
-// swing between their sizes.
+// swing between their sizes. A size forced on the window from outside (a
+// window manager fitting it to its screen) is never kept: the result is always
+// the chosen scale or a window scale, at most the first one at or above the
+// size shown.
 float scaleToShow (float chosenScale, float shownScale, bool windowOnScreen, const WindowPlacement& placement);
+
+// The scale a window shows and where it lies, frame included.
+struct FittedWindow
+{
+    float scale;
+    juce::Rectangle<int> framedWindow;
+};
+
+// Fits a window to its screen: one that lies wholly outside the user area (a
+// position saved on a display that is gone or larger) is first brought into
+// it, the scale is then scaleToShow's, and a window whose size changed, by
+// this fit or before it, is moved wholly into the user area, keeping its
+// top-left corner where it can.
+FittedWindow fitWindow (float chosenScale, float shownScale, bool windowOnScreen, bool windowResized,
+                        juce::Rectangle<int> framedWindow, const WindowPlacement& placement);
 
 // The largest editor a window may be resized to: the user area less the
 // frame, within the editor's own limits (a screen smaller than the smallest

@@ -3,11 +3,16 @@
 # size, is always on it:
 #  1. on a display of 2400 x 1600 the settings choose 200 %: the window grows to 2208 x 1434, whole
 #     on the screen, and the state saved on quit holds scale 2;
-#  2. the same home on a display of 1280 x 800: the window opens whole on the screen at 100 %, the
+#  2. the same home, its window saved in the middle of a 3840 x 2160 screen (at 1369,716), on a
+#     display of 1366 x 768 under a real window manager (openbox): the window opens whole on the
+#     screen at 100 %, the largest offered scale; resized from outside to 1102 x 730, as a window
+#     manager fitting it to the screen may, it goes back to 100 %; the state saved on quit still
+#     holds the 200 % the user chose;
+#  3. the same home on a display of 1280 x 800: the window opens whole on the screen at 100 %, the
 #     largest size that fits; the settings button is on the screen and opens the settings, whose
 #     125, 150 and 200 % are shown unavailable and a press on 200 % changes nothing; the state saved
 #     on quit still holds the 200 % the user chose, for the next start on a larger screen;
-#  3. again on 1280 x 800: the window, moved to the screen's corner, is dragged by its resize corner
+#  4. again on 1280 x 800: the window, moved to the screen's corner, is dragged by its resize corner
 #     to the far corner of the screen, and stops where it fills the screen's height; the state saved
 #     on quit holds the size dragged to.
 # Screenshots (window-*.png) and the saved states stay in the output folder.
@@ -71,10 +76,93 @@ close_app large
 saved=$(saved_scale large)
 same_scale "$saved" 2 || fail "the state saved at 200 % holds scale $saved"
 
+# Ends the display $1 (and the window manager on it, which leaves with it).
+end_display() {
+    kill "$1"
+    wait "$1" 2> /dev/null || true
+    rm -f "$work/display"
+}
+
+# Sets the window's saved position in the settings file.
+save_window_position() {
+    "$python" - "$HOME/.config/Quorvane.settings" "$1" "$2" << 'PYTHON'
+import re, sys
+path, x, y = sys.argv[1:]
+text = open(path, encoding="utf-8").read()
+for name, value in (("windowX", x), ("windowY", y)):
+    text, count = re.subn(rf'(<VALUE name="{name}" val=")-?\d+(")', rf"\g<1>{value}\g<2>", text)
+    if count != 1:
+        sys.exit(f"no {name} in {path}")
+open(path, "w", encoding="utf-8").write(text)
+PYTHON
+}
+
+step "the window at 200 %, saved in the middle of a larger screen, opens under openbox on 1366 x 768"
+end_display "$large_display"
+start_display 1366x768
+small_display=${pids[-1]}
+command -v openbox > /dev/null || fail "openbox is missing; scripts/setup installs it"
+openbox --sm-disable > "$out/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 60 eval 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+save_window_position 1369 716
+start_app
+# The window manager may still move or resize the window after it shows: wait for it to rest.
+settled() {
+    local before="$X,$Y,$WIDTH,$HEIGHT"
+    sleep 0.5
+    geometry
+    [[ "$X,$Y,$WIDTH,$HEIGHT" == "$before" ]]
+}
+geometry
+wait_for 30 settled || fail "the window keeps moving: now at $X,$Y, $WIDTH x $HEIGHT"
+find_canvas openbox
+shot window-openbox
+geometry
+note "window at $X,$Y, $WIDTH x $HEIGHT"
+((X >= 0 && Y >= 0 && X + WIDTH <= 1366 && Y + HEIGHT <= 768)) \
+    || fail "the window at $X,$Y, $WIDTH x $HEIGHT, does not fit the screen of 1366 x 768"
+((WIDTH == 1108 && HEIGHT == 734)) || fail "the window is $WIDTH x $HEIGHT, expected 1108 x 734 (100 %, the largest that fits)"
+# Resizes the window from outside to $1 x $2 and prints the size it takes next, once it has been
+# seen at that size (it stays there when nothing changes it within $3 seconds).
+forced_size() {
+    "$python" - "$window" "$@" << 'PYTHON'
+import sys, time
+from Xlib import X, display
+window_id, width, height, seconds = (int(value) for value in sys.argv[1:])
+connection = display.Display()
+window = connection.create_resource_object("window", window_id)
+window.change_attributes(event_mask=X.StructureNotifyMask)
+window.configure(width=width, height=height)
+connection.flush()
+forced, deadline = False, time.monotonic() + seconds
+while time.monotonic() < deadline:
+    if not connection.pending_events():
+        time.sleep(0.02)
+        continue
+    event = connection.next_event()
+    if event.type != X.ConfigureNotify:
+        continue
+    if (event.width, event.height) == (width, height):
+        forced = True
+    elif forced:
+        print(event.width, event.height)
+        sys.exit()
+geometry = window.get_geometry()
+print(geometry.width, geometry.height) if forced else sys.exit(f"the window never took {width} x {height}")
+PYTHON
+}
+taken=$(forced_size 1102 730 30) || fail "the window could not be resized from outside"
+read -r WIDTH HEIGHT <<< "$taken"
+note "resized from outside to 1102 x 730, the window took $WIDTH x $HEIGHT"
+shot window-openbox-forced
+((WIDTH == 1108 && HEIGHT == 734)) || fail "resized from outside, the window took $WIDTH x $HEIGHT, not an offered scale's"
+close_app openbox
+saved=$(saved_scale openbox)
+same_scale "$saved" 2 || fail "the 200 % chosen on the larger screen was not kept under openbox: scale $saved"
+end_display "$small_display"
+
 step "the window at 200 % opens on a screen of 1280 x 800"
-kill "$large_display"
-wait "$large_display" 2> /dev/null || true
-rm -f "$work/display"
 start_display 1280x800
 start_app
 geometry
@@ -125,4 +213,4 @@ saved=$(saved_scale dragged)
 same_scale "$saved" "$("$python" -c "print(($WIDTH - 8) / 1100)")" \
     || fail "the size dragged to, $WIDTH wide, was saved as scale $saved"
 
-echo "PASS: 200 % chosen on a large screen opens at 100 % on a screen of 1280 x 800 and is kept; 125 to 200 % cannot be chosen there; a drag stops at the screen's edge"
+echo "PASS: 200 % chosen on a large screen opens at 100 % on screens of 1366 x 768 (openbox) and 1280 x 800 and is kept; 125 to 200 % cannot be chosen there; a drag stops at the screen's edge"

@@ -4,6 +4,7 @@
 #include "plugin/QuorvaneEditor.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -21,6 +22,21 @@ protected:
     }
 
     double storedScale() const { return processor.interfaceState.getProperty ("scale"); }
+};
+
+// A mouse button held, as through a drag of the window's corner, for as long as it lives.
+class ButtonHeld
+{
+public:
+    explicit ButtonHeld (bool held = true)
+    {
+        if (held)
+            juce::ModifierKeys::currentModifiers = before.withFlags (juce::ModifierKeys::leftButtonModifier);
+    }
+    ~ButtonHeld() { juce::ModifierKeys::currentModifiers = before; }
+
+private:
+    const juce::ModifierKeys before = juce::ModifierKeys::currentModifiers;
 };
 
 TEST_F (EditorTest, OpensAtTheStoredScaleClampedWithAFixedAspectRatio)
@@ -63,7 +79,10 @@ TEST_F (EditorTest, ViewKeepsTheDesignCanvasAndIsScaledByTheWidth)
     EXPECT_TRUE (editor->isResizable());
 
     // A drag of the window corner to a width of 1650.
-    editor->setSize (1650, 1050);
+    {
+        const ButtonHeld dragging;
+        editor->setSize (1650, 1050);
+    }
     auto& view = editor->getView();
     EXPECT_EQ (view.getWidth(), 1100);
     EXPECT_EQ (view.getHeight(), 700);
@@ -98,6 +117,35 @@ TEST_F (EditorTest, ViewAsksForAnotherScale)
     ASSERT_TRUE (editor->getView().offersScale);
     for (float scale : windowScales)
         EXPECT_TRUE (editor->getView().offersScale (scale)) << scale;
+}
+
+TEST_F (EditorTest, OnlyTheUsersOwnChoiceOfSizeIsStored)
+{
+    struct Case
+    {
+        const char* what;
+        bool buttonHeld;
+        std::function<void (QuorvaneEditor&)> resize;
+        double stored;
+        int width;
+    };
+    const Case cases[] {
+        { "a drag of the window's corner", true, [] (auto& e) { e.setSize (1650, 1050); }, 1.5, 1650 },
+        { "a window manager fitting the window to its screen", false, [] (auto& e) { e.setSize (1094, 696); }, 2.0, 1094 },
+        { "a scale chosen in the settings", false, [] (auto& e) { e.getView().onScaleChange (1.25f); }, 1.25, 1375 },
+        { "a scale chosen with the button still down", true, [] (auto& e) { e.getView().onScaleChange (0.75f); }, 0.75, 825 },
+    };
+    for (const auto& c : cases)
+    {
+        processor.interfaceState.setProperty ("scale", 2.0, nullptr);
+        const auto editor = openEditor();
+        {
+            const ButtonHeld held (c.buttonHeld);
+            c.resize (*editor);
+        }
+        EXPECT_EQ (editor->getWidth(), c.width) << c.what;
+        EXPECT_DOUBLE_EQ (storedScale(), c.stored) << c.what;
+    }
 }
 
 TEST_F (EditorTest, WithoutAnInterfaceTheViewIsThePlainGround)

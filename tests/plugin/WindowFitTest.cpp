@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace quorvane
@@ -82,6 +83,68 @@ TEST (WindowFit, AWindowGrowsBackToTheChosenScaleOnlyBeforeItIsOnScreen)
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (scaleToShow (c.chosen, c.shown, c.onScreen, c.placement), c.toShow) << c.what;
+}
+
+TEST (WindowFit, ASizeForcedFromOutsideGivesWayToAWindowScaleAtMostTheNextAbove)
+{
+    // What a window manager left the window at, while it shows.
+    struct Case { const char* what; float chosen; int forcedWidth; WindowPlacement placement; float toShow; };
+    const Case cases[] {
+        { "just below 100 %, which fits", 2.0f, 1094, onScreen (1366, 768), 1.0f },
+        { "just below 100 %, which does not fit", 2.0f, 1094, onScreen (1100, 740), 0.75f },
+        { "between 100 and 125 %, both fitting", 2.0f, 1200, onScreen (1920, 1080), 1.25f },
+        { "just below a size dragged by hand", 1.05f, 1133, onScreen (1280, 800), 1.05f },
+        { "below the smallest scale", 2.0f, 800, onScreen (1366, 768), 0.75f },
+        { "above the chosen scale", 1.0f, 1300, onScreen (1920, 1080), 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const float forced = static_cast<float> (c.forcedWidth) / 1100.0f;
+        EXPECT_FLOAT_EQ (scaleToShow (c.chosen, forced, true, c.placement), c.toShow) << c.what;
+    }
+}
+
+TEST (WindowFit, AWindowIsFittedOnScreenAtTheChosenScaleOrAnOfferedOne)
+{
+    // A 1366 x 768 screen; the window at 200 % is 2208 x 1434 with its frame.
+    const auto screen = onScreen (1366, 768);
+    struct Case
+    {
+        const char* what;
+        float chosen, shown;
+        bool showing, resized;
+        juce::Rectangle<int> framed;
+        WindowPlacement placement;
+        float scale;
+        juce::Rectangle<int> fitted;
+    };
+    const Case cases[] {
+        { "opening where it was saved, in the middle of a larger screen", 2.0f, 2.0f, false, false,
+          { 1369, 716, 2208, 1434 }, screen, 1.0f, { 0, 0, 1108, 734 } },
+        { "opening partly off the screen", 2.0f, 2.0f, false, false,
+          { 800, 100, 2208, 1434 }, screen, 1.0f, { 258, 34, 1108, 734 } },
+        { "opening on a screen smaller than the smallest window", 2.0f, 2.0f, false, false,
+          { 300, 200, 2208, 1434 }, onScreen (800, 500), 0.75f, { 0, 0, 833, 559 } },
+        { "opening on a screen where the chosen scale fits", 1.0f, 1.0f, false, false,
+          { 100, 20, 1108, 734 }, screen, 1.0f, { 100, 20, 1108, 734 } },
+        { "showing, resized by a window manager to 1102 x 730", 2.0f, 1094.0f / 1100.0f, true, true,
+          { 0, 0, 1102, 730 }, screen, 1.0f, { 0, 0, 1108, 734 } },
+        { "showing, moved partly off the screen by the user", 1.0f, 1.0f, true, false,
+          { -300, 100, 1108, 734 }, screen, 1.0f, { -300, 100, 1108, 734 } },
+        { "showing, moved off every screen", 1.0f, 1.0f, true, false,
+          { -2000, 100, 1108, 734 }, screen, 1.0f, { 0, 34, 1108, 734 } },
+        { "off every screen, brought onto a second display", 2.0f, 2.0f, false, false,
+          { 3300, -900, 2208, 1434 }, { standaloneFrame, { 1920, 0, 1280, 800 } }, 1.0f, { 1920, 0, 1108, 734 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto fitted = fitWindow (c.chosen, c.shown, c.showing, c.resized, c.framed, c.placement);
+        EXPECT_FLOAT_EQ (fitted.scale, c.scale) << c.what;
+        EXPECT_EQ (fitted.framedWindow.toString(), c.fitted.toString()) << c.what;
+        const auto offered = offeredScales (c.placement);
+        EXPECT_TRUE (fitted.scale == c.chosen || std::find (offered.begin(), offered.end(), fitted.scale) != offered.end())
+            << c.what << ": " << fitted.scale;
+    }
 }
 
 TEST (WindowFit, ResizeLimitsStopAtTheUserArea)
