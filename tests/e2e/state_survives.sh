@@ -85,7 +85,7 @@ grep -q 'search="7"' "$out/search-7.xml" || fail "a crafted saved state was not 
 # or froze it (thousands of interface settings, a huge list of shown archetypes, an instruction
 # behind overlong characters), or that were accepted but not readable again (surrogates, an old
 # format at the depth limit): each must let it open, play, quit cleanly and save a readable state.
-regressions="$here/../plugin/fuzz/regressions"
+regressions="$here/../plugin/files/fuzz/regressions"
 for blob in entity-expands-itself entity-holds-deep-nesting comment-hides-closing-tags nested-71-deep \
             unknown-entity-read-as-elements interface-20000-attributes interface-20000-children \
             accepted-shown-200000-archetypes nesting-behind-overlong-lt-3-bytes \

@@ -1,6 +1,6 @@
 #include "FileSystemCases.h"
 #include "SettingsTestFiles.h"
-#include "plugin/FileReplacement.h"
+#include "plugin/files/FileReplacement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "FileSystemCases.h"
 #include "SettingsTestFiles.h"
-#include "plugin/SettingsDocument.h"
-#include "plugin/SettingsFile.h"
+#include "plugin/files/SettingsDocument.h"
+#include "plugin/files/SettingsFile.h"
 
 #include <juce_events/juce_events.h>
 
