@@ -9,8 +9,8 @@
 // its window hides at once when asked to close (QuorvaneWindow below).
 
 #include "app/X11EventQueueWatch.h"
-#include "plugin/SettingsFile.h"
-#include "plugin/StateFile.h"
+#include "plugin/files/SettingsFile.h"
+#include "plugin/files/StateFile.h"
 
 // The shell's window header expects what JUCE's own application source includes before it.
 #include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>

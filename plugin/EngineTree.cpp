@@ -1,6 +1,6 @@
 #include "EngineTree.h"
 
-#include "MemoryBlockText.h"
+#include "files/MemoryBlockText.h"
 
 #include <algorithm>
 #include <charconv>

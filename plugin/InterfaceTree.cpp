@@ -1,6 +1,6 @@
 #include "InterfaceTree.h"
 
-#include "XmlCharacter.h"
+#include "files/XmlCharacter.h"
 
 #include <algorithm>
 #include <cmath>

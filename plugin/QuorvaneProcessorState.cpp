@@ -2,7 +2,7 @@
 
 #include "params/Catalogue.h"
 #include "plugin/InterfaceTree.h"
-#include "plugin/StateBlob.h"
+#include "plugin/files/StateBlob.h"
 
 namespace quorvane
 {

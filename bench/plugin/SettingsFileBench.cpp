@@ -7,9 +7,9 @@
 // open should take far under a second. Last, saving the shell's file through the program's writer,
 // flushed to the disk (the figure depends on the disk).
 
-#include "plugin/SettingsDocument.h"
-#include "plugin/SettingsFile.h"
-#include "tests/plugin/SettingsTestFiles.h"
+#include "plugin/files/SettingsDocument.h"
+#include "plugin/files/SettingsFile.h"
+#include "tests/plugin/files/SettingsTestFiles.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

@@ -10,7 +10,7 @@
 #include "HeapPeak.h"
 
 #include "plugin/QuorvaneProcessor.h"
-#include "plugin/StateBlob.h"
+#include "plugin/files/StateBlob.h"
 #include "tests/plugin/FullState.h"
 #include "tests/plugin/StateTestSupport.h"
 

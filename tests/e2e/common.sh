@@ -158,6 +158,16 @@ fresh_home() {
 SETTINGS
 }
 
+# A home as a new account has it: no ~/.config (nor the folder XDG_CONFIG_HOME names) and no
+# settings, so the application opens the default audio device.
+bare_home() {
+    home_name=$1
+    export HOME="$work/home-$1"
+    export XDG_CONFIG_HOME="$HOME/.config"
+    export XDG_CACHE_HOME="$HOME/.cache"
+    mkdir -p "$HOME"
+}
+
 # Starts the application in $HOME and waits for its window; sets app_pid, app_log and window.
 # The log goes to $out/app-NAME.log (NAME defaults to the run's number); $work/app.log points to it.
 # A command in the array app_launcher (for example prlimit and its options), when set, starts it.

@@ -7,8 +7,9 @@
 # whose saved state is damaged in the ways a hostile or broken file can be, and must stay alive for
 # 10 s with finite output and quit cleanly; a crafted but sound state shows that crafted states are
 # read. Then states that once crashed or froze the application at every start open, play and quit.
-# Last, damaged settings files (deep, overlong-spelt, a compressed bomb, truncated): each is renamed
-# aside whole, the application opens, quits cleanly, and its log names the file kept.
+# Then damaged settings files (deep, overlong-spelt, a compressed bomb, truncated): each is renamed
+# aside whole, the application opens, quits cleanly, and its log names the file kept. Last, a home
+# with no ~/.config at all: the first quit makes it and saves there, and the next start reads it.
 #
 # Usage: state_survives.sh <path to the Quorvane executable> <folder for the output>
 set -euo pipefail
@@ -85,7 +86,7 @@ grep -q 'search="7"' "$out/search-7.xml" || fail "a crafted saved state was not 
 # or froze it (thousands of interface settings, a huge list of shown archetypes, an instruction
 # behind overlong characters), or that were accepted but not readable again (surrogates, an old
 # format at the depth limit): each must let it open, play, quit cleanly and save a readable state.
-regressions="$here/../plugin/fuzz/regressions"
+regressions="$here/../plugin/files/fuzz/regressions"
 for blob in entity-expands-itself entity-holds-deep-nesting comment-hides-closing-tags nested-71-deep \
             unknown-entity-read-as-elements interface-20000-attributes interface-20000-children \
             accepted-shown-200000-archetypes nesting-behind-overlong-lt-3-bytes \
@@ -122,4 +123,23 @@ for damage in deep overlong compressed-bomb truncated; do
     "$python" "$here/saved_state.py" check "$settings" "$out/settings-$damage.xml"
 done
 
-echo "PASS: saved, restored, same search saved again; the file kept whole under a file-size limit; a FIFO kept aside; every damaged or hostile saved state started cleanly; every damaged settings file was kept aside"
+# A new account has no ~/.config until some program makes it: the first quit makes it, owner-only,
+# and the next start reads what was saved there.
+step "a home without ~/.config"
+bare_home bare
+start_app
+xdotool windowmove "$window" 37 41
+close_app bare
+settings="$HOME/.config/Quorvane.settings"
+[[ -f "$settings" ]] || fail "nothing was saved in a home without ~/.config: $(ls -A "$HOME")"
+[[ $(stat -c %a "$HOME/.config") == 700 ]] || fail "~/.config was made with mode $(stat -c %a "$HOME/.config")"
+grep -q 'name="windowX" val="37"' "$settings" || fail "the window's place was not saved: $(cat "$settings")"
+"$python" "$here/saved_state.py" check "$settings" "$out/bare.xml"
+start_app
+close_app bare-again
+[[ -z $(ls "$settings".unreadable-* 2> /dev/null) ]] || fail "the settings saved in the new ~/.config were set aside"
+grep -q 'name="windowX" val="37"' "$settings" || fail "the next start did not open where the first was closed: $(cat "$settings")"
+"$python" "$here/saved_state.py" check "$settings" "$out/bare-again.xml"
+"$python" "$here/saved_state.py" same-search "$out/bare.xml" "$out/bare-again.xml"
+
+echo "PASS: saved, restored, same search saved again; the file kept whole under a file-size limit; a FIFO kept aside; every damaged or hostile saved state started cleanly; every damaged settings file was kept aside; a home without ~/.config saved at the first quit and read at the next start"

@@ -2,7 +2,7 @@
 #include "StateTestSupport.h"
 
 #include "plugin/EngineTree.h"
-#include "plugin/MemoryBlockText.h"
+#include "plugin/files/MemoryBlockText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "params/Catalogue.h"
-#include "plugin/MemoryBlockText.h"
+#include "plugin/files/MemoryBlockText.h"
 #include "plugin/QuorvaneProcessor.h"
 #include "StateTestSupport.h"
 

@@ -1,10 +1,10 @@
 #include "StateFuzzHarness.h"
 
-#include "../../guess/SearchSpaceFixture.h"
-#include "../../guess/SyntheticDescriber.h"
-#include "../StateTestSupport.h"
+#include "../../../guess/SearchSpaceFixture.h"
+#include "../../../guess/SyntheticDescriber.h"
+#include "../../StateTestSupport.h"
 
-#include "plugin/StateBlob.h"
+#include "plugin/files/StateBlob.h"
 
 #include <algorithm>
 #include <cmath>

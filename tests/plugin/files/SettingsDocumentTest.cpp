@@ -1,5 +1,5 @@
 #include "SettingsTestFiles.h"
-#include "plugin/SettingsDocument.h"
+#include "plugin/files/SettingsDocument.h"
 
 #include <gtest/gtest.h>
 

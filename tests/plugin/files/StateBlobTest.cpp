@@ -1,8 +1,8 @@
 #include "params/Catalogue.h"
 #include "plugin/QuorvaneProcessor.h"
-#include "plugin/StateBlob.h"
-#include "FullState.h"
-#include "StateTestSupport.h"
+#include "plugin/files/StateBlob.h"
+#include "../FullState.h"
+#include "../StateTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/OutsideXml.h"
+#include "plugin/files/OutsideXml.h"
 
 #include <gtest/gtest.h>
 

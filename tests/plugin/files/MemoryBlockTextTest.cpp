@@ -1,4 +1,4 @@
-#include "plugin/MemoryBlockText.h"
+#include "plugin/files/MemoryBlockText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "../SettingsTestFiles.h"
 
-#include "plugin/SettingsDocument.h"
+#include "plugin/files/SettingsDocument.h"
 
 namespace quorvane::testing
 {

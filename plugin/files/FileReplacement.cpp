@@ -1,11 +1,13 @@
 #include "FileReplacement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,30 @@ namespace
 {
     // Linux's own limit on links followed in one path (MAXSYMLINKS).
     constexpr int mostLinksFollowed = 40;
+
+    // A temporary file is named "<target's name>.saving-<16 lowercase hex digits>", the target's
+    // name cut (at a character's start) where the whole would pass the system's limit on a name.
+    constexpr const char* temporaryMark = ".saving-";
+    constexpr std::size_t hexDigits = 16;
+    constexpr std::size_t longestName = NAME_MAX;
+
+    std::string temporaryStemOf (const std::string& name)
+    {
+        const auto room = longestName - std::strlen (temporaryMark) - hexDigits;
+        auto kept = std::min (name.size(), room);
+        // Never half a UTF-8 character: its continuation bytes are 10xxxxxx.
+        while (kept < name.size() && kept > 0 && (static_cast<unsigned char> (name[kept]) & 0xC0) == 0x80)
+            --kept;
+        return name.substr (0, kept) + temporaryMark;
+    }
+
+    bool isTemporaryNameOf (const std::string& stem, const char* name)
+    {
+        const auto length = std::strlen (name);
+        if (length != stem.size() + hexDigits || std::strncmp (name, stem.data(), stem.size()) != 0)
+            return false;
+        return std::all_of (name + stem.size(), name + length, [] (char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    }
 
     juce::Result failure (const std::string& what, const std::string& path, int error)
     {
@@ -55,10 +81,12 @@ namespace
     /** A new, empty file beside `path`, open for writing, that no other writer can have opened. */
     int createBeside (const std::string& path, mode_t mode, std::string& created)
     {
+        const auto folder = folderOf (path);
+        const auto stem = temporaryStemOf (path.substr (path.rfind ('/') + 1));
         juce::Random random;
         for (int attempt = 0; attempt < 100; ++attempt)
         {
-            created = path + ".saving-" + juce::String::toHexString (random.nextInt64()).toStdString();
+            created = folder + "/" + stem + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', hexDigits).toStdString();
             const int fd = ::open (created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
             if (fd >= 0 || errno != EEXIST)
                 return fd;
@@ -151,6 +179,39 @@ juce::Result replaceFileContents (const juce::File& file, const void* data, std:
     }
     flushFolder (folderOf (*target));
     return result;
+}
+
+int removeLeftoversBeside (const juce::File& file, std::chrono::seconds olderThan)
+{
+    int error = 0;
+    const auto target = linkTarget (file.getFullPathName().toStdString(), error);
+    if (! target.has_value())
+        return 0;
+
+    const auto folder = folderOf (*target);
+    const auto stem = temporaryStemOf (target->substr (target->rfind ('/') + 1));
+    const int folderFd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return 0;
+    auto* entries = ::fdopendir (folderFd);
+    if (entries == nullptr)
+    {
+        ::close (folderFd);
+        return 0;
+    }
+
+    const auto now = ::time (nullptr);
+    int removed = 0;
+    while (const auto* entry = ::readdir (entries))
+    {
+        struct stat info {};
+        if (isTemporaryNameOf (stem, entry->d_name) && ::fstatat (folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG (info.st_mode) && now - info.st_mtime > olderThan.count()
+            && ::unlinkat (folderFd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir (entries);
+    return removed;
 }
 
 } // namespace quorvane

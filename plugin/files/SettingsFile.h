@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace quorvane
@@ -29,8 +30,9 @@ public:
         never saved. */
     SavedSettings (const juce::File& file, const juce::StringPairArray& properties);
 
-    /** Writes the settings now. A failure leaves the file as it was, says what failed, and leaves
-        the settings needing to be saved. */
+    /** Writes the settings now, making the file's folder first (with its parents, each owner-only)
+        when it is missing, as in an account where nothing has made ~/.config yet. A failure leaves
+        the file as it was, says what failed, and leaves the settings needing to be saved. */
     juce::Result save();
 
     /** Saves the settings if they changed since they were last written (or a write failed), and
@@ -41,12 +43,24 @@ public:
     const juce::File& getFile() const noexcept { return file; }
 
 private:
+    /** Keeps a change only when the reader would read the file written with it: a value whose
+        written form would pass its bound (a file name pasted thousands of characters long) would
+        otherwise have the whole file, the saved state with it, set aside at the next start. A change
+        refused is undone and logged in one line. */
     void propertyChanged() override;
     void timerCallback() override;
 
     const juce::File file;
+    // The properties as last kept: what a refused change goes back to.
+    juce::StringPairArray stored;
     std::atomic<bool> changed { false };
 };
+
+/** How long a file of the writer's naming beside the settings file stays untouched before it is
+    taken for what a save cut short left behind: a save writes a few megabytes at most and flushes
+    them, seconds even on a slow removable disk, while another instance of the program may be saving
+    at the same moment; ten minutes leaves a wide margin to both. */
+inline constexpr std::chrono::seconds leftoverAge { 10 * 60 };
 
 /** The settings file as the program opened it, and what the log is to be told about it. */
 struct OpenedSettings
@@ -63,6 +77,8 @@ struct OpenedSettings
     - Read, the settings hold what it holds, and nothing is written. When its saved state would not
       be restored, the file is renamed aside the same way and the other settings are written back
       where it was at once (or at the next save, should that fail).
+    Files that saves cut short left beside it (`removeLeftoversBeside`, FileReplacement.h) older
+    than `leftoverAge` are removed first, and the log says how many.
     Each file kept aside, or written back in vain, adds a line to `logLines`. Where the file cannot be
     renamed aside, the settings hold what was read but are never saved, so the file stays as it
     was. Nothing is read or written when there is no file. */

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plugin/QuorvaneProcessor.h"
-#include "plugin/ShellSettings.h"
+#include "plugin/files/ShellSettings.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/ShellSettings.h"
+#include "plugin/files/ShellSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/SettingsFile.h"
+#include "plugin/files/SettingsFile.h"
 
 #include <cstddef>
 #include <cstdint>

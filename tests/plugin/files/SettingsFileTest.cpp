@@ -1,12 +1,15 @@
 #include "FileSystemCases.h"
 #include "SettingsTestFiles.h"
-#include "plugin/SettingsDocument.h"
-#include "plugin/SettingsFile.h"
+#include "plugin/files/SettingsDocument.h"
+#include "plugin/files/SettingsFile.h"
 
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include <sys/time.h>
 
 namespace quorvane
 {
@@ -279,11 +282,17 @@ TEST_F (SettingsFileTest, AFileAsJuceWroteItIsReadWholeAndNotWrittenAtStart)
 
 TEST_F (SettingsFileTest, WhatTheProgramStoresComesBackTheSameAtTheNextStart)
 {
+    // A value the reader would refuse the whole file for is not stored at all; the saved state
+    // beside it is kept either way.
+    const auto besideTheStateAround = settingsFileText (juce::StringPairArray (false)).size()
+                                    + std::string ("  <VALUE name=\"lastStateFile\" val=\"\"/>\n").size();
+    const auto atTheBound = std::string (largestSettingsBytesBesideSavedState - besideTheStateAround, 'x');
     const struct
     {
         const char* name;
         std::string key, value;
         bool escaped;
+        bool stored = true;
     } cases[] = {
         { "a path with markup", "lastStateFile", "/home/me/pad <warm> & \"cold\" 'mild'.state", false },
         { "white space XML would turn into spaces", "lastStateFile", "/tmp/a\tb\nc\rd\r\n  e ", false },
@@ -300,6 +309,11 @@ TEST_F (SettingsFileTest, WhatTheProgramStoresComesBackTheSameAtTheNextStart)
         { "nothing", "lastStateFile", "", false },
         { "a name XML cannot carry", "key\x01", "value", true },
         { "a number", "windowX", "-40", false },
+        { "the other settings at their bound as written", "lastStateFile", atTheBound, false },
+        { "the other settings a byte past their bound", "lastStateFile", atTheBound + "x", false, false },
+        { "7,000 '&', written five times longer", "lastStateFile", std::string (7000, '&'), false, false },
+        { "11,000 U+0001, written three times longer", "lastStateFile", std::string (11000, '\x01'), true, false },
+        { "a device setup JUCE's reader would read but this one not", deviceSetupKey, "<DEVICESETUP a=\"1\">text</DEVICESETUP>", false, false },
     };
     for (const auto& c : cases)
     {
@@ -307,18 +321,49 @@ TEST_F (SettingsFileTest, WhatTheProgramStoresComesBackTheSameAtTheNextStart)
         file.deleteFile();
         {
             SavedSettings settings (file, juce::StringPairArray (false));
+            settings.setValue (savedStateKey, savedState());
+            CapturedLog log;
             settings.setValue (fromBytes (c.key), fromBytes (c.value));
+            EXPECT_EQ (settings.getAllProperties().containsKey (fromBytes (c.key)), c.stored);
+            EXPECT_EQ (log.lines.size(), c.stored ? 0 : 1) << log.lines.joinIntoString ("\n");
             ASSERT_TRUE (settings.save().wasOk());
         }
         const auto written = bytesOf (file);
-        EXPECT_EQ (written.find ("escaped=\"%\"") != std::string::npos, c.escaped) << written;
+        if (c.stored)
+        {
+            EXPECT_EQ (written.find ("escaped=\"%\"") != std::string::npos, c.escaped) << written;
+        }
 
         const auto opened = openSettingsFile (file);
         EXPECT_TRUE (opened.logLines.isEmpty()) << opened.logLines.joinIntoString ("\n") << "\n" << written;
-        ASSERT_EQ (opened.settings->getAllProperties().size(), 1) << written;
-        EXPECT_TRUE (opened.settings->getAllProperties().getAllKeys()[0].toStdString() == c.key);
-        EXPECT_TRUE (opened.settings->getAllProperties().getAllValues()[0].toStdString() == c.value) << written;
+        EXPECT_EQ (opened.settings->getValue (savedStateKey), savedState());
+        const auto& properties = opened.settings->getAllProperties();
+        ASSERT_EQ (properties.size(), c.stored ? 2 : 1) << written;
+        if (c.stored)
+        {
+            EXPECT_TRUE (properties.getAllKeys()[1].toStdString() == c.key);
+            EXPECT_TRUE (properties.getAllValues()[1].toStdString() == c.value) << written;
+        }
     }
+}
+
+TEST_F (SettingsFileTest, ARefusedValueLeavesTheOneItWouldReplaceAndLaterChangesAreKept)
+{
+    const auto opened = open (goodSettings());
+    CapturedLog log;
+    opened.settings->setValue ("lastStateFile", "/home/me/a.state");
+    opened.settings->setValue ("lastStateFile", juce::String::repeatedString ("&", 7000));
+    EXPECT_EQ (opened.settings->getValue ("lastStateFile"), "/home/me/a.state");
+    ASSERT_EQ (log.lines.size(), 1);
+    EXPECT_TRUE (log.lines[0].contains ("lastStateFile")) << log.lines[0];
+    opened.settings->setValue ("windowX", 7);
+    ASSERT_TRUE (opened.settings->save().wasOk());
+
+    const auto again = openSettingsFile (file);
+    EXPECT_TRUE (again.logLines.isEmpty()) << again.logLines.joinIntoString ("\n");
+    EXPECT_EQ (again.settings->getValue ("lastStateFile"), "/home/me/a.state");
+    EXPECT_EQ (again.settings->getValue ("windowX"), "7");
+    EXPECT_EQ (again.settings->getValue (savedStateKey), savedState());
 }
 
 TEST_F (SettingsFileTest, ADeviceSetupOfAnyTextComesBackAsTheShellStoredIt)
@@ -427,6 +472,93 @@ TEST_F (SettingsFileTest, ASecondDamagedFileIsKeptBesideTheFirst)
     EXPECT_NE (bytesOf (kept[0]), bytesOf (kept[1]));
     for (const auto& f : kept)
         EXPECT_TRUE (bytesOf (f) == first || bytesOf (f) == second);
+}
+
+TEST_F (SettingsFileTest, AMissingFolderIsMadeOwnerOnlyWithItsParentsAtTheFirstSave)
+{
+    const auto config = folder.getChildFile ("home/.config");
+    const auto inConfig = config.getChildFile ("Quorvane.settings");
+    const auto before = statOf (folder).st_mode & 07777;
+    {
+        const auto opened = openSettingsFile (inConfig);
+        EXPECT_TRUE (opened.logLines.isEmpty());
+        EXPECT_FALSE (config.getParentDirectory().exists()) << "a folder was made before anything was saved";
+        opened.settings->setValue ("windowX", 12);
+        CapturedLog log;
+        ASSERT_TRUE (opened.settings->saveIfNeeded().wasOk());
+        EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+    }
+    EXPECT_EQ (statOf (config).st_mode & 07777, 0700u);
+    EXPECT_EQ (statOf (config.getParentDirectory()).st_mode & 07777, 0700u);
+    EXPECT_EQ (statOf (folder).st_mode & 07777, before) << "a folder that was there was changed";
+    EXPECT_EQ (openSettingsFile (inConfig).settings->getValue ("windowX"), "12");
+}
+
+TEST_F (SettingsFileTest, ASaveWithNoFileToLeaveSaysThatNothingIsWritten)
+{
+    // A file where a folder should be: the folder cannot be made.
+    folder.getChildFile ("home").replaceWithText ("not a folder");
+    const auto inConfig = folder.getChildFile ("home/.config/Quorvane.settings");
+    const auto opened = openSettingsFile (inConfig);
+    opened.settings->setValue ("windowX", 12);
+    CapturedLog log;
+    EXPECT_TRUE (opened.settings->saveIfNeeded().failed());
+    ASSERT_EQ (log.lines.size(), 1);
+    EXPECT_TRUE (log.lines[0].contains ("could not be saved") && log.lines[0].contains (inConfig.getFullPathName() + " is not written"))
+        << log.lines[0];
+    EXPECT_FALSE (log.lines[0].contains ("left as it was")) << log.lines[0];
+    EXPECT_TRUE (opened.settings->needsSaving());
+}
+
+TEST_F (SettingsFileTest, WhatSavesCutShortLeftIsRemovedAtStartAndTheLogSaysSo)
+{
+    const auto bytes = goodSettings();
+    file.replaceWithData (bytes.data(), bytes.size());
+    const auto old = folder.getChildFile ("Quorvane.settings.saving-00000000deadbeef");
+    const auto recent = folder.getChildFile ("Quorvane.settings.saving-00000000feedface");
+    for (const auto& leftover : { old, recent })
+        leftover.replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name");
+    const auto when = ::time (nullptr) - std::chrono::seconds (leftoverAge).count() - 60;
+    const timeval times[2] = { { when, 0 }, { when, 0 } };
+    ASSERT_EQ (::utimes (old.getFullPathName().toRawUTF8(), times), 0);
+
+    const auto opened = openSettingsFile (file);
+    EXPECT_FALSE (old.exists());
+    EXPECT_TRUE (recent.exists()) << "a save that may still be running lost its file";
+    ASSERT_EQ (opened.logLines.size(), 1);
+    EXPECT_TRUE (opened.logLines[0].contains ("removed 1 file") && opened.logLines[0].contains (file.getFullPathName()))
+        << opened.logLines[0];
+    EXPECT_EQ (opened.settings->getValue ("windowX"), "120");
+    EXPECT_TRUE (bytesOf (file) == bytes);
+}
+
+TEST_F (SettingsFileTest, AFileKeptAsideNeverTakesTheNameOfALinkToNothing)
+{
+    // Links to nothing under every name the file could be kept as in the next seconds: each is
+    // someone's, and a rename over one would replace it.
+    juce::StringArray links;
+    for (int second = 0; second < 5; ++second)
+    {
+        const auto name = file.getFileName() + ".unreadable-"
+                        + (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (second)).formatted ("%Y-%m-%d-%H%M%S");
+        makeLink (folder.getChildFile (name), "nowhere/" + juce::String (second));
+        links.add (name);
+    }
+    const auto opened = open ("damaged");
+    for (int second = 0; second < links.size(); ++second)
+    {
+        const auto link = folder.getChildFile (links[second]);
+        EXPECT_TRUE (link.isSymbolicLink()) << links[second] << " is no longer a link";
+        EXPECT_EQ (link.getLinkedTarget(), folder.getChildFile ("nowhere/" + juce::String (second)));
+    }
+    EXPECT_FALSE (file.exists());
+    auto names = namesIn (folder);
+    for (const auto& link : links)
+        names.removeString (link);
+    ASSERT_EQ (names.size(), 1) << names.joinIntoString (", ");
+    EXPECT_TRUE (bytesOf (folder.getChildFile (names[0])) == "damaged");
+    ASSERT_EQ (opened.logLines.size(), 1);
+    EXPECT_TRUE (opened.logLines[0].contains ("kept as")) << opened.logLines[0];
 }
 
 } // namespace quorvane

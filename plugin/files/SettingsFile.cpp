@@ -3,14 +3,47 @@
 #include "FileReplacement.h"
 #include "RegularFileRead.h"
 #include "SettingsDocument.h"
+#include "ShellSettings.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
 
 namespace quorvane
 {
 
+namespace
+{
+    /** Makes `folder` and every missing folder above it, each owner-only as XDG asks of the user's
+        configuration folder; one that exists is left as it is. */
+    juce::Result makeFolder (const juce::File& folder)
+    {
+        if (folder.isDirectory() || folder == folder.getParentDirectory())
+            return juce::Result::ok();
+        if (auto parent = makeFolder (folder.getParentDirectory()); parent.failed())
+            return parent;
+        if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) != 0 && errno != EEXIST)
+            return juce::Result::fail ("could not make the folder " + folder.getFullPathName() + ": " + juce::String (std::strerror (errno)));
+        return juce::Result::ok();
+    }
+
+    /** Whether the reader takes the settings other than the saved state as `settingsFileText`
+        writes them, and the saved state is within its own bound: what the reader would refuse whole
+        is never stored. */
+    bool isReadBack (juce::StringPairArray properties)
+    {
+        const auto savedState = properties[savedStateKey];
+        properties.remove (savedStateKey);
+        const auto text = settingsFileText (properties);
+        return static_cast<std::size_t> (savedState.getNumBytesAsUTF8()) <= largestSavedStateTextBytes
+            && text.size() <= largestSettingsBytesBesideSavedState && readSettingsDocument (text).document != nullptr;
+    }
+}
+
 SavedSettings::SavedSettings (const juce::File& fileToSaveTo, const juce::StringPairArray& properties)
-    : juce::PropertySet (false), file (fileToSaveTo)
+    : juce::PropertySet (false), file (fileToSaveTo), stored (properties)
 {
     getAllProperties().addArray (properties);
 }
@@ -26,7 +59,9 @@ juce::Result SavedSettings::save()
         const juce::ScopedLock lock (getLock());
         return settingsFileText (getAllProperties());
     }();
-    const auto written = replaceFileContents (file, text.data(), text.size());
+    auto written = makeFolder (file.getParentDirectory());
+    if (written.wasOk())
+        written = replaceFileContents (file, text.data(), text.size());
     if (written.failed())
         changed = true;
     return written;
@@ -39,12 +74,26 @@ juce::Result SavedSettings::saveIfNeeded()
     auto saved = save();
     if (saved.failed())
         juce::Logger::writeToLog ("Quorvane: the settings could not be saved (" + saved.getErrorMessage() + "); "
-                                  + file.getFullPathName() + " is left as it was");
+                                  + file.getFullPathName()
+                                  + (file.exists() || file.isSymbolicLink() ? " is left as it was" : " is not written"));
     return saved;
 }
 
 void SavedSettings::propertyChanged()
 {
+    // Called with the set's lock held, once for each change the shell makes.
+    if (! isReadBack (getAllProperties()))
+    {
+        juce::StringArray refused;
+        for (const auto& key : getAllProperties().getAllKeys())
+            if (getAllProperties()[key] != stored[key] || ! stored.containsKey (key))
+                refused.add (key);
+        getAllProperties() = stored;
+        juce::Logger::writeToLog ("Quorvane: the setting " + refused.joinIntoString (", ")
+                                  + " is not kept: written, it would make the settings file one the program refuses to read");
+        return;
+    }
+    stored = getAllProperties();
     changed = true;
     if (file != juce::File())
         startTimer (saveDelayMs);
@@ -109,7 +158,8 @@ namespace
     }
 }
 
-OpenedSettings openSettingsFile (const juce::File& file)
+/** The settings file opened, without a look at what is beside it. */
+static OpenedSettings openedFile (const juce::File& file)
 {
     const auto read = readRegularFile (file, largestSettingsFileBytes);
     if (read.outcome == RegularFileRead::Outcome::missing)
@@ -123,6 +173,16 @@ OpenedSettings openSettingsFile (const juce::File& file)
     if (document.savedStateRefused)
         return openedAside (file, "the saved state in the settings file could not be read", properties, true);
     return { std::make_unique<SavedSettings> (file, properties), {} };
+}
+
+OpenedSettings openSettingsFile (const juce::File& file)
+{
+    const auto removed = file != juce::File() ? removeLeftoversBeside (file, leftoverAge) : 0;
+    auto opened = openedFile (file);
+    if (removed > 0)
+        opened.logLines.insert (0, "Quorvane: removed " + juce::String (removed) + " file" + (removed == 1 ? "" : "s")
+                                       + " that a save cut short left beside " + file.getFullPathName());
+    return opened;
 }
 
 } // namespace quorvane

@@ -1,10 +1,10 @@
 #pragma once
 
 // The settings file's form, shared by its reader (SettingsDocument.cpp) and its writer
-// (SettingsText.cpp).
+// (SettingsText.cpp); its helpers are in SettingsForm.cpp.
 
 #include "OutsideXml.h"
-#include "SettingsDocument.h"
+#include "SettingsBounds.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #include "FileSystemCases.h"
 #include "SettingsTestFiles.h"
-#include "plugin/StateFile.h"
+#include "plugin/files/StateFile.h"
 
 #include <gtest/gtest.h>
 

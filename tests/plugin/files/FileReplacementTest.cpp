@@ -1,10 +1,12 @@
 #include "FileSystemCases.h"
 #include "SettingsTestFiles.h"
-#include "plugin/FileReplacement.h"
+#include "plugin/files/FileReplacement.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/time.h>
 
 namespace quorvane
 {
@@ -158,6 +160,102 @@ TEST (FileReplacement, ShortWriteIsReportedWithWhatTheSystemSaid)
     const auto result = replaceFileContents (file, newBytes.data(), newBytes.size());
     ASSERT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().contains (std::strerror (EFBIG))) << result.getErrorMessage();
+}
+
+TEST (FileReplacement, ANameUpToTheSystemsLimitIsSavedOverAndAnew)
+{
+    // 255 bytes is the system's limit on a name; the new file beside it must fit it too.
+    const std::string tail = "\xC3\xA9.state"; // a two-byte character where a name might be cut
+    for (const std::size_t length : { 200, 231, 232, 254, 255 })
+    {
+        SCOPED_TRACE (length);
+        ScopedFolder scoped ("quorvane-replace-test");
+        const auto name = std::string (length - tail.size(), 'n') + tail;
+        const auto file = scoped.folder.getChildFile (juce::String::fromUTF8 (name.c_str()));
+        ASSERT_EQ (file.getFileName().getNumBytesAsUTF8(), static_cast<int> (length));
+
+        ASSERT_TRUE (replaceFileContents (file, oldBytes.data(), oldBytes.size()).wasOk()) << "a new file";
+        const auto result = replaceFileContents (file, newBytes.data(), newBytes.size());
+        ASSERT_TRUE (result.wasOk()) << "over an existing file: " << result.getErrorMessage();
+        EXPECT_TRUE (bytesOf (file) == newBytes);
+        EXPECT_EQ (namesIn (scoped.folder), juce::StringArray (file.getFileName()));
+    }
+}
+
+namespace
+{
+    void makeOld (const juce::File& file, int minutesAgo)
+    {
+        const auto when = ::time (nullptr) - minutesAgo * 60;
+        const timeval times[2] = { { when, 0 }, { when, 0 } };
+        ASSERT_EQ (::lutimes (file.getFullPathName().toRawUTF8(), times), 0) << std::strerror (errno);
+    }
+
+    juce::File leftover (const juce::File& folder, const juce::String& name, int minutesAgo)
+    {
+        // Written in place: JUCE's writer names a file of its own beside it, too long for a long name.
+        const auto file = folder.getChildFile (name);
+        juce::FileOutputStream (file).writeText ("cut short", false, false, nullptr);
+        makeOld (file, minutesAgo);
+        return file;
+    }
+}
+
+TEST (FileReplacement, OnlyItsOwnLeftoversOlderThanTheBoundAreRemoved)
+{
+    ScopedFolder scoped ("quorvane-replace-test");
+    const auto& folder = scoped.folder;
+    const auto settings = writeOld (settingsIn (folder), 0600);
+    const juce::String own = "Quorvane.settings.saving-";
+
+    const char* removed[] = { "0123456789abcdef", "00000000000000ff", "ffffffffffffffff" };
+    for (auto* hex : removed)
+        leftover (folder, own + hex, 11);
+
+    juce::StringArray kept { "Quorvane.settings" };
+    const auto keep = [&] (const juce::String& name, int minutesAgo) {
+        leftover (folder, name, minutesAgo);
+        kept.add (name);
+    };
+    keep (own + "0123456789abcde0", 9);            // a save that may still be running
+    keep (own + "0123456789ABCDEF", 60);           // not the writer's digits
+    keep (own + "0123456789abcde", 60);            // one digit short
+    keep (own + "0123456789abcdef0", 60);          // one digit more
+    keep (own + "0123456789abcdeg", 60);           // not hex
+    keep (own + "0123456789abcdef.bak", 60);       // a user's copy of one
+    keep ("Other.settings.saving-0123456789abcdef", 60);
+    keep ("xQuorvane.settings.saving-0123456789abcdef", 60);
+    keep ("Quorvane.settings.unreadable-2026-01-01-000000", 60);
+    {
+        const auto directory = folder.getChildFile (own + "1111111111111111");
+        directory.createDirectory();
+        makeOld (directory, 60);
+        kept.add (directory.getFileName());
+        makeLink (folder.getChildFile (own + "2222222222222222"), "Quorvane.settings");
+        makeOld (folder.getChildFile (own + "2222222222222222"), 60);
+        kept.add (own + "2222222222222222");
+    }
+
+    EXPECT_EQ (removeLeftoversBeside (settings, std::chrono::minutes (10)), 3);
+    kept.sort (false);
+    EXPECT_EQ (namesIn (folder), kept);
+    EXPECT_TRUE (bytesOf (settings) == oldBytes);
+    EXPECT_TRUE (folder.getChildFile (own + "2222222222222222").isSymbolicLink());
+}
+
+TEST (FileReplacement, TheLeftoversOfALongNameAreTheWritersOwnCutName)
+{
+    ScopedFolder scoped ("quorvane-replace-test");
+    const auto name = juce::String (std::string (250, 'n').c_str());
+    const auto file = leftover (scoped.folder, name, 0);
+    const auto cut = name.substring (0, 231) + ".saving-0123456789abcdef";
+    leftover (scoped.folder, cut, 60);
+    // The whole name would pass the limit, so no file of it can exist: only the cut one is the writer's.
+    leftover (scoped.folder, name.substring (0, 230) + ".saving-0123456789abcdef", 60);
+
+    EXPECT_EQ (removeLeftoversBeside (file, std::chrono::minutes (10)), 1);
+    EXPECT_FALSE (scoped.folder.getChildFile (cut).exists());
+    EXPECT_EQ (namesIn (scoped.folder).size(), 2);
 }
 
 } // namespace quorvane

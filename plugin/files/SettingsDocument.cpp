@@ -1,6 +1,5 @@
 #include "SettingsDocument.h"
 
-#include "SettingsEscape.h"
 #include "SettingsForm.h"
 #include "ShellSettings.h"
 
@@ -10,41 +9,6 @@ namespace quorvane
 {
 
 using namespace settingsForm;
-
-namespace settingsForm
-{
-    bool isElementValue (const juce::XmlElement& element)
-    {
-        const auto isPlainName = [] (const juce::String& name) {
-            return name.isNotEmpty() && name.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-.:");
-        };
-        if (element.isTextElement() || ! isPlainName (element.getTagName()))
-            return false;
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-            if (! isPlainName (element.getAttributeName (i)))
-                return false;
-        // The depth is bounded by the reader's limit.
-        for (auto* child : element.getChildIterator())
-            if (! isElementValue (*child))
-                return false;
-        return true;
-    }
-
-    bool unescapeAttributes (juce::XmlElement& element)
-    {
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-        {
-            const auto bytes = percentUnescaped (bytesOf (element.getAttributeValue (i)));
-            if (! bytes)
-                return false;
-            element.setAttribute (element.getAttributeName (i), stringOf (*bytes));
-        }
-        for (auto* child : element.getChildIterator())
-            if (! unescapeAttributes (*child))
-                return false;
-        return true;
-    }
-}
 
 namespace
 {
@@ -81,15 +45,35 @@ namespace
             || ! value.getStringAttribute (plainValueAttribute).containsChar ('<');
     }
 
-    bool hasSettingsForm (juce::XmlElement& root)
+    /** The root and its values in the file's form, as written: values in the escape still in it. */
+    bool hasSettingsForm (const juce::XmlElement& root)
     {
         if (! root.hasTagName (rootTag) || root.getNumAttributes() != 0)
             return false;
+        for (auto* value : root.getChildIterator())
+            if (! isSetting (*value))
+                return false;
+        return true;
+    }
 
+    /** Every value of a document in the file's form as it stands for itself; false when one is not
+        in the escape its mark says. */
+    bool unescapeSettings (juce::XmlElement& root)
+    {
+        for (auto* value : root.getChildIterator())
+            if (! unescape (*value))
+                return false;
+        return true;
+    }
+
+    /** The unescaped values each under a name of its own, and the device setup one JUCE's reader
+        may be given. */
+    bool hasDistinctNamedSettings (const juce::XmlElement& root)
+    {
         std::set<juce::String> names;
         for (auto* value : root.getChildIterator())
-            if (! isSetting (*value) || ! unescape (*value) || value->getStringAttribute (nameAttribute).isEmpty()
-                || ! names.insert (value->getStringAttribute (nameAttribute)).second || ! isDeviceSetupReadAsElement (*value))
+            if (value->getStringAttribute (nameAttribute).isEmpty() || ! names.insert (value->getStringAttribute (nameAttribute)).second
+                || ! isDeviceSetupReadAsElement (*value))
                 return false;
         return true;
     }
@@ -110,8 +94,8 @@ namespace
 SettingsDocument readSettingsDocument (std::string_view text)
 {
     auto document = readOutsideXml (text, fileLimits);
-    if (document == nullptr || ! hasSettingsForm (*document)
-        || bytesBesideSavedState (*document) > largestSettingsBytesBesideSavedState)
+    if (document == nullptr || ! hasSettingsForm (*document) || ! unescapeSettings (*document)
+        || ! hasDistinctNamedSettings (*document) || bytesBesideSavedState (*document) > largestSettingsBytesBesideSavedState)
         return {};
 
     SettingsDocument read;
