@@ -387,6 +387,9 @@ public:
     // A focus beneath a popover or list takes no key and draws no ring: the
     // person cannot see what it would change.
     bool focusUnderOverlay() const;
+    // The area the focus ring goes round in the frame just painted, while the
+    // view holds the window's keyboard focus; none when it has nothing to show.
+    std::optional<juce::Rectangle<float>> focusRingArea() const;
     bool adjustFocusedControl (int keyCode);
     bool moveSlideByKey (const juce::KeyPress& key);
 

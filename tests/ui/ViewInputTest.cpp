@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace quorvane::testing
 {
@@ -412,18 +411,6 @@ TEST_F (ViewInput, AFocusedControlNoLongerDrawnTakesNoKeys)
     EXPECT_TRUE (returnProposes());
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
-    if (first.width != second.width || first.height != second.height)
-        return false;
-    for (int y = 0; y < first.height; ++y)
-        if (std::memcmp (first.getLinePointer (y), second.getLinePointer (y), static_cast<std::size_t> (first.width * first.pixelStride)) != 0)
-            return false;
-    return true;
-}
-
 // The popovers and the list as a person opens them, each with the controls of
 // its own a Tab walk visits, in the order it visits them.
 struct OverlayCase
@@ -509,8 +496,8 @@ TEST_F (ViewInput, ACoveredControlTakesNoKeyAndDrawsNoRing)
         for (auto* parameter : view->hostParams)
             text << parameter->getValue() << " ";
         text << (controller().hint ? static_cast<int> (*controller().hint) : -1) << " page " << view->page << " tab "
-             << view->envelopeTab << " busy " << (int) controller().busy << " comparing " << (int) controller().comparing
-             << " open " << (int) view->menuOpen << (int) view->settingsOpen << (int) view->previewSettingsOpen << " "
+             << view->envelopeTab << " busy " << static_cast<int> (controller().busy) << " comparing " << static_cast<int> (controller().comparing)
+             << " open " << static_cast<int> (view->menuOpen) << static_cast<int> (view->settingsOpen) << static_cast<int> (view->previewSettingsOpen) << " "
              << processor->interfaceState.toXmlString();
         return text;
     };
@@ -540,8 +527,6 @@ TEST_F (ViewInput, ACoveredControlTakesNoKeyAndDrawsNoRing)
                 EXPECT_TRUE (covered.contains (pill)) << pill << " is not beneath the settings";
         }
 
-        view->focusName.clear();
-        const auto unfocused = paintFrame();
         for (const auto& name : covered)
         {
             SCOPED_TRACE (name);
@@ -552,11 +537,14 @@ TEST_F (ViewInput, ACoveredControlTakesNoKeyAndDrawsNoRing)
             EXPECT_EQ (state(), before);
             EXPECT_FALSE (controller().busy) << "Return on a covered control asked for a guess";
 
-            EXPECT_TRUE (samePixels (paintFrame(), unfocused)) << "a ring drawn for the covered control";
+            paintFrame();
+            EXPECT_FALSE (view->focusRingArea().has_value()) << "a ring drawn for the covered control";
         }
 
         key (juce::KeyPress::tabKey);
         EXPECT_EQ (view->focusName, overlay.ownControls (*view)[0]);
+        paintFrame();
+        EXPECT_EQ (view->focusRingArea().value_or (juce::Rectangle<float>()), hitArea (view->focusName));
         key (juce::KeyPress::escapeKey);
     }
 }
