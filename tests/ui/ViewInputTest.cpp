@@ -495,9 +495,10 @@ TEST_F (ViewInput, ACoveredControlTakesNoKeyAndDrawsNoRing)
         juce::String text;
         for (auto* parameter : view->hostParams)
             text << parameter->getValue() << " ";
+        const auto flag = [] (bool on) { return on ? " 1" : " 0"; };
         text << (controller().hint ? static_cast<int> (*controller().hint) : -1) << " page " << view->page << " tab "
-             << view->envelopeTab << " busy " << static_cast<int> (controller().busy) << " comparing " << static_cast<int> (controller().comparing)
-             << " open " << static_cast<int> (view->menuOpen) << static_cast<int> (view->settingsOpen) << static_cast<int> (view->previewSettingsOpen) << " "
+             << view->envelopeTab << " busy" << flag (controller().busy) << " comparing" << flag (controller().comparing)
+             << " open" << flag (view->menuOpen) << flag (view->settingsOpen) << flag (view->previewSettingsOpen) << " "
              << processor->interfaceState.toXmlString();
         return text;
     };
@@ -517,9 +518,12 @@ TEST_F (ViewInput, ACoveredControlTakesNoKeyAndDrawsNoRing)
 
         juce::StringArray covered;
         for (auto area = view->hitAreas.begin(); area != panel; ++area)
-            if (area->first.intersects (panel->first) && ! area->second.startsWith ("step:") && ! area->second.startsWith ("key:")
-                && ! area->second.startsWith ("rel:") && ! area->second.startsWith ("hist") && area->second.isNotEmpty())
-                covered.addIfNotAlreadyThere (area->second);
+        {
+            const auto& name = area->second;
+            if (area->first.intersects (panel->first) && name.isNotEmpty() && ! name.startsWith ("step:")
+                && ! name.startsWith ("key:") && ! name.startsWith ("rel:") && ! name.startsWith ("hist"))
+                covered.addIfNotAlreadyThere (name);
+        }
         ASSERT_FALSE (covered.isEmpty());
         if (overlay.opener == "settings")
         {
