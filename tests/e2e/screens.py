@@ -13,6 +13,8 @@ screens.py plain PNG ORIGIN X Y X0 Y0         the opposite: fails when the point
 screens.py same PNG_A PNG_B ORIGIN X Y W H [X Y W H...]
                                               fails unless each canvas region is equal in both
 screens.py differ PNG_A PNG_B ORIGIN X Y W H  fails when a canvas region is equal in both
+screens.py alike PNG_A PNG_B ORIGIN X Y W H   fails unless a canvas region is equal in both within the
+                                              rounding of a partial repaint (REPAINT_TOLERANCE)
 screens.py still PNG_A PNG_B ORIGIN SCALE     fails unless the whole canvas at window scale SCALE is
                                               equal in both
 screens.py uncovered PNG ORIGIN SCALE         fails while the canvas holds a pixel of the colour that
@@ -125,6 +127,12 @@ def main():
             equal = np.array_equal(region(a, origin, x, y, w, h), region(b, origin, x, y, w, h))
             if equal != (command == "same"):
                 sys.exit(f"{args[0]} and {args[1]}: region ({x}, {y}, {w}, {h}) is {'not ' if not equal else ''}equal")
+    elif command == "alike":
+        a, b, origin = load(args[0]), load(args[1]), parse_origin(args[2])
+        x, y, w, h = (int(v) for v in args[3:7])
+        worst = int(np.abs(region(a, origin, x, y, w, h) - region(b, origin, x, y, w, h)).max())
+        if worst > REPAINT_TOLERANCE:
+            sys.exit(f"{args[0]} and {args[1]}: region ({x}, {y}, {w}, {h}) differs by up to {worst} colour levels")
     elif command == "still":
         origin, scale = parse_origin(args[2]), float(args[3])
         if not np.array_equal(canvas(load(args[0]), origin, scale), canvas(load(args[1]), origin, scale)):

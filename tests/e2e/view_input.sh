@@ -173,7 +173,8 @@ tabs=1
 while :; do
     tab_within "$previous" Tab
     tabs=$((tabs + 1))
-    screens same "$out/input-tab-first.png" "$out/input-tab-next.png" "$origin" "${settings_panel[@]}" && break
+    # The ring's partial repaints round antialiased edges a little differently from the whole one.
+    screens alike "$out/input-tab-first.png" "$out/input-tab-next.png" "$origin" "${settings_panel[@]}" 2> /dev/null && break
     ((tabs < 40)) || fail "40 Tabs never came round to the popover's first control"
     mv "$out/input-tab-next.png" "$out/input-tab-last.png"
     previous="$out/input-tab-last.png"
@@ -181,7 +182,7 @@ done
 note "Tab came round the popover's controls in $((tabs - 1)) presses"
 mv "$out/input-tab-next.png" "$out/input-tab-round.png"
 tab_within "$out/input-tab-round.png" shift+Tab
-screens same "$out/input-tab-last.png" "$out/input-tab-next.png" "$origin" "${settings_panel[@]}" \
+screens alike "$out/input-tab-last.png" "$out/input-tab-next.png" "$origin" "${settings_panel[@]}" \
     || fail "Shift+Tab from the first control did not go to the last"
 mv "$out/input-tab-next.png" "$out/input-popover-ring.png"
 xdotool key Return
@@ -193,7 +194,7 @@ xdotool key Escape
 screen_until 30 "${popover_up/=/\~}" > /dev/null || fail "Escape did not close the popover"
 handled
 import -window root "$out/input-closed.png"
-screens still "$out/input-unfocused.png" "$out/input-closed.png" "$origin" 1 \
+screens repainted "$out/input-unfocused.png" "$out/input-closed.png" "$origin" 1 "$out/popover-closed-diff.png" \
     || fail "Tab and Return with the settings popover open changed a control beneath or beside it"
 
 step "magenta and a clean end"
