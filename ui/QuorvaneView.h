@@ -377,6 +377,19 @@ public:
     // Closes the popovers and the dropdown list, and with them the focus on a
     // control inside one, which would otherwise act unseen.
     void closeOverlays();
+    bool overlayOpen() const;
+    // The first area of the last frame that carries `focusName`.
+    std::optional<std::size_t> focusedArea() const;
+    // Whether the hit area at that index of the last frame is one of an open
+    // popover's or list's own controls, or lies (partly) beneath one.
+    bool insideOverlay (std::size_t area) const;
+    bool coveredByOverlay (std::size_t area) const;
+    // A focus beneath a popover or list takes no key and draws no ring: the
+    // person cannot see what it would change.
+    bool focusUnderOverlay() const;
+    // The area the focus ring goes round in the frame just painted, while the
+    // view holds the window's keyboard focus; none when it has nothing to show.
+    std::optional<juce::Rectangle<float>> focusRingArea() const;
     bool adjustFocusedControl (int keyCode);
     bool moveSlideByKey (const juce::KeyPress& key);
 

@@ -340,16 +340,24 @@ void QuorvaneView::paintDropdown (juce::Graphics& g)
     }
 }
 
+std::optional<juce::Rectangle<float>> QuorvaneView::focusRingArea() const
+{
+    const auto focused = focusedArea();
+    if (! focused || coveredByOverlay (*focused))
+        return std::nullopt;
+    return hitAreas[*focused].first;
+}
+
 void QuorvaneView::paintFocusRing (juce::Graphics& g)
 {
     if (focusName.isEmpty() || ! hasKeyboardFocus (false))
         return;
 
-    const auto found = std::find_if (hitAreas.begin(), hitAreas.end(), [this] (const HitArea& area) { return area.second == focusName; });
-    if (found == hitAreas.end())
+    const auto focused = focusRingArea();
+    if (! focused)
         return;
 
-    auto ring = found->first.expanded (3.0f);
+    auto ring = focused->expanded (3.0f);
     ring.setSize (std::max (ring.getWidth(), 0.0f), std::max (ring.getHeight(), 0.0f));
     g.setColour (c ("focus"));
     const bool square = focusName.startsWith ("knob:") || focusName.startsWith ("lock:") || focusName.startsWith ("on:")

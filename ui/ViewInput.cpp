@@ -135,15 +135,14 @@ void QuorvaneView::mouseDown (const juce::MouseEvent& e)
     const auto name = hitNameAt (e.position);
     tooltipName.clear();
 
-    const bool overlayOpen = menuOpen || settingsOpen || previewSettingsOpen;
-    if (overlayOpen && name != "popover" && ! pressKeepsOverlaysOpen (name, settingsOpen))
+    if (! isControl (name))
+        clearFocus();
+    if (overlayOpen() && name != "popover" && ! pressKeepsOverlaysOpen (name, settingsOpen))
     {
         closeOverlays();
         repaintWhole();
         return;
     }
-    if (! isControl (name))
-        clearFocus();
 
     if (name.startsWith ("key:"))
     {
@@ -343,18 +342,21 @@ bool QuorvaneView::keyPressed (const juce::KeyPress& key)
     const auto character = key.getTextCharacter();
     const bool plain = ! anyModifier (mods);
     const bool focusedControl = isDraggedControl (focusName);
+    const bool focusHidden = overlayOpen() && focusUnderOverlay();
 
     if (code == juce::KeyPress::tabKey)
     {
         moveFocus (mods.isShiftDown() ? -1 : 1);
         return true;
     }
-    if (focusedControl && plain && param (controlId (focusName)) >= 0 && adjustFocusedControl (code))
+    if (focusedControl && plain && ! focusHidden && param (controlId (focusName)) >= 0 && adjustFocusedControl (code))
         return true;
     if (! focusedControl && controller.line && ! controller.rateMode && ! controller.gallery && moveSlideByKey (key))
         return true;
 
     const bool returnKey = code == juce::KeyPress::returnKey && plain;
+    if (returnKey && focusHidden)
+        return true;
     if (returnKey && (focusName.isEmpty() || focusName == "slide" || focusName == "guess" || focusName.startsWith ("tile:")))
     {
         guessNext();
@@ -403,12 +405,16 @@ bool QuorvaneView::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+// While a popover or list is open the walk keeps to its own controls: the
+// ones beneath it cannot be seen, and those beside it wait for it to close.
+// Before its first frame it has no controls yet, and the focus stays put.
 void QuorvaneView::moveFocus (int direction)
 {
+    const bool withinOverlay = overlayOpen();
     juce::StringArray names;
-    for (const auto& area : hitAreas)
-        if (focusable (area.second))
-            names.addIfNotAlreadyThere (area.second);
+    for (std::size_t i = 0; i < hitAreas.size(); ++i)
+        if (focusable (hitAreas[i].second) && insideOverlay (i) == withinOverlay)
+            names.addIfNotAlreadyThere (hitAreas[i].second);
     if (names.isEmpty())
         return;
 
@@ -438,15 +444,45 @@ void QuorvaneView::forgetFocusNotDrawn()
 
 void QuorvaneView::closeOverlays()
 {
-    const auto inOverlay = [this] (const HitArea& control) {
-        return std::any_of (hitAreas.begin(), hitAreas.end(), [&] (const HitArea& area) {
-            return area.second == "popover" && area.first.contains (control.first);
-        });
-    };
-    if (std::any_of (hitAreas.begin(), hitAreas.end(),
-                     [&] (const HitArea& area) { return area.second == focusName && inOverlay (area); }))
+    if (const auto focused = focusedArea(); focused && insideOverlay (*focused))
         clearFocus();
     menuOpen = settingsOpen = previewSettingsOpen = false;
+}
+
+bool QuorvaneView::overlayOpen() const
+{
+    return menuOpen || settingsOpen || previewSettingsOpen;
+}
+
+std::optional<std::size_t> QuorvaneView::focusedArea() const
+{
+    const auto found = std::find_if (hitAreas.begin(), hitAreas.end(), [this] (const HitArea& area) { return area.second == focusName; });
+    if (focusName.isEmpty() || found == hitAreas.end())
+        return std::nullopt;
+    return static_cast<std::size_t> (found - hitAreas.begin());
+}
+
+// A popover or list registers its panel first and its own controls after it;
+// what was registered before the panel lies beneath it, even where the panel
+// holds it whole (the hint pills under the settings).
+bool QuorvaneView::insideOverlay (std::size_t area) const
+{
+    const auto& control = hitAreas[area].first;
+    return std::any_of (hitAreas.begin(), hitAreas.begin() + static_cast<std::ptrdiff_t> (area),
+                        [&] (const HitArea& panel) { return panel.second == "popover" && panel.first.contains (control); });
+}
+
+bool QuorvaneView::coveredByOverlay (std::size_t area) const
+{
+    const auto& control = hitAreas[area].first;
+    return std::any_of (hitAreas.begin() + static_cast<std::ptrdiff_t> (area) + 1, hitAreas.end(),
+                        [&] (const HitArea& panel) { return panel.second == "popover" && panel.first.intersects (control); });
+}
+
+bool QuorvaneView::focusUnderOverlay() const
+{
+    const auto focused = focusedArea();
+    return focused && coveredByOverlay (*focused);
 }
 
 bool QuorvaneView::adjustFocusedControl (int keyCode)

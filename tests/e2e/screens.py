@@ -10,8 +10,11 @@ screens.py colour PNG ORIGIN X Y              the colour at a canvas point, as R
 screens.py outlined PNG ORIGIN X Y X0 Y0      fails unless the point at X,Y differs clearly from the
                                               ground sampled at X0,Y0 (something is drawn there)
 screens.py plain PNG ORIGIN X Y X0 Y0         the opposite: fails when the point differs from the ground
-screens.py same PNG_A PNG_B ORIGIN X Y W H    fails unless a canvas region is equal in both
+screens.py same PNG_A PNG_B ORIGIN X Y W H [X Y W H...]
+                                              fails unless each canvas region is equal in both
 screens.py differ PNG_A PNG_B ORIGIN X Y W H  fails when a canvas region is equal in both
+screens.py alike PNG_A PNG_B ORIGIN X Y W H   fails unless a canvas region is equal in both within the
+                                              rounding of a partial repaint (REPAINT_TOLERANCE)
 screens.py still PNG_A PNG_B ORIGIN SCALE     fails unless the whole canvas at window scale SCALE is
                                               equal in both
 screens.py uncovered PNG ORIGIN SCALE         fails while the canvas holds a pixel of the colour that
@@ -117,10 +120,19 @@ def main():
             sys.exit(f"{args[0]}: ({x}, {y}) differs by {d} from the ground at ({x0}, {y0})")
     elif command in ("same", "differ"):
         a, b, origin = load(args[0]), load(args[1]), parse_origin(args[2])
+        boxes = [int(v) for v in args[3:]]
+        if not boxes or len(boxes) % 4 or (command == "differ" and len(boxes) != 4):
+            sys.exit(__doc__)
+        for x, y, w, h in zip(*[iter(boxes)] * 4):
+            equal = np.array_equal(region(a, origin, x, y, w, h), region(b, origin, x, y, w, h))
+            if equal != (command == "same"):
+                sys.exit(f"{args[0]} and {args[1]}: region ({x}, {y}, {w}, {h}) is {'not ' if not equal else ''}equal")
+    elif command == "alike":
+        a, b, origin = load(args[0]), load(args[1]), parse_origin(args[2])
         x, y, w, h = (int(v) for v in args[3:7])
-        equal = np.array_equal(region(a, origin, x, y, w, h), region(b, origin, x, y, w, h))
-        if equal != (command == "same"):
-            sys.exit(f"{args[0]} and {args[1]}: region ({x}, {y}, {w}, {h}) is {'not ' if not equal else ''}equal")
+        worst = int(np.abs(region(a, origin, x, y, w, h) - region(b, origin, x, y, w, h)).max())
+        if worst > REPAINT_TOLERANCE:
+            sys.exit(f"{args[0]} and {args[1]}: region ({x}, {y}, {w}, {h}) differs by up to {worst} colour levels")
     elif command == "still":
         origin, scale = parse_origin(args[2]), float(args[3])
         if not np.array_equal(canvas(load(args[0]), origin, scale), canvas(load(args[1]), origin, scale)):

@@ -6,7 +6,11 @@
 #  3. "New search" shows its toast over Osc A's last row of knobs: the wheel and a drag over the
 #     toast's text leave the Detune knob beneath as it was, once the toast has gone. The toast
 #     lives five seconds; a machine too slow to show it and handle the pointer within them skips
-#     this step (the view's own tests cover it) and the test ends as skipped (exit code 77).
+#     this step (the view's own tests cover it) and the test ends as skipped (exit code 77);
+#  4. with the settings popover (•••) open, Tab and Shift+Tab draw the focus ring only on the popover's
+#     own controls, round and round, nothing beside or beneath it changes, and Return presses the
+#     popover's control the ring is on: once it has closed, the view is as it was before it opened
+#     (the hint pills beneath it included).
 # Screenshots and recordings stay in the output folder.
 #
 # Usage: view_input.sh <path to the Quorvane executable> <folder for the output>
@@ -128,6 +132,71 @@ if ((met_toast)); then
         || fail "the wheel or a drag over the toast moved the Detune knob beneath it"
 fi
 
+# 4. Tab with the settings popover open ----------------------------------------------------------------
+step "Tab keeps to the settings popover"
+settings_panel=(828 40 256 320)
+beside_panel=(0 0 828 700 828 0 272 40 828 360 272 340 1084 40 16 320)
+popover_up="1070,350=26,26,24" # the popover's ground, beneath the hint pills' row
+tab_plain="195,264=12,12,11"
+# Hovering a page tab and leaving it: once the tab is seen lit and then plain again, the view has
+# handled and drawn every key and press sent before.
+handled() {
+    point 215 271
+    screen_until 30 "$tab_hovered" > /dev/null || fail "the view stopped answering the pointer"
+    point 10 246
+    screen_until 30 "$tab_plain" > /dev/null || fail "the view stopped answering the pointer"
+}
+# A key with the popover open: the ring must move within the popover, and nothing beside it change.
+tab_within() {
+    xdotool key "$2"
+    handled
+    import -window root "$out/input-tab-next.png"
+    screens differ "$1" "$out/input-tab-next.png" "$origin" "${settings_panel[@]}" \
+        || fail "$2 drew no ring within the open popover"
+    screens same "$out/input-popover.png" "$out/input-tab-next.png" "$origin" "${beside_panel[@]}" \
+        || fail "$2 with the popover open changed the view beside it (ring: $out/input-tab-next.png)"
+}
+screen_until 60 "$toast_gone" > /dev/null || fail "the toast did not go"
+xdotool key Escape # the focus the Tabs above left, whose ring would show beside the popover
+handled
+import -window root "$out/input-unfocused.png"
+point 1062 22
+xdotool click 1
+screen_until 30 "$popover_up" > /dev/null || fail "the settings popover did not open"
+handled
+import -window root "$out/input-popover.png"
+
+tab_within "$out/input-popover.png" Tab
+mv "$out/input-tab-next.png" "$out/input-tab-first.png"
+previous="$out/input-tab-first.png"
+tabs=1
+while :; do
+    tab_within "$previous" Tab
+    tabs=$((tabs + 1))
+    # The ring's partial repaints round antialiased edges a little differently from the whole one.
+    screens alike "$out/input-tab-first.png" "$out/input-tab-next.png" "$origin" "${settings_panel[@]}" 2> /dev/null && break
+    ((tabs < 40)) || fail "40 Tabs never came round to the popover's first control"
+    mv "$out/input-tab-next.png" "$out/input-tab-last.png"
+    previous="$out/input-tab-last.png"
+done
+note "Tab came round the popover's controls in $((tabs - 1)) presses"
+mv "$out/input-tab-next.png" "$out/input-tab-round.png"
+tab_within "$out/input-tab-round.png" shift+Tab
+screens alike "$out/input-tab-last.png" "$out/input-tab-next.png" "$origin" "${settings_panel[@]}" \
+    || fail "Shift+Tab from the first control did not go to the last"
+mv "$out/input-tab-next.png" "$out/input-popover-ring.png"
+xdotool key Return
+handled
+import -window root "$out/input-popover-pressed.png"
+screens differ "$out/input-popover-ring.png" "$out/input-popover-pressed.png" "$origin" "${settings_panel[@]}" \
+    || fail "Return pressed nothing the popover shows"
+xdotool key Escape
+screen_until 30 "${popover_up/=/\~}" > /dev/null || fail "Escape did not close the popover"
+handled
+import -window root "$out/input-closed.png"
+screens repainted "$out/input-unfocused.png" "$out/input-closed.png" "$origin" 1 "$out/popover-closed-diff.png" \
+    || fail "Tab and Return with the settings popover open changed a control beneath or beside it"
+
 step "magenta and a clean end"
 screens magenta "$out"/input-*.png
 close_app input
@@ -137,4 +206,4 @@ if ((!met_toast)); then
     echo "SKIPPED the toast step: the view never handled the pointer while the toast was up"
     exit 77
 fi
-echo "PASS: Space plays right after the window opens and after it is activated; the toast keeps the pointer off the knob beneath"
+echo "PASS: Space plays right after the window opens and after it is activated; the toast keeps the pointer off the knob beneath; Tab keeps to the open settings popover"

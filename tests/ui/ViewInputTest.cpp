@@ -1,5 +1,6 @@
 #include "InteractionFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvane::testing
@@ -39,6 +40,21 @@ protected:
         for (std::size_t presses = 0; presses <= view->hitAreas.size() && view->focusName != name; ++presses)
             key (juce::KeyPress::tabKey);
         ASSERT_EQ (view->focusName, name) << "no Tab walk reaches it";
+    }
+
+    // The names a Tab walk from nothing focused visits before it comes round again.
+    juce::StringArray tabCycle (juce::ModifierKeys mods = {})
+    {
+        view->focusName.clear();
+        juce::StringArray visited;
+        for (std::size_t presses = 0; presses <= view->hitAreas.size(); ++presses)
+        {
+            key (juce::KeyPress::tabKey, mods);
+            if (visited.contains (view->focusName))
+                break;
+            visited.add (view->focusName);
+        }
+        return visited;
     }
 
     // Shows the page that draws the control, as a person goes to it.
@@ -238,12 +254,12 @@ TEST_F (ViewInput, APressOutsideAnOpenPopoverOnlyClosesIt)
 
 TEST_F (ViewInput, TabWalksTheFocusableNames)
 {
-    view->hitAreas = { { { 0, 0, 10, 10 }, "popover" }, { { 0, 0, 10, 10 }, "page:0" },
+    view->hitAreas = { { { 0, 0, 10, 10 }, "page:0" },
                        { { 0, 0, 10, 10 }, "step:voice_poly:1" }, { { 0, 0, 10, 10 }, "key:60" },
                        { { 0, 0, 10, 10 }, "knob:oscA_pos" },   { { 0, 0, 10, 10 }, "hist:0" },
                        { { 0, 0, 10, 10 }, "rel:oscA" },        { { 0, 0, 10, 10 }, "histbar" },
                        { { 0, 0, 10, 10 }, "page:0" },          { { 0, 0, 10, 10 }, "toast" },
-                       { { 0, 0, 10, 10 }, "guess" } };
+                       { { 0, 0, 10, 10 }, "guess" },         { { 0, 0, 10, 10 }, "popover" } };
     EXPECT_TRUE (key (juce::KeyPress::tabKey));
     EXPECT_EQ (view->focusName, "page:0");
     key (juce::KeyPress::tabKey);
@@ -299,10 +315,11 @@ TEST_F (ViewInput, APressOffTheControlsOrEscapeTakesTheFocusOffAKnob)
     }
 
     // An open popover's ground is no control either; the popover stays open.
+    paintFrame();
+    tabTo ("knob:oscA_pos");
     view->settingsOpen = true;
     paintFrame();
     ASSERT_EQ (view->hitNameAt (popoverGround), "popover");
-    tabTo ("knob:oscA_pos");
     click (popoverGround);
     EXPECT_TRUE (view->focusName.isEmpty()) << view->focusName;
     EXPECT_TRUE (view->settingsOpen);
@@ -392,6 +409,184 @@ TEST_F (ViewInput, AFocusedControlNoLongerDrawnTakesNoKeys)
     key (juce::KeyPress::upKey);
     EXPECT_FLOAT_EQ (host ("oscA_pos").getValue(), 0.5f);
     EXPECT_TRUE (returnProposes());
+}
+
+// The popovers and the list as a person opens them, each with the controls of
+// its own a Tab walk visits, in the order it visits them.
+struct OverlayCase
+{
+    const char* what;
+    juce::String opener;
+    std::function<juce::StringArray (const ui::QuorvaneView&)> ownControls;
+};
+
+juce::StringArray numbered (const juce::String& prefix, int count)
+{
+    juce::StringArray names;
+    for (int i = 0; i < count; ++i)
+        names.add (prefix + ":" + juce::String (i));
+    return names;
+}
+
+const OverlayCase overlayCases[] {
+    { "the settings popover", "settings",
+      [] (const ui::QuorvaneView&) {
+          juce::StringArray names { "glide", "auto" };
+          names.addArray (numbered ("size", 5));
+          names.addArray (numbered ("seg:voice_mode", 3));
+          names.addArray ({ "knob:voice_poly", "knob:voice_bendUp", "knob:voice_bendDown" });
+          names.addArray (numbered ("seg:quality", 3));
+          return names;
+      } },
+    { "the preview popover", "previewSettings",
+      [] (const ui::QuorvaneView&) {
+          juce::StringArray names { "knob:pv_note", "knob:pv_len" };
+          names.addArray (numbered ("pv_chord", 5));
+          names.addArray (numbered ("pv_rate", 3));
+          names.add ("pv_accent");
+          return names;
+      } },
+    { "the list of Osc A's table", "menu:oscA_table",
+      [] (const ui::QuorvaneView& v) {
+          juce::StringArray names;
+          for (const auto& area : v.hitAreas)
+              if (area.second.startsWith ("pick:" + juce::String (v.menuParam) + ":"))
+                  names.add (area.second);
+          return names;
+      } },
+};
+
+// With a popover or list open, Tab and Shift+Tab walk its own controls and
+// nothing beneath or beside it; before its first frame there is nothing to
+// walk, and the focus stays where it was.
+TEST_F (ViewInput, TabKeepsToTheOpenPopoverOrList)
+{
+    for (const auto& overlay : overlayCases)
+    {
+        SCOPED_TRACE (overlay.what);
+        view->focusName.clear();
+        paintFrame();
+        tabTo ("knob:oscA_pos");
+        click (hitArea (overlay.opener).getCentre());
+        ASSERT_TRUE (view->overlayOpen());
+        EXPECT_TRUE (key (juce::KeyPress::tabKey));
+        EXPECT_EQ (view->focusName, "knob:oscA_pos") << "a Tab before the overlay's first frame moved the focus";
+
+        paintFrame();
+        const auto own = overlay.ownControls (*view);
+        ASSERT_FALSE (own.isEmpty());
+        EXPECT_EQ (tabCycle().joinIntoString (" "), own.joinIntoString (" "));
+        auto backwards = own;
+        std::reverse (backwards.begin(), backwards.end());
+        EXPECT_EQ (tabCycle (juce::ModifierKeys::shiftModifier).joinIntoString (" "), backwards.joinIntoString (" "));
+
+        key (juce::KeyPress::escapeKey);
+        ASSERT_FALSE (view->overlayOpen());
+    }
+}
+
+// What a popover or list covers takes no key while it is open and draws no
+// ring over it: a hint pill, a knob or a button focused before it opened
+// stays as it was through Return and the knob keys, and no guess is asked
+// for; the next Tab goes into the overlay.
+TEST_F (ViewInput, ACoveredControlTakesNoKeyAndDrawsNoRing)
+{
+    const auto state = [this] {
+        juce::String text;
+        for (auto* parameter : view->hostParams)
+            text << parameter->getValue() << " ";
+        const auto flag = [] (bool on) { return on ? " 1" : " 0"; };
+        text << (controller().hint ? static_cast<int> (*controller().hint) : -1) << " page " << view->page << " tab "
+             << view->envelopeTab << " busy" << flag (controller().busy) << " comparing" << flag (controller().comparing)
+             << " open" << flag (view->menuOpen) << flag (view->settingsOpen) << flag (view->previewSettingsOpen) << " "
+             << processor->interfaceState.toXmlString();
+        return text;
+    };
+    const int keys[] { juce::KeyPress::returnKey, juce::KeyPress::upKey,  juce::KeyPress::pageDownKey,
+                       juce::KeyPress::homeKey,   juce::KeyPress::endKey, juce::KeyPress::deleteKey };
+
+    for (const auto& overlay : overlayCases)
+    {
+        SCOPED_TRACE (overlay.what);
+        view->focusName.clear();
+        paintFrame();
+        click (hitArea (overlay.opener).getCentre());
+        paintFrame();
+        const auto panel = std::find_if (view->hitAreas.begin(), view->hitAreas.end(),
+                                         [] (const auto& area) { return area.second == "popover"; });
+        ASSERT_NE (panel, view->hitAreas.end());
+
+        juce::StringArray covered;
+        for (auto area = view->hitAreas.begin(); area != panel; ++area)
+        {
+            const auto& name = area->second;
+            if (area->first.intersects (panel->first) && name.isNotEmpty() && ! name.startsWith ("step:")
+                && ! name.startsWith ("key:") && ! name.startsWith ("rel:") && ! name.startsWith ("hist"))
+                covered.addIfNotAlreadyThere (name);
+        }
+        ASSERT_FALSE (covered.isEmpty());
+        if (overlay.opener == "settings")
+        {
+            for (const auto* pill : { "hint:0", "hint:3" })
+                EXPECT_TRUE (covered.contains (pill)) << pill << " is not beneath the settings";
+        }
+
+        for (const auto& name : covered)
+        {
+            SCOPED_TRACE (name);
+            view->focusName = name;
+            const auto before = state();
+            for (const int code : keys)
+                key (code);
+            EXPECT_EQ (state(), before);
+            EXPECT_FALSE (controller().busy) << "Return on a covered control asked for a guess";
+
+            paintFrame();
+            EXPECT_FALSE (view->focusRingArea().has_value()) << "a ring drawn for the covered control";
+        }
+
+        key (juce::KeyPress::tabKey);
+        EXPECT_EQ (view->focusName, overlay.ownControls (*view)[0]);
+        paintFrame();
+        EXPECT_EQ (view->focusRingArea().value_or (juce::Rectangle<float>()), hitArea (view->focusName));
+        key (juce::KeyPress::escapeKey);
+    }
+}
+
+// A press on the ground with a popover or list open closes it and takes the
+// focus off, so that Return guesses again; a press on a control beside it
+// closes it too but keeps the focus.
+TEST_F (ViewInput, AGroundPressClosesTheOverlayAndTakesTheFocusOff)
+{
+    const juce::Point<float> ground (10.0f, 246.0f);
+    for (const auto& overlay : overlayCases)
+    {
+        SCOPED_TRACE (overlay.what);
+        struct Press
+        {
+            const char* where;
+            juce::Point<float> at;
+            bool focusKept;
+        };
+        paintFrame();
+        const Press presses[] { { "the ground", ground, false }, { "a page tab", hitArea ("page:2").getCentre(), true } };
+        for (const auto& press : presses)
+        {
+            SCOPED_TRACE (press.where);
+            view->focusName.clear();
+            paintFrame();
+            tabTo ("knob:oscA_pos");
+            click (hitArea (overlay.opener).getCentre());
+            paintFrame();
+            ASSERT_TRUE (view->overlayOpen());
+            click (press.at);
+            EXPECT_FALSE (view->overlayOpen());
+            EXPECT_EQ (view->page, 0) << "the press went past the overlay";
+            EXPECT_EQ (view->focusName, press.focusKept ? "knob:oscA_pos" : "");
+            paintFrame();
+            EXPECT_EQ (returnProposes(), ! press.focusKept);
+        }
+    }
 }
 
 // Deactivating the window takes the keyboard focus from the view, activating
