@@ -62,12 +62,37 @@ void PreviewPlayer::start (const PreviewSettings& settings)
     stopRequest.store (false);
     startRequest.store (true);
     playing.store (true);
+    settleWithoutAudio();
 }
 
 void PreviewPlayer::stop() noexcept
 {
     startRequest.store (false);
     stopRequest.store (true);
+    settleWithoutAudio();
+}
+
+void PreviewPlayer::settleWithoutAudio() noexcept
+{
+    if (! audioRunning.load())
+        playing.store (false);
+}
+
+void PreviewPlayer::audioStarted() noexcept
+{
+    startRequest.store (false);
+    stopRequest.store (false);
+    playing.store (false);
+    noteOn.fill (false);
+    audioRunning.store (true);
+}
+
+void PreviewPlayer::audioStopped() noexcept
+{
+    audioRunning.store (false);
+    startRequest.store (false);
+    stopRequest.store (false);
+    playing.store (false);
 }
 
 void PreviewPlayer::processBlock (juce::MidiBuffer& midi, int numSamples, double sampleRate, double tempoBpm) noexcept

@@ -39,6 +39,11 @@ struct PreviewSettings
 // copy plays the previous settings); the requests and the playing flag are
 // atomics. The audio side allocates, waits and throws nothing.
 //
+// Blocks run only between audioStarted and audioStopped (the processor's
+// prepare and release). Outside that span nothing would ever handle a
+// request, so nothing is said to play: a start leaves `playing` clear and a
+// stop clears it on the message thread itself.
+//
 // Every note the audio side turns on is turned off again: at its end time, by
 // a stop, by a new start, and whenever the preview goes idle.
 class PreviewPlayer
@@ -61,15 +66,26 @@ public:
 
     // Message thread. Copies the settings for the audio side (waiting for the
     // spin lock), then asks for a start: stopRequest false, startRequest true,
-    // playing true, in this order.
+    // playing true, in this order; `playing` is cleared again when no audio runs.
     void start (const PreviewSettings& settings);
 
     // Message thread. Asks the audio side to end the preview: startRequest
-    // false, then stopRequest true. `playing` stays set until the audio side
-    // has handled the stop.
+    // false, then stopRequest true. While audio runs, `playing` stays set
+    // until the audio side has handled the stop; without audio it clears now.
     void stop() noexcept;
 
     bool isPlaying() const noexcept { return playing.load(); }
+    bool isAudioRunning() const noexcept { return audioRunning.load(); }
+
+    // Called where no block runs, before the first block of a run of audio:
+    // drops the requests made while none ran (a preview asked for minutes ago
+    // does not burst in when a device opens) and the notes it had on (a fresh
+    // run of the engine starts silent), then lets blocks handle requests.
+    void audioStarted() noexcept;
+
+    // Called where no block runs, once blocks have stopped: nothing handles a
+    // request any more, so the preview ends here.
+    void audioStopped() noexcept;
 
     // Audio thread, once per block: handles a stop or a start request and adds
     // the block's preview events to `midi` (sample offsets 0..numSamples-1).
@@ -86,6 +102,14 @@ public:
     std::atomic<bool> playing { false };
 
 private:
+    // Clears `playing` when no block will run to clear it. A start that races
+    // audioStopped ends with `playing` clear either way: the start sets
+    // `playing` before it reads the running flag, audioStopped clears the
+    // running flag before `playing`.
+    void settleWithoutAudio() noexcept;
+
+    std::atomic<bool> audioRunning { false };
+
     void beginPreview (juce::MidiBuffer& midi) noexcept;
     void advance (juce::MidiBuffer& midi, int numSamples, double sampleRate, double tempoBpm) noexcept;
     void advanceHits (juce::MidiBuffer& midi, double from, double to, double sampleRate, double tempoBpm) noexcept;

@@ -100,10 +100,12 @@ void QuorvaneProcessor::prepareToPlay (double newSampleRate, int maximumBlockSiz
 
     spareMidi.ensureSize (reservedMidiBytes);
     reservedMidiStorage = spareMidi.data.getRawDataPointer();
+    player.audioStarted();
 }
 
 void QuorvaneProcessor::releaseResources()
 {
+    player.audioStopped();
 }
 
 void QuorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

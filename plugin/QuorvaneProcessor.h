@@ -62,6 +62,11 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // Whether audio blocks run: true from prepareToPlay to releaseResources,
+    // the span in which a host or the device's player calls processBlock. With
+    // no audio device open, the standalone shell never prepares the processor.
+    bool isAudioRunning() const noexcept { return player.isAudioRunning(); }
+
     // Message thread: copy the controller's "Session" tree and the interface
     // tree into the saved copies that state saving reads off the message thread.
     void refreshSavedSession();

@@ -72,6 +72,7 @@ QuorvaneView::QuorvaneView (QuorvaneProcessor& processorToShow)
     modDestinations = modDestinationIndices();
     valueCache.assign (hostParams.size(), -1.0f);
     relevance.assign (params::lockGroups().size(), 0.0f);
+    noAudioNotice = ! processor.isAudioRunning();
 
     setWantsKeyboardFocus (true);
     setSize (canvasWidth, canvasHeight);
@@ -256,10 +257,12 @@ bool QuorvaneView::tick()
     const double now = nowMs();
     const bool playing = controller.player.playing.load();
     const bool undoOpen = controller.undo && controller.undo->expiresMs > now;
-    if (playing != previewPlaying || undoOpen != undoVisible)
+    const bool noAudio = ! processor.isAudioRunning();
+    if (playing != previewPlaying || undoOpen != undoVisible || noAudio != noAudioNotice)
     {
         previewPlaying = playing;
         undoVisible = undoOpen;
+        noAudioNotice = noAudio;
         changed = true;
     }
 

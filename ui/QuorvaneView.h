@@ -227,6 +227,9 @@ public:
     static float meterBarWidth (float level);
     static juce::Colour meterColour (float level);
 
+    // The notice the frame shows while no audio runs: that nothing can sound, and where to open a device.
+    static juce::String noAudioNoticeText();
+
     // "C3" for note 60; empty outside 0..127.
     static juce::String noteName (int note);
     // "1.5 s": two decimals without trailing zeros.
@@ -279,6 +282,7 @@ public:
     void paintKeyboardToggle (juce::Graphics& g);
     void paintKeyboard (juce::Graphics& g);
     void paintToast (juce::Graphics& g);
+    void paintNoAudioNotice (juce::Graphics& g);
     void paintDropdown (juce::Graphics& g);
     void paintFocusRing (juce::Graphics& g);
     void paintTooltip (juce::Graphics& g);
@@ -490,6 +494,8 @@ public:
 
     bool previewPlaying = false;
     bool undoVisible = false;
+    // No audio runs, so nothing can sound: the frame says so, and where to open a device.
+    bool noAudioNotice = false;
 
     // Whether the view's timer ticks the controller (it did not tick itself
     // when the view opened: a test driving its own clock).
@@ -511,6 +517,7 @@ private:
         bool keyboard = true;
         std::uint64_t locks = 0; // bit i: lock group i is locked
         bool undoVisible = false;
+        bool noAudioNotice = false;
         bool operator== (const FrameShape&) const = default;
     };
     // What the header, the guess panel and the tab row show besides parameters:

@@ -27,6 +27,7 @@ QuorvaneView::FrameShape QuorvaneView::frameShape() const
         if (controller.engine.isLocked (static_cast<int> (i)))
             shape.locks |= std::uint64_t { 1 } << i;
     shape.undoVisible = undoVisible;
+    shape.noAudioNotice = noAudioNotice;
     return shape;
 }
 

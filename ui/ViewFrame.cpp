@@ -193,6 +193,8 @@ void QuorvaneView::paint (juce::Graphics& g)
     // The overlays draw on every paint: they lie over anything.
     if (controller.undo && controller.undo->expiresMs > nowMs())
         paintToast (g);
+    if (noAudioNotice)
+        paintNoAudioNotice (g);
     if (menuOpen)
         paintDropdown (g);
     paintSettings (g);
@@ -288,6 +290,32 @@ void QuorvaneView::paintToast (juce::Graphics& g)
     label (g, "tooltip", 32.0f, y + 20.0f, "Started a new search.", c ("tooltip-text"), Align::left);
     text (g, fontAtPointSize ("heading", 11.0f), 258.0f, y + 20.0f, "Undo", c ("tooltip-text"), Align::right);
     hitAreas.emplace_back (juce::Rectangle<float> (216.0f, y, 60.0f, 32.0f), "undo");
+}
+
+juce::String QuorvaneView::noAudioNoticeText()
+{
+    // The window's Options button, then its menu item. The interface's faces have no arrow (U+2192):
+    // a single angle quotation mark (U+203A) leads from one to the other.
+    return juce::CharPointer_UTF8 ("No audio device is open. Choose one in Options \xe2\x80\xba Audio/MIDI Settings.");
+}
+
+// Drawn as the toast is, at the foot of the window and from its right margin: over the on-screen
+// keyboard, which cannot sound without audio, rather than over controls that still act; and beside
+// a new search's toast where the keyboard is hidden.
+void QuorvaneView::paintNoAudioNotice (juce::Graphics& g)
+{
+    const auto notice = noAudioNoticeText();
+    const auto font = fontFor ("tooltip");
+    const float width = std::ceil (textWidth (font, notice)) + 32.0f;
+    const float y = 654.0f;
+    const juce::Rectangle<float> pill (1084.0f - width, y, width, 32.0f);
+    // A rim of the ground sets the pill off the white keys, which share its colour.
+    g.setColour (c ("ground"));
+    g.fillRoundedRectangle (pill.expanded (2.0f), 18.0f);
+    g.setColour (c ("tooltip-ground"));
+    g.fillRoundedRectangle (pill, 16.0f);
+    hitAreas.emplace_back (pill, "notice");
+    text (g, font, pill.getX() + 16.0f, y + 20.0f, notice, c ("tooltip-text"), Align::left);
 }
 
 void QuorvaneView::paintDropdown (juce::Graphics& g)

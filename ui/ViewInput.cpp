@@ -61,7 +61,7 @@ juce::String controlId (const juce::String& name)
 // Areas that only stop the pointer from reaching what lies beneath them.
 bool inert (const juce::String& name)
 {
-    return name == "popover" || name == "toast";
+    return name == "popover" || name == "toast" || name == "notice";
 }
 
 // What a press on it acts on; a press anywhere else (the ground, a panel's

@@ -107,6 +107,7 @@ juce::var hitAreasJson (const QuorvaneView& view)
 int run (const Options& options)
 {
     quorvane::QuorvaneProcessor processor;
+    processor.prepareToPlay (48000.0, 512); // as with an audio device open
     if (! applySettings (processor, options))
         return 2;
     processor.interfaceState.setProperty ("keyboard", options.keyboard, nullptr);

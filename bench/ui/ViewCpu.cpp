@@ -152,6 +152,7 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     auto processor = std::make_unique<quorvane::QuorvaneProcessor>();
+    processor->prepareToPlay (48000.0, 512); // as with an audio device open: no notice of missing audio
     processor->interfaceState.setProperty ("scale", scale, nullptr);
     processor->viewFactory = [] (quorvane::QuorvaneProcessor& owner) -> std::unique_ptr<quorvane::EditorView> {
         return std::make_unique<CountingView> (owner);

@@ -11,10 +11,16 @@
 namespace
 {
 
+// The processor is prepared as with an audio device open: the frame shows no notice of missing audio.
+struct PreparedProcessor : quorvane::QuorvaneProcessor
+{
+    PreparedProcessor() { prepareToPlay (48000.0, 512); }
+};
+
 struct ViewRig
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    quorvane::QuorvaneProcessor processor;
+    PreparedProcessor processor;
     quorvane::ui::QuorvaneView view { processor };
 };
 

@@ -137,6 +137,7 @@ start_jack() {
         note "jackd ended at start; trying again"
         sleep 2
     done
+    jack_server_started=1
     note "JACK server $JACK_DEFAULT_SERVER"
 }
 
@@ -197,7 +198,8 @@ start_app() {
         # JACK's client library now and then fails to reach a server while others start beside it, and
         # the application then runs without its audio device, as it would for a person, who starts it
         # again. So does the test, up to two times; the log of each such start stays beside.
-        grep -qE '^Cannot open (JuceJackDummy|Quorvane) client' "$app_log" && ((attempt < 3)) || break
+        ((${jack_server_started:-0})) && grep -qE '^Cannot open (JuceJackDummy|Quorvane) client' "$app_log" \
+            && ((attempt < 3)) || break
         note "the application could not open its JACK client; starting it again"
         kill -KILL "$app_pid"
         wait "$app_pid" 2> /dev/null || true

@@ -45,6 +45,8 @@ drawn() { import -window root "$out/input-opened.png" && screens origin "$out/in
 wait_for 120 drawn || fail "the view was never drawn"
 origin=$(screens origin "$out/input-opened.png")
 IFS=, read -r ox oy <<< "$origin"
+# With JACK's device open the window shows no notice of a missing device (no_device.sh shows it).
+screen_until 60 "1060,653~12,12,11" || fail "a notice of a missing audio device while JACK's is open"
 point() { xdotool mousemove --sync "$((ox + $1))" "$((oy + $2))"; }
 # The view answers the pointer once its start-up work is over: hovering a page tab (no click)
 # lights it up.

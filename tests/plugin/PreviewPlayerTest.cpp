@@ -22,6 +22,8 @@ constexpr int blockSize = 512;
 // at absolute sample positions.
 struct PreviewRun
 {
+    PreviewRun() { player.audioStarted(); } // the processor's prepare: blocks will run
+
     PreviewPlayer player;
     std::vector<TimedEvent> events;
     long long blockStart = 0;
@@ -255,6 +257,50 @@ TEST (PreviewPlayer, StopBeforeAnyBlockRunsSendsNoStartNotes)
     EXPECT_FALSE (run.player.isPlaying());
     run.block();
     EXPECT_TRUE (run.events.empty());
+}
+
+// With no audio device open no block ever runs: what the message side asks
+// for must settle there, or the play button shows "stop" for good.
+TEST (PreviewPlayer, WithoutAudioNothingIsSaidToPlayAndAStopClearsAtOnce)
+{
+    PreviewPlayer player;
+    EXPECT_FALSE (player.isAudioRunning());
+
+    player.start (PreviewSettings {});
+    EXPECT_FALSE (player.isPlaying());
+
+    player.playing = true; // a start that raced the audio's stop
+    player.stop();
+    EXPECT_FALSE (player.isPlaying());
+}
+
+// The device goes away while a chord sounds, the user asks for a preview in
+// the meantime, then a device opens: the preview ended with the audio, and the
+// old request does not burst in with the new device.
+TEST (PreviewPlayer, AStopOfAudioEndsThePreviewAndLeavesNoRequestForTheNextStart)
+{
+    PreviewRun run;
+    PreviewSettings chord;
+    chord.mode = PreviewSettings::modeChord;
+    run.player.start (chord);
+    run.block();
+    ASSERT_TRUE (run.player.isPlaying());
+
+    run.player.audioStopped();
+    EXPECT_FALSE (run.player.isPlaying());
+    run.player.start (chord);
+    EXPECT_FALSE (run.player.isPlaying());
+
+    const auto eventsBefore = run.events.size();
+    run.player.audioStarted();
+    run.block();
+    EXPECT_EQ (run.events.size(), eventsBefore) << "no stale start, and no note-off for notes the new run never had";
+    EXPECT_FALSE (run.player.isPlaying());
+
+    run.player.start (chord);
+    EXPECT_TRUE (run.player.isPlaying());
+    run.block();
+    EXPECT_EQ (run.noteOns().size(), 6u);
 }
 
 TEST (PreviewPlayer, StartingAgainWhileAChordSoundsEndsItFirstInTheSameBlock)

@@ -404,6 +404,33 @@ TEST_F (MeterTest, MonoBlockUpdatesOnlyTheFirstPeak)
     EXPECT_EQ (processor.peaks[1].load(), 0.25f);
 }
 
+// Blocks run from prepareToPlay to releaseResources; outside that span a
+// preview the player waits on a block for would never end.
+TEST_F (ProcessorTest, APreviewPlaysOnlyWhileBlocksCanRun)
+{
+    EXPECT_FALSE (processor.isAudioRunning());
+    processor.player.start (PreviewSettings {});
+    EXPECT_FALSE (processor.player.isPlaying());
+
+    prepare();
+    EXPECT_TRUE (processor.isAudioRunning());
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    processor.player.start (PreviewSettings {});
+    processor.processBlock (buffer, midi);
+    processor.player.stop();
+    EXPECT_TRUE (processor.player.isPlaying()) << "a running block handles the stop";
+    processor.processBlock (buffer, midi);
+    EXPECT_FALSE (processor.player.isPlaying());
+
+    processor.player.start (PreviewSettings {});
+    processor.processBlock (buffer, midi);
+    ASSERT_TRUE (processor.player.isPlaying());
+    processor.releaseResources();
+    EXPECT_FALSE (processor.isAudioRunning());
+    EXPECT_FALSE (processor.player.isPlaying());
+}
+
 TEST_F (ProcessorTest, CallersMidiHoldsTheKeyboardAndPreviewEventsAfterTheBlock)
 {
     prepare();

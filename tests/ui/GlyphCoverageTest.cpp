@@ -1,6 +1,7 @@
 #include "params/Catalogue.h"
 #include "params/ParameterFactory.h"
 #include "ui/FontCoverage.h"
+#include "ui/QuorvaneView.h"
 #include "ui/Theme.h"
 #include "ui/ViewTables.h"
 
@@ -108,6 +109,17 @@ TEST_F (GlyphCoverageTest, EveryStyleDrawsEveryValueTextAtEveryOfferedScale)
     for (const auto& [name, style] : theme.styles)
         for (auto scale : quorvane::ui::tables::windowScales)
             EXPECT_EQ (missingGlyphs (theme.fontFor (name, scale), wanted), juce::String()) << name << " at " << scale;
+}
+
+// The notice of missing audio leads from a button to its menu item with a sign beyond ASCII.
+TEST_F (GlyphCoverageTest, TheToastStyleDrawsTheNoAudioNoticeAtEveryOfferedScale)
+{
+    std::set<juce::juce_wchar> wanted;
+    for (auto character : quorvane::ui::QuorvaneView::noAudioNoticeText())
+        wanted.insert (character);
+    ASSERT_EQ (wanted.count (0x203A), 1u);
+    for (auto scale : quorvane::ui::tables::windowScales)
+        EXPECT_EQ (missingGlyphs (Theme::get().fontFor ("tooltip", scale), wanted), juce::String()) << scale;
 }
 
 // U+0149 (ʼn) is deprecated in favour of an apostrophe and n and is not in the

@@ -204,7 +204,7 @@ protected:
     void resetView()
     {
         view.reset();
-        processor = std::make_unique<QuorvaneProcessor>();
+        processor = preparedProcessor();
         processor->controller->clockMs = [this] { return nowMs; };
         view = std::make_unique<ui::QuorvaneView> (*processor);
         view->historyEnterMs = -1.0;
@@ -458,6 +458,7 @@ protected:
             { "settings open", [] (PartialPaint& t) { t.view->settingsOpen = true; } },
             { "preview settings open", [] (PartialPaint& t) { t.view->previewSettingsOpen = true; } },
             { "groups locked", [] (PartialPaint& t) { t.processor->controller->engine.setLocked (0, true); } },
+            { "no audio device", [] (PartialPaint& t) { t.processor->releaseResources(); } },
         };
         return states;
     }

@@ -124,9 +124,18 @@ protected:
         return count;
     }
 
+    // A processor as the shell leaves it with an audio device open: prepared,
+    // so that a preview plays and the view shows no notice of missing audio.
+    static std::unique_ptr<QuorvaneProcessor> preparedProcessor()
+    {
+        auto prepared = std::make_unique<QuorvaneProcessor>();
+        prepared->prepareToPlay (48000.0, 512);
+        return prepared;
+    }
+
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     double nowMs = 100000.0;
-    std::unique_ptr<QuorvaneProcessor> processor = std::make_unique<QuorvaneProcessor>();
+    std::unique_ptr<QuorvaneProcessor> processor = preparedProcessor();
     std::unique_ptr<ui::QuorvaneView> view;
 };
 

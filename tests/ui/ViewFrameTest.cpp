@@ -107,6 +107,65 @@ TEST_F (ViewFrame, HiddenKeyboardMovesTheToastAndRenamesTheToggle)
     EXPECT_EQ (countHits ("undo"), 0);
 }
 
+// Without audio the frame says so, in one pill over the keyboard (which cannot
+// sound then) or, with the keyboard hidden, beside a new search's toast; the
+// pill goes when a device opens. The frame with the notice is written to
+// no-audio-notice.png beside the test binary to be looked at.
+TEST_F (ViewFrame, NoAudioNoticeShowsWhileNoAudioRunsAndGoesWhenItDoes)
+{
+    view->tick();
+    const auto before = paintFrame();
+    EXPECT_EQ (countHits ("notice"), 0);
+
+    processor->releaseResources();
+    view->click ("new");
+    EXPECT_TRUE (view->tick());
+    const auto shown = paintFrame();
+    {
+        const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                              .getParentDirectory()
+                              .getChildFile ("no-audio-notice.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shown, out));
+    }
+    ASSERT_EQ (countHits ("notice"), 1);
+    const auto notice = hitArea ("notice");
+    EXPECT_FLOAT_EQ (notice.getRight(), 1084.0f);
+    EXPECT_TRUE (hitArea ("key:36").getUnion (hitArea ("key:83")).contains (notice)) << "over the keys alone";
+    const auto pixels = notice.getSmallestIntegerContainer();
+    EXPECT_TRUE (view->damagedRegions().containsRectangle (pixels));
+
+    EXPECT_LT (colourDistance (shown.getPixelAt (pixels.getX() + 8, pixels.getCentreY()), ui::c ("tooltip-ground")), 8);
+    EXPECT_LT (colourDistance (shown.getPixelAt (pixels.getCentreX(), pixels.getY() - 1), ui::c ("ground")), 8)
+        << "a rim sets the pill off the white keys";
+    int ink = 0;
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+        for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+            ink += colourDistance (shown.getPixelAt (x, y), ui::c ("tooltip-text")) < 40 ? 1 : 0;
+    EXPECT_GT (ink, 400) << "the notice's text is drawn";
+
+    processor->interfaceState.setProperty ("keyboard", false, nullptr);
+    paintFrame();
+    EXPECT_EQ (hitArea ("notice"), notice);
+    EXPECT_FLOAT_EQ (hitArea ("undo").getY(), notice.getY());
+    EXPECT_GT (notice.getX(), hitArea ("undo").getRight() + 8.0f) << "the toast stays whole beside it";
+    processor->interfaceState.setProperty ("keyboard", true, nullptr);
+
+    processor->prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (view->tick());
+    EXPECT_TRUE (view->damagedRegions().containsRectangle (pixels));
+    const auto gone = paintFrame();
+    EXPECT_EQ (countHits ("notice"), 0);
+    const auto rim = pixels.expanded (3);
+    int changed = 0;
+    for (int y = rim.getY(); y < rim.getBottom(); ++y)
+        for (int x = rim.getX(); x < rim.getRight(); ++x)
+            changed += gone.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (changed, 0) << "the keys show as they did before the notice";
+}
+
 TEST_F (ViewFrame, PageTabsRunFromTheLeftWithGaps)
 {
     paintFrame();

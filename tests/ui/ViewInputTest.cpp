@@ -709,6 +709,29 @@ TEST_F (ViewInput, EscapeAndSpaceAreAlwaysUsed)
     EXPECT_FALSE (key ('q', {}, 'q'));
 }
 
+// With no audio device nothing plays: Space and the play button never leave
+// the button showing "stop", even where a start raced the audio's stop.
+TEST_F (ViewInput, WithoutAudioSpaceAndThePlayButtonShowNothingPlaying)
+{
+    processor->releaseResources();
+
+    EXPECT_TRUE (key (juce::KeyPress::spaceKey, {}, ' '));
+    EXPECT_TRUE (runMessagesUntil ([this] { return ! controller().previewWhenMeasured; }))
+        << "the preview is started once the sound's level is measured";
+    EXPECT_FALSE (controller().player.isPlaying());
+
+    controller().player.playing = true;
+    EXPECT_TRUE (key (juce::KeyPress::spaceKey, {}, ' '));
+    EXPECT_FALSE (controller().player.isPlaying()) << "Space stops it";
+
+    controller().player.playing = true;
+    paintFrame();
+    click (hitArea ("play").getCentre());
+    EXPECT_FALSE (controller().player.isPlaying()) << "the play button stops it";
+    view->tick();
+    EXPECT_FALSE (view->previewPlaying);
+}
+
 TEST_F (ViewInput, TheWheelScrollsOnlyAStripThatOverflowsWhatThePainterDraws)
 {
     auto& engine = controller().engine;
