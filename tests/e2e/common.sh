@@ -263,21 +263,33 @@ space_plays_preview() {
 close_app() {
     doing="closing the application (run $app_runs${1:+, $1})"
     kill -0 "$app_pid" 2> /dev/null || fail "the application died before its window was closed"
-    local closed_at=$EPOCHREALTIME status=0
+    local closed_at=$EPOCHREALTIME
     "$python" "$here/x11_window.py" close "$window"
-    wait_for 120 eval "! kill -0 $app_pid" \
-        || fail "the application did not quit within 120 s after its window was closed"
-    wait "$app_pid" || status=$?
-    note "application $app_pid quit $(seconds_since "$closed_at") s after its window was closed, exit code $status"
     if [[ -n "${1:-}" && "$app_log" != "$out/app-$1.log" ]]; then
         mv "$app_log" "$out/app-$1.log"
         app_log="$out/app-$1.log"
         ln -sfn "$app_log" "$work/app.log"
     fi
+    wait_app_end
+    note "application $app_pid quit $(seconds_since "$closed_at") s after its window was closed, exit code $app_status"
+    ((app_status == 0)) || fail "exit code $app_status"
+    doing=""
+}
+
+# Waits for at most 120 s for the application to end, which something has asked it to, and fails on
+# a sanitizer report in its log; sets app_status to its exit code.
+wait_app_end() {
+    wait_for 120 eval "! kill -0 $app_pid" || fail "the application did not quit within 120 s"
+    app_status=0
+    wait "$app_pid" || app_status=$?
     if grep -qE 'AddressSanitizer|LeakSanitizer|runtime error:' "$app_log"; then
         cat "$app_log" >&2
         fail "sanitizer report in $app_log"
     fi
-    ((status == 0)) || fail "exit code $status"
-    doing=""
+}
+
+# Prints the window of the question asked when the session could not be saved at quit, and fails
+# when there is none.
+failed_save_question() {
+    xdotool search --onlyvisible --name "^Couldn't save this session$" | head -n 1 | grep .
 }
