@@ -213,9 +213,9 @@ private:
         Escape does nothing, as quitting without saving is never the answer to a stray key. */
     void askAboutFailedSave (const juce::String& reason)
     {
-        failedSaveQuestion = std::make_unique<juce::AlertWindow> (TRANS ("Couldn't save this session"),
-                                                                  TRANS ("Quorvane couldn't write its settings file:") + "\n" + reason
-                                                                      + "\n\n" + TRANS ("Quit without saving, and this session's sound and search are lost."),
+        const auto message = reason.substring (0, 1).toUpperCase() + reason.substring (1) + ".\n\n"
+                             + TRANS ("Quit without saving, and this session's sound and search are lost.");
+        failedSaveQuestion = std::make_unique<juce::AlertWindow> (TRANS ("Couldn't save this session"), message,
                                                                   juce::MessageBoxIconType::WarningIcon, mainWindow.get());
         failedSaveQuestion->addButton (TRANS ("Try again"), tryAgainAnswer, juce::KeyPress (juce::KeyPress::returnKey));
         failedSaveQuestion->addButton (TRANS ("Quit without saving"), quitWithoutSavingAnswer);

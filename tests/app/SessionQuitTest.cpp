@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ namespace
         std::vector<Event> events;
         std::vector<std::string> expected;
     };
+
+    void PrintTo (const QuitCase& quitCase, std::ostream* out) { *out << quitCase.name; }
 
     class SessionQuitTest : public testing::TestWithParam<QuitCase>
     {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The system's requests to quit keep the session, as the window's close does. In one home, three
-# runs each answer two guesses (a gallery's tile, then the line's point) and are then ended by
-# SIGTERM, SIGINT and SIGHUP in turn: each quits with code 0 and no sanitizer report, and its saved
+# runs each answer two guesses (a gallery's tile, or the line's point) and are then ended by
+# SIGTERM, SIGINT and SIGHUP (with a SIGTERM right behind it) in turn: each quits with code 0 and no sanitizer report, and its saved
 # search holds at least two entries more than the one before, so each start had what the signal
-# before it saved. A last start, closed through its window, saves the same search again.
+# before it saved. A last start, closed through its window, saves the same answers again.
 # Then a start under a file-size limit smaller than the settings file: a SIGTERM's save fails, and
 # the question about it shows in the window while the program stays; a second SIGTERM, with nobody
 # to answer, ends it with a non-zero code and the settings file as it was.
@@ -29,24 +29,15 @@ tiles_shown() { screens outlined "$out/$1.png" "$origin" 260 206 "${ground[@]}" 
 # "Search n" and its count of sounds, which grows with each answer.
 counted_anew() { screens differ "$out/$1-asked.png" "$out/$1.png" "$origin" 290 4 450 36; }
 
-slider_shown() { [[ $(screens colour "$out/$1.png" "$origin" 594 206) == "236,235,230" ]]; }
-
-# Answers the guess on screen with Return, as NAME: the line's point is kept, or a gallery's tile
-# taken; where Return first brings the gallery (at the start of a search), it is pressed again.
-# After an answer, the next line or gallery is waited for first (a proposal under load takes about
-# 20 s), as a Return before it arrives is not an answer. A loaded machine has been seen to lose a key
-# press, so one not answered within a minute is repeated.
+# Answers the guess on screen with Return, as NAME: the line's point is kept, a gallery's tile taken,
+# or the sound rated kept; where Return first brings the gallery (at the start of a search), it is
+# pressed again. The next guess takes minutes to come on a loaded machine, and a Return while it is
+# on its way does nothing, so one not answered within a minute is repeated (which also makes up for
+# a key press lost by a loaded machine); an answer too many only adds to the count.
 answer() {
     local name=$1 attempt until
-    if [[ ${2:-} == after-answer ]]; then
-        until=$((SECONDS + 60))
-        until snap "$name-asked" && { slider_shown "$name-asked" || tiles_shown "$name-asked"; } 2> /dev/null; do
-            ((SECONDS < until)) || { note "no line or gallery for \"$name\" yet"; break; }
-            sleep 0.5
-        done
-    fi
     snap "$name-asked"
-    for ((attempt = 0; attempt < 4; ++attempt)); do
+    for ((attempt = 0; attempt < 8; ++attempt)); do
         xdotool key --clearmodifiers Return
         until=$((SECONDS + 60))
         while ((SECONDS < until)); do
@@ -74,24 +65,34 @@ start_and_answer_two() {
     # An empty spot of the canvas gives the view the keyboard focus.
     xdotool mousemove --sync "$((ox + 620))" "$((oy + 271))" click 1
     answer "$1-first"
-    answer "$1-second" after-answer
+    answer "$1-second"
 }
 
-# Sends signal $1 and waits for the application to end; sets app_status.
+# Sends the signals named, one right behind the other, and waits for the application to end; sets
+# app_status.
 end_by() {
-    doing="ending the application with SIG$1 (run $app_runs)"
+    doing="ending the application with SIG$* (run $app_runs)"
     kill -0 "$app_pid" 2> /dev/null || fail "the application died before SIG$1"
-    kill -"$1" "$app_pid"
+    local signal
+    for signal in "$@"; do
+        kill -"$signal" "$app_pid"
+    done
     wait_app_end
-    note "SIG$1: exit code $app_status"
+    note "SIG$*: exit code $app_status"
     doing=""
 }
 
+# A closed terminal's SIGHUP comes with a SIGTERM right behind it here: the second request, made
+# while the first one's save is under way, neither ends the program mid-way nor saves again.
 entries_before=0
 for signal in TERM INT HUP; do
     step "two guesses, then SIG$signal"
     start_and_answer_two "$signal"
-    end_by "$signal"
+    if [[ $signal == HUP ]]; then
+        end_by HUP TERM
+    else
+        end_by "$signal"
+    fi
     ((app_status == 0)) || fail "SIG$signal: exit code $app_status"
     "$python" "$here/saved_state.py" check "$settings" "$out/$signal.xml"
     entries_now=$(entries)
@@ -104,7 +105,7 @@ step "the last signal's session restored"
 start_app restored
 close_app restored
 "$python" "$here/saved_state.py" check "$settings" "$out/restored.xml"
-"$python" "$here/saved_state.py" same-search "$out/HUP.xml" "$out/restored.xml"
+"$python" "$here/saved_state.py" same-entries "$out/HUP.xml" "$out/restored.xml"
 
 step "a failed save at SIGTERM, and a second SIGTERM"
 cp "$settings" "$work/before-limit.settings"
