@@ -1,5 +1,5 @@
 // The application class of the standalone program: JUCE's standalone shell (its window, plug-in
-// holder and options menu) with four changes. JUCE's own application class lets JUCE read the
+// holder and options menu) with changes of its own. JUCE's own application class lets JUCE read the
 // settings file, outside text, with no bound, hands its saved state to the unchecked memory-block
 // reader, and writes the file back through a writer that renames a cut file over a good one; this
 // one keeps the settings in a set of its own, which it reads and writes itself (SettingsFile.h),

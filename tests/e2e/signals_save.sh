@@ -31,15 +31,15 @@ counted_anew() { screens differ "$out/$1-asked.png" "$out/$1.png" "$origin" 290 
 
 # Answers the guess on screen with Return, as NAME: the line's point is kept, a gallery's tile taken,
 # or the sound rated kept; where Return first brings the gallery (at the start of a search), it is
-# pressed again. The next guess takes minutes to come on a loaded machine, and a Return while it is
-# on its way does nothing, so one not answered within a minute is repeated (which also makes up for
-# a key press lost by a loaded machine); an answer too many only adds to the count.
+# pressed again. The next guess takes up to minutes to come on a loaded machine, and a Return while
+# it is on its way does nothing, so one not answered within 20 s is repeated, for up to 400 s (which
+# also makes up for a key press lost by a loaded machine); an answer too many only adds to the count.
 answer() {
     local name=$1 attempt until
     snap "$name-asked"
-    for ((attempt = 0; attempt < 8; ++attempt)); do
+    for ((attempt = 0; attempt < 20; ++attempt)); do
         xdotool key --clearmodifiers Return
-        until=$((SECONDS + 60))
+        until=$((SECONDS + 20))
         while ((SECONDS < until)); do
             snap "$name"
             counted_anew "$name" 2> /dev/null && return 0
