@@ -293,3 +293,24 @@ wait_app_end() {
 failed_save_question() {
     xdotool search --onlyvisible --name "^Couldn't save this session$" | head -n 1 | grep .
 }
+
+# Runs COMMAND... (which asks the application to quit while its save cannot succeed) and waits for
+# at most 60 s until the question about the failed save is on screen and drawn: a window is shown
+# before it is painted, so its place on the screen must differ from a screenshot taken before. The
+# screenshot stays as $out/NAME.png.
+failed_save_asked() {
+    local name=$1 question deadline=$((SECONDS + 60))
+    shift
+    import -window root "$out/$name-before.png"
+    "$@"
+    until question=$(failed_save_question); do
+        ((SECONDS < deadline)) || fail "no question about the failed save within 60 s"
+        sleep 0.1
+    done
+    eval "$(xdotool getwindowgeometry --shell "$question")"
+    until import -window root "$out/$name.png" \
+        && screens differ "$out/$name-before.png" "$out/$name.png" 0,0 "$X" "$Y" "$WIDTH" "$HEIGHT" 2> /dev/null; do
+        ((SECONDS < deadline)) || fail "the question about the failed save was not drawn within 60 s"
+        sleep 0.3
+    done
+}

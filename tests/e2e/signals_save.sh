@@ -115,9 +115,7 @@ start_app file-size-limit
 app_launcher=()
 # Moved, the window has a setting to save.
 xdotool windowmove "$window" 37 41
-kill -TERM "$app_pid"
-wait_for 60 failed_save_question || fail "no question about the failed save after SIGTERM"
-snap failed-save-at-signal
+failed_save_asked failed-save-at-signal kill -TERM "$app_pid"
 kill -0 "$app_pid" 2> /dev/null || fail "the application left without waiting for an answer"
 end_by TERM
 ((app_status != 0)) || fail "a second SIGTERM after a failed save ended the application with code 0"

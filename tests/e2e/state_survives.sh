@@ -54,9 +54,7 @@ start_app file-size-limit
 app_launcher=()
 # Moved, the window has a setting to save at quit.
 xdotool windowmove "$window" 37 41
-"$python" "$here/x11_window.py" close "$window"
-wait_for 60 failed_save_question || fail "no question about the failed save after the window's close"
-import -window root "$out/failed-save.png"
+failed_save_asked failed-save "$python" "$here/x11_window.py" close "$window"
 saves_failed() { (($(grep -cF "$settings is left as it was" "$app_log") >= $1)); }
 saves_failed 1 || fail "the log does not say that the settings could not be saved"
 # The question's two buttons sit side by side about its middle, their bottoms at 95 % of its
