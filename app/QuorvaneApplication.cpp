@@ -1,13 +1,17 @@
 // The application class of the standalone program: JUCE's standalone shell (its window, plug-in
-// holder and options menu) with four changes. JUCE's own application class lets JUCE read the
+// holder and options menu) with changes of its own. JUCE's own application class lets JUCE read the
 // settings file, outside text, with no bound, hands its saved state to the unchecked memory-block
 // reader, and writes the file back through a writer that renames a cut file over a good one; this
 // one keeps the settings in a set of its own, which it reads and writes itself (SettingsFile.h),
 // keeping aside a file or a saved state it cannot read. Its options menu reads and writes state
 // files the same careful way (StateFile.h). It keeps reading X events while the message thread is
 // busy (X11EventQueueWatch.h), so that a window manager's close request is not left waiting, and
-// its window hides at once when asked to close (QuorvaneWindow below).
+// its window hides at once as the program leaves (QuorvaneWindow below). Every request to quit,
+// the window's close and the system's signals alike, saves the session once before the program
+// leaves, and a save that fails is said in the window (SessionQuit.h, QuitSignals.h).
 
+#include "app/QuitSignals.h"
+#include "app/SessionQuit.h"
 #include "app/X11EventQueueWatch.h"
 #include "plugin/files/SettingsFile.h"
 #include "plugin/files/StateFile.h"
@@ -25,19 +29,20 @@
 namespace quorvane
 {
 
-/** JUCE's standalone window, which hides itself as soon as it is asked to close. The application
-    quits through its message queue, behind whatever is queued there; a hidden window no longer
-    repaints, so on a slow or loaded machine the queue drains at once instead of behind one slow
-    repaint after another, and the person sees the window go without waiting for it. */
+/** JUCE's standalone window, whose close is a request to quit that the application answers
+    (`onCloseRequest`): the session is saved first, and the window stays while a failed save is
+    asked about. */
 class QuorvaneWindow : public juce::StandaloneFilterWindow
 {
 public:
     using juce::StandaloneFilterWindow::StandaloneFilterWindow;
 
+    std::function<void()> onCloseRequest;
+
     void closeButtonPressed() override
     {
-        setVisible (false);
-        juce::StandaloneFilterWindow::closeButtonPressed();
+        if (onCloseRequest != nullptr)
+            onCloseRequest();
     }
 
 private:
@@ -151,42 +156,105 @@ public:
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             settings.get(), false);
+        mainWindow->onCloseRequest = [this] { requestQuit (SessionQuit::Asker::person); };
         mainWindow->setVisible (true);
         eventQueueWatch = std::make_unique<X11EventQueueWatch>();
+        quitSignals = std::make_unique<QuitSignals> ([this] { requestQuit (SessionQuit::Asker::system); });
     }
 
     void shutdown() override
     {
+        quitSignals = nullptr;
         eventQueueWatch = nullptr;
+        failedSaveQuestion = nullptr;
+        // A quit that came some other way than through sessionQuit keeps the session all the same.
+        if (! sessionQuit.isLeaving() && mainWindow != nullptr)
+            mainWindow->pluginHolder->savePluginState();
         mainWindow = nullptr;
-        if (settings != nullptr)
-            settings->saveIfNeeded();
+        if (settings != nullptr && ! leftWithoutSaving)
+            if (settings->saveIfNeeded().failed())
+                setApplicationReturnValue (SessionQuit::unsavedStatus);
         settings = nullptr;
     }
 
-    void systemRequestedQuit() override
-    {
-        if (mainWindow != nullptr)
-            mainWindow->pluginHolder->savePluginState();
-
-        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
-        {
-            juce::Timer::callAfterDelay (100, [] {
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
-            });
-        }
-        else
-        {
-            quit();
-        }
-    }
+    void systemRequestedQuit() override { requestQuit (SessionQuit::Asker::system); }
 
 private:
+    /** Closes the dialogs that are open (a file chooser, the audio settings) before the session is
+        saved, as their answers would come too late; the question about a failed save is the quit's
+        own and stays. */
+    void requestQuit (SessionQuit::Asker asker)
+    {
+        if (! sessionQuit.isAsking() && ! sessionQuit.isLeaving()
+            && juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, [asker] {
+                if (auto* app = dynamic_cast<QuorvaneApplication*> (juce::JUCEApplicationBase::getInstance()))
+                    app->requestQuit (asker);
+            });
+            return;
+        }
+        sessionQuit.request (asker);
+    }
+
+    juce::Result saveSession()
+    {
+        if (mainWindow == nullptr || settings == nullptr)
+            return juce::Result::ok();
+        auto& holder = *mainWindow->pluginHolder;
+        holder.savePluginState();
+        holder.saveAudioDeviceState();
+        settings->setValue ("windowX", mainWindow->getX());
+        settings->setValue ("windowY", mainWindow->getY());
+        return settings->saveIfNeeded();
+    }
+
+    /** Asks, over the window, whether to try the save again or quit without it. Return tries again;
+        Escape does nothing, as quitting without saving is never the answer to a stray key. */
+    void askAboutFailedSave (const juce::String& reason)
+    {
+        const auto message = reason.substring (0, 1).toUpperCase() + reason.substring (1) + ".\n\n"
+                             + TRANS ("Quit without saving, and this session's sound and search are lost.");
+        failedSaveQuestion = std::make_unique<juce::AlertWindow> (TRANS ("Couldn't save this session"), message,
+                                                                  juce::MessageBoxIconType::WarningIcon, mainWindow.get());
+        failedSaveQuestion->addButton (TRANS ("Try again"), tryAgainAnswer, juce::KeyPress (juce::KeyPress::returnKey));
+        failedSaveQuestion->addButton (TRANS ("Quit without saving"), quitWithoutSavingAnswer);
+        failedSaveQuestion->setEscapeKeyCancels (false);
+        failedSaveQuestion->enterModalState (true, juce::ModalCallbackFunction::create ([this] (int chosen) {
+                                                 if (chosen != tryAgainAnswer && chosen != quitWithoutSavingAnswer)
+                                                     return;
+                                                 failedSaveQuestion = nullptr;
+                                                 sessionQuit.answer (chosen == tryAgainAnswer);
+                                             }),
+                                             false);
+    }
+
+    void leave (int status)
+    {
+        setApplicationReturnValue (status);
+        leftWithoutSaving = status != SessionQuit::savedStatus;
+        // A hidden window no longer repaints, so on a slow or loaded machine the quit, queued behind
+        // whatever is in the message queue, comes at once instead of behind one slow repaint after
+        // another, and the person sees the window go without waiting for it.
+        if (mainWindow != nullptr)
+            mainWindow->setVisible (false);
+        quit();
+    }
+
+    static constexpr int tryAgainAnswer = 1;
+    static constexpr int quitWithoutSavingAnswer = 2;
+
     // Declared before the window, so that it outlives it: the window writes its position into it as it closes.
     std::unique_ptr<SavedSettings> settings;
     std::unique_ptr<QuorvaneWindow> mainWindow;
+    std::unique_ptr<juce::AlertWindow> failedSaveQuestion;
     std::unique_ptr<X11EventQueueWatch> eventQueueWatch;
+    std::unique_ptr<QuitSignals> quitSignals;
+    bool leftWithoutSaving = false;
+    SessionQuit sessionQuit { { [this] { return saveSession(); },
+                                [this] (const juce::String& reason) { askAboutFailedSave (reason); },
+                                [this] { failedSaveQuestion = nullptr; },
+                                [this] (int status) { leave (status); } } };
 };
 
 } // namespace quorvane

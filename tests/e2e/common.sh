@@ -275,21 +275,54 @@ space_plays_preview() {
 close_app() {
     doing="closing the application (run $app_runs${1:+, $1})"
     kill -0 "$app_pid" 2> /dev/null || fail "the application died before its window was closed"
-    local closed_at=$EPOCHREALTIME status=0
+    local closed_at=$EPOCHREALTIME
     "$python" "$here/x11_window.py" close "$window"
-    wait_for 120 eval "! kill -0 $app_pid" \
-        || fail "the application did not quit within 120 s after its window was closed"
-    wait "$app_pid" || status=$?
-    note "application $app_pid quit $(seconds_since "$closed_at") s after its window was closed, exit code $status"
     if [[ -n "${1:-}" && "$app_log" != "$out/app-$1.log" ]]; then
         mv "$app_log" "$out/app-$1.log"
         app_log="$out/app-$1.log"
         ln -sfn "$app_log" "$work/app.log"
     fi
+    wait_app_end
+    note "application $app_pid quit $(seconds_since "$closed_at") s after its window was closed, exit code $app_status"
+    ((app_status == 0)) || fail "exit code $app_status"
+    doing=""
+}
+
+# Waits for at most 120 s for the application to end, which something has asked it to, and fails on
+# a sanitizer report in its log; sets app_status to its exit code.
+wait_app_end() {
+    wait_for 120 eval "! kill -0 $app_pid" || fail "the application did not quit within 120 s"
+    app_status=0
+    wait "$app_pid" || app_status=$?
     if grep -qE 'AddressSanitizer|LeakSanitizer|runtime error:' "$app_log"; then
         cat "$app_log" >&2
         fail "sanitizer report in $app_log"
     fi
-    ((status == 0)) || fail "exit code $status"
-    doing=""
+}
+
+# Prints the window of the question asked when the session could not be saved at quit, and fails
+# when there is none.
+failed_save_question() {
+    xdotool search --onlyvisible --name "^Couldn't save this session$" | head -n 1 | grep .
+}
+
+# Runs COMMAND... (which asks the application to quit while its save cannot succeed) and waits for
+# at most 60 s until the question about the failed save is on screen and drawn: a window is shown
+# before it is painted, so its place on the screen must differ from a screenshot taken before. The
+# screenshot stays as $out/NAME.png.
+failed_save_asked() {
+    local name=$1 question deadline=$((SECONDS + 60))
+    shift
+    import -window root "$out/$name-before.png"
+    "$@"
+    until question=$(failed_save_question); do
+        ((SECONDS < deadline)) || fail "no question about the failed save within 60 s"
+        sleep 0.1
+    done
+    eval "$(xdotool getwindowgeometry --shell "$question")"
+    until import -window root "$out/$name.png" \
+        && screens differ "$out/$name-before.png" "$out/$name.png" 0,0 "$X" "$Y" "$WIDTH" "$HEIGHT" 2> /dev/null; do
+        ((SECONDS < deadline)) || fail "the question about the failed save was not drawn within 60 s"
+        sleep 0.3
+    done
 }

@@ -2,6 +2,7 @@
 
 saved_state.py check SETTINGS XML_OUT       decodes "filterState", checks the blob's layout, writes its XML
 saved_state.py same-search XML_A XML_B      the Engine attributes and every Entry's are equal
+saved_state.py same-entries XML_A XML_B     every Entry's attributes are equal: the same answers
 saved_state.py craft SETTINGS DAMAGE OUT    a settings file whose saved state carries one kind of damage
 saved_state.py embed SETTINGS BLOB OUT      a settings file whose saved state is the bytes of a blob file
 saved_state.py interface-size XML MOST      the saved Interface holds at most MOST properties and no child
@@ -83,6 +84,14 @@ def same_search(path_a, path_b):
     print(f"same search: Engine and {len(a) - 1} entries equal")
 
 
+def same_entries(path_a, path_b):
+    engines = [ElementTree.parse(path).getroot().find("Session/Engine") for path in (path_a, path_b)]
+    a, b = ([entry.attrib for entry in engine.findall("Entry")] for engine in engines)
+    if a != b:
+        sys.exit(f"the second save's entries differ from the first's ({len(a)} and {len(b)} entries)")
+    print(f"same entries: {len(a)}")
+
+
 def damaged(root, damage):
     engine = root.find("Session/Engine")
     entry = engine.find("Entry")
@@ -138,8 +147,8 @@ def interface_value(xml_path, name):
 
 
 def main():
-    commands = {"check": (check, 2), "same-search": (same_search, 2), "craft": (craft, 3), "embed": (embed, 3),
-                "interface-size": (interface_size, 2), "interface": (interface_value, 2)}
+    commands = {"check": (check, 2), "same-search": (same_search, 2), "same-entries": (same_entries, 2), "craft": (craft, 3),
+                "embed": (embed, 3), "interface-size": (interface_size, 2), "interface": (interface_value, 2)}
     if len(sys.argv) < 2 or sys.argv[1] not in commands or len(sys.argv) != 2 + commands[sys.argv[1]][1]:
         sys.exit(__doc__)
     commands[sys.argv[1]][0](*sys.argv[2:])

@@ -3,6 +3,7 @@
 search_state.py value SETTINGS ID MIN MAX   fails unless the saved parameter ID lies in MIN..MAX
 search_state.py no-edit SETTINGS            fails when the saved search holds an edit of the user's
                                             (an entry made from an edit, or an edit pending)
+search_state.py entries SETTINGS            prints how many entries the saved search holds
 """
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -37,8 +38,12 @@ def no_edit(settings_path):
     print(f"no edit in {len(engine.findall('Entry'))} entries")
 
 
+def entries(settings_path):
+    print(len(saved_root(settings_path).find("Session/Engine").findall("Entry")))
+
+
 def main():
-    commands = {"value": (value, 4), "no-edit": (no_edit, 1)}
+    commands = {"value": (value, 4), "no-edit": (no_edit, 1), "entries": (entries, 1)}
     if len(sys.argv) < 2 or sys.argv[1] not in commands or len(sys.argv) != 2 + commands[sys.argv[1]][1]:
         sys.exit(__doc__)
     commands[sys.argv[1]][0](*sys.argv[2:])

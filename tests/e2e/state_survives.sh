@@ -2,14 +2,16 @@
 # The saved state end to end. A first run in a fresh home is closed through its window; the state
 # the shell saved in its settings file is decoded and its layout checked. A second run restores it
 # and, closed again, saves the same search. A third run, whose files may not grow past half the
-# settings file's size, must leave that file byte for byte as it was; and a FIFO at the settings
-# path is kept aside without holding up the start. Then the application starts from settings files
-# whose saved state is damaged in the ways a hostile or broken file can be, and must stay alive for
-# 10 s with finite output and quit cleanly; a crafted but sound state shows that crafted states are
-# read. Then states that once crashed or froze the application at every start open, play and quit.
-# Then damaged settings files (deep, overlong-spelt, a compressed bomb, truncated): each is renamed
-# aside whole, the application opens, quits cleanly, and its log names the file kept. Last, a home
-# with no ~/.config at all: the first quit makes it and saves there, and the next start reads it.
+# settings file's size, asks at its close whether to try again or quit without saving; quitting
+# without saving must leave that file byte for byte as it was, with a non-zero exit code. A FIFO at
+# the settings path is kept aside without holding up the start. Then the application starts from
+# settings files whose saved state is damaged in the ways a hostile or broken file can be, and must
+# stay alive for 10 s with finite output and quit cleanly; a crafted but sound state shows that
+# crafted states are read. Then states that once crashed or froze the application at every start
+# open, play and quit. Then damaged settings files (deep, overlong-spelt, a compressed bomb,
+# truncated): each is renamed aside whole, the application opens, quits cleanly, and its log names
+# the file kept. Last, a home with no ~/.config at all: the first quit makes it and saves there, and
+# the next start reads it.
 #
 # Usage: state_survives.sh <path to the Quorvane executable> <folder for the output>
 set -euo pipefail
@@ -39,20 +41,40 @@ close_app second
 "$python" "$here/saved_state.py" same-search "$out/first.xml" "$out/second.xml"
 
 # A disk that cannot take the whole file: the program writes nothing at start when nothing has to
-# change, and its save at quit, cut short by the limit, leaves the file exactly as it was.
-step "a start under a file-size limit smaller than the settings file"
+# change, and its save at quit, cut short by the limit, leaves the file exactly as it was. The
+# window then asks, with the system's reason, whether to try again or quit without saving, and
+# stays until answered: a second try fails the same way and asks again, and quitting without saving
+# ends the program with a non-zero code.
+step "a close under a file-size limit smaller than the settings file"
 settings="$HOME/.config/Quorvane.settings"
 cp "$settings" "$work/before-limit.settings"
 config_before=$(ls -A "$HOME/.config")
 limit=$(($(stat -c %s "$settings") / 2))
 app_launcher=(prlimit "--fsize=$limit")
-start_app
+start_app file-size-limit
 app_launcher=()
 # Moved, the window has a setting to save at quit.
 xdotool windowmove "$window" 37 41
-close_app file-size-limit
+failed_save_asked failed-save "$python" "$here/x11_window.py" close "$window"
+saves_failed() { (($(grep -cF "$settings is left as it was" "$app_log") >= $1)); }
+saves_failed 1 || fail "the log does not say that the settings could not be saved"
+# The question's two buttons sit side by side about its middle, their bottoms at 95 % of its
+# height: "Try again" on the left, the wider "Quit without saving" on the right.
+press_answer() {
+    local question side=$1
+    question=$(failed_save_question) || fail "no question to answer"
+    eval "$(xdotool getwindowgeometry --shell "$question")"
+    xdotool mousemove --sync "$((X + WIDTH / 2 + side * 60))" "$((Y + HEIGHT * 95 / 100 - 14))" click 1
+}
+press_answer -1
+wait_for 60 saves_failed 2 || fail "\"Try again\" did not try the save again"
+wait_for 60 failed_save_question || fail "no question after the second try failed"
+kill -0 "$app_pid" 2> /dev/null || fail "the application left after \"Try again\" failed"
+press_answer 1
+wait_app_end
+((app_status != 0)) || fail "the application quit without saving with exit code 0"
+note "quit without saving: exit code $app_status"
 cmp -s "$settings" "$work/before-limit.settings" || fail "the settings file changed under a file-size limit of $limit bytes"
-grep -qF "$settings is left as it was" "$app_log" || fail "the log does not say that the settings could not be saved"
 [[ $(ls -A "$HOME/.config") == "$config_before" ]] || fail "left beside the settings file: $(ls -A "$HOME/.config")"
 
 # A FIFO where the settings file should be once froze the start, waiting for a writer.
@@ -142,4 +164,4 @@ grep -q 'name="windowX" val="37"' "$settings" || fail "the next start did not op
 "$python" "$here/saved_state.py" check "$settings" "$out/bare-again.xml"
 "$python" "$here/saved_state.py" same-search "$out/bare.xml" "$out/bare-again.xml"
 
-echo "PASS: saved, restored, same search saved again; the file kept whole under a file-size limit; a FIFO kept aside; every damaged or hostile saved state started cleanly; every damaged settings file was kept aside; a home without ~/.config saved at the first quit and read at the next start"
+echo "PASS: saved, restored, same search saved again; under a file-size limit the failed save asked, and quitting without saving kept the file whole; a FIFO kept aside; every damaged or hostile saved state started cleanly; every damaged settings file was kept aside; a home without ~/.config saved at the first quit and read at the next start"

@@ -1,0 +1,50 @@
+#include "SessionQuit.h"
+
+namespace quorvane
+{
+
+SessionQuit::SessionQuit (Steps stepsToTake) : steps (std::move (stepsToTake)) {}
+
+void SessionQuit::request (Asker asker)
+{
+    if (stage == Stage::running)
+    {
+        saveAndLeave();
+        return;
+    }
+    if (stage == Stage::asking && asker == Asker::system)
+    {
+        steps.withdrawQuestion();
+        leaveWith (steps.save().wasOk() ? savedStatus : unsavedStatus);
+    }
+}
+
+void SessionQuit::answer (bool tryAgain)
+{
+    if (stage != Stage::asking)
+        return;
+    if (tryAgain)
+        saveAndLeave();
+    else
+        leaveWith (unsavedStatus);
+}
+
+void SessionQuit::saveAndLeave()
+{
+    const auto saved = steps.save();
+    if (saved.wasOk())
+    {
+        leaveWith (savedStatus);
+        return;
+    }
+    stage = Stage::asking;
+    steps.ask (saved.getErrorMessage());
+}
+
+void SessionQuit::leaveWith (int status)
+{
+    stage = Stage::leaving;
+    steps.leave (status);
+}
+
+} // namespace quorvane

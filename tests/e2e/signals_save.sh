@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The system's requests to quit keep the session, as the window's close does. In one home, three
+# runs each answer two guesses (a gallery's tile, or the line's point) and are then ended by
+# SIGTERM, SIGINT and SIGHUP (with a SIGTERM right behind it) in turn: each quits with code 0 and no sanitizer report, and its saved
+# search holds at least two entries more than the one before, so each start had what the signal
+# before it saved. A last start, closed through its window, saves the same answers again.
+# Then a start under a file-size limit smaller than the settings file: a SIGTERM's save fails, and
+# the question about it shows in the window while the program stays; a second SIGTERM, with nobody
+# to answer, ends it with a non-zero code and the settings file as it was.
+#
+# Usage: signals_save.sh <path to the Quorvane executable> <folder for the output>
+set -euo pipefail
+
+app=$1
+out=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+
+rm -f "$out"/*.png
+start_display
+start_jack
+fresh_home signals
+settings="$HOME/.config/Quorvane.settings"
+entries() { "$python" "$here/search_state.py" entries "$settings"; }
+
+snap() { import -window root "$out/$1.png"; }
+ground=(10 246) # a spot of the guess panel where nothing is drawn
+tiles_shown() { screens outlined "$out/$1.png" "$origin" 260 206 "${ground[@]}" && screens outlined "$out/$1.png" "$origin" 524 206 "${ground[@]}"; }
+# "Search n" and its count of sounds, which grows with each answer.
+counted_anew() { screens differ "$out/$1-asked.png" "$out/$1.png" "$origin" 290 4 450 36; }
+
+# Answers the guess on screen with Return, as NAME: the line's point is kept, a gallery's tile taken,
+# or the sound rated kept; where Return first brings the gallery (at the start of a search), it is
+# pressed again. The next guess takes up to minutes to come on a loaded machine, and a Return while
+# it is on its way does nothing, so one not answered within 20 s is repeated, for up to 400 s (which
+# also makes up for a key press lost by a loaded machine); an answer too many only adds to the count.
+answer() {
+    local name=$1 attempt until
+    snap "$name-asked"
+    for ((attempt = 0; attempt < 20; ++attempt)); do
+        xdotool key --clearmodifiers Return
+        until=$((SECONDS + 20))
+        while ((SECONDS < until)); do
+            snap "$name"
+            counted_anew "$name" 2> /dev/null && return 0
+            tiles_shown "$name" 2> /dev/null && break
+            sleep 0.5
+        done
+        ((SECONDS < until)) || note "\"$name\" not answered yet, pressing again"
+    done
+    fail "\"$name\" was never answered"
+}
+
+# Starts the application and answers two guesses.
+start_and_answer_two() {
+    start_app "$1"
+    local i
+    for ((i = 0; i < 120; ++i)); do
+        snap "$1-start"
+        origin=$(screens origin "$out/$1-start.png" 2> /dev/null) && break
+        sleep 0.5
+    done
+    [[ -n "${origin:-}" ]] || fail "the window never showed its keyboard"
+    IFS=, read -r ox oy <<< "$origin"
+    # An empty spot of the canvas gives the view the keyboard focus.
+    xdotool mousemove --sync "$((ox + 620))" "$((oy + 271))" click 1
+    answer "$1-first"
+    answer "$1-second"
+}
+
+# Sends the signals named, one right behind the other, and waits for the application to end; sets
+# app_status.
+end_by() {
+    doing="ending the application with SIG$* (run $app_runs)"
+    kill -0 "$app_pid" 2> /dev/null || fail "the application died before SIG$1"
+    local signal
+    for signal in "$@"; do
+        kill -"$signal" "$app_pid"
+    done
+    wait_app_end
+    note "SIG$*: exit code $app_status"
+    doing=""
+}
+
+# A closed terminal's SIGHUP comes with a SIGTERM right behind it here: the second request, made
+# while the first one's save is under way, neither ends the program mid-way nor saves again.
+entries_before=0
+for signal in TERM INT HUP; do
+    step "two guesses, then SIG$signal"
+    start_and_answer_two "$signal"
+    if [[ $signal == HUP ]]; then
+        end_by HUP TERM
+    else
+        end_by "$signal"
+    fi
+    ((app_status == 0)) || fail "SIG$signal: exit code $app_status"
+    "$python" "$here/saved_state.py" check "$settings" "$out/$signal.xml"
+    entries_now=$(entries)
+    note "SIG$signal: $entries_now entries saved, $entries_before before"
+    ((entries_now >= entries_before + 2)) || fail "SIG$signal: the saved search holds $entries_now entries, $entries_before before two answers"
+    entries_before=$entries_now
+done
+
+step "the last signal's session restored"
+start_app restored
+close_app restored
+"$python" "$here/saved_state.py" check "$settings" "$out/restored.xml"
+"$python" "$here/saved_state.py" same-entries "$out/HUP.xml" "$out/restored.xml"
+
+step "a failed save at SIGTERM, and a second SIGTERM"
+cp "$settings" "$work/before-limit.settings"
+config_before=$(ls -A "$HOME/.config")
+app_launcher=(prlimit "--fsize=$(($(stat -c %s "$settings") / 2))")
+start_app file-size-limit
+app_launcher=()
+# Moved, the window has a setting to save.
+xdotool windowmove "$window" 37 41
+failed_save_asked failed-save-at-signal kill -TERM "$app_pid"
+kill -0 "$app_pid" 2> /dev/null || fail "the application left without waiting for an answer"
+end_by TERM
+((app_status != 0)) || fail "a second SIGTERM after a failed save ended the application with code 0"
+cmp -s "$settings" "$work/before-limit.settings" || fail "the settings file changed under the file-size limit"
+[[ $(ls -A "$HOME/.config") == "$config_before" ]] || fail "left beside the settings file: $(ls -A "$HOME/.config")"
+
+echo "PASS: SIGTERM, SIGINT and SIGHUP each saved the session (exit code 0), which the next start had; a failed save at SIGTERM asked in the window, and a second SIGTERM ended it with code $app_status and the file as it was"
