@@ -99,7 +99,7 @@ struct PreviewLevelTest : ControllerFixture
     // of its range or is held down for the peaks, where it can only lie below.
     void expectMatched (const Level& level, const SoundAnalysis& analysis, float gain, const std::string& name)
     {
-        const float masterDb = decibels (plain (indexOf ("master_level")) / GuessController::levelMaster());
+        const float masterDb = decibels (plain (indexOf ("master_level")) / GuessController::levelMeasuringMaster());
         const float offsetDb = decibels (level.loudestHalfSecondRms / matchedRms) - masterDb;
         const auto heard = name + " at gain " + std::to_string (gain) + ": loudest half second " + std::to_string (offsetDb)
                          + " dB from the matched level, peak " + std::to_string (decibels (level.peak)) + " dBFS";
@@ -208,7 +208,7 @@ TEST_F (PreviewLevelTest, MasterMovesThePreviewInProgress)
     const float gain = controller->previewGain.load();
 
     const auto [beforeLeft, beforeRight] = run (0.7);
-    turn (indexOf ("master_level"), 0.25f * GuessController::levelMaster()); // -12 dB
+    turn (indexOf ("master_level"), 0.25f * GuessController::levelMeasuringMaster()); // -12 dB
     tick();
     run (0.1); // the smoothed master arrives
     const auto [afterLeft, afterRight] = run (0.6);
