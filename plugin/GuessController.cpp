@@ -34,7 +34,8 @@ float GuessController::previewLoudnessOf (const SoundAnalysis& analysis) noexcep
     constexpr float matchedRms = 0.1f;     // what previewGainFor aims at
     constexpr float peakCeiling = 0.8913f; // -1 dBFS
     // The analyser renders at 24 kHz; at the device's rate the same sound shows peaks between those
-    // samples, and the engine's clipper holds every output sample below 0.999 before the gain.
+    // samples. The analyser's render passes the engine's clipper at unity gain: no peak it measures
+    // passes 0.999.
     constexpr float interSampleMargin = 1.26f; // 2 dB
     if (! analysis.previewLevelKnown)
         return 0.0f;
