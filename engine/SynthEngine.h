@@ -74,6 +74,12 @@ public:
     void render (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi, const float* plainValues,
                  const Transport& transport) noexcept;
 
+    // As render, with a gain of the owner's multiplied into the master level ahead of the clipper, so
+    // that no gain the owner adds can carry a sample past 0.999. The ramp advances one step per output
+    // sample; its ramp length and targets are the owner's.
+    void render (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi, const float* plainValues,
+                 const Transport& transport, juce::LinearSmoothedValue<float>& ownerGain) noexcept;
+
     // Releases a note (MIDI note number 0..127), as a note-off message does.
     void noteOff (int noteNumber) noexcept;
 
@@ -158,6 +164,8 @@ private:
     // Set by reset: nothing sounds, so the next block takes its master level
     // at once instead of ramping from whatever an earlier sound left.
     bool masterGainJumps = true;
+    juce::LinearSmoothedValue<float> unityGain { 1.0f };
+    juce::LinearSmoothedValue<float>* ownerGain = &unityGain; // of the render call under way
 };
 
 } // namespace quorvane::engine

@@ -13,6 +13,12 @@ namespace quorvane::engine
 void SynthEngine::render (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi, const float* plainValues,
                           const Transport& transport) noexcept
 {
+    render (output, midi, plainValues, transport, unityGain);
+}
+
+void SynthEngine::render (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi, const float* plainValues,
+                          const Transport& transport, juce::LinearSmoothedValue<float>& gain) noexcept
+{
     // Flush-to-zero and denormals-are-zero for this thread until render
     // returns: decaying tails would otherwise slow every voice and effect.
     const juce::ScopedNoDenormals noDenormals;
@@ -36,8 +42,10 @@ void SynthEngine::render (juce::AudioBuffer<float>& output, const juce::MidiBuff
     auto event = midi.cbegin();
     const auto end = midi.cend();
     const int length = output.getNumSamples();
+    ownerGain = &gain;
     for (int offset = 0; offset < length; offset += maxBlockSize)
         renderSubBlock (output, offset, std::min (maxBlockSize, length - offset), event, end);
+    ownerGain = &unityGain;
 }
 
 // Values enter the engine here: each is clamped to its parameter's range,
@@ -190,8 +198,8 @@ void SynthEngine::runEffects (int numSamples) noexcept
     reverb.process (left, right, numSamples, reverbSettings);
 }
 
-// Master gain, ramped linearly over 20 ms to each new level, then the clipper;
-// the result goes to the caller's channels (mono: the average of left and right).
+// Master gain, ramped linearly over 20 ms to each new level, times the owner's gain, then the clipper,
+// the last stage; the result goes to the caller's channels (mono: the average of left and right).
 void SynthEngine::writeOutput (juce::AudioBuffer<float>& output, int offset, int numSamples) noexcept
 {
     const float level = values[static_cast<std::size_t> (params.masterLevel)];
@@ -205,7 +213,7 @@ void SynthEngine::writeOutput (juce::AudioBuffer<float>& output, int offset, int
     float* right = voiceBuffer.getWritePointer (1);
     for (int i = 0; i < numSamples; ++i)
     {
-        const float gain = masterGain.getNextValue();
+        const float gain = masterGain.getNextValue() * ownerGain->getNextValue();
         left[i] = masterClip (left[i] * gain);
         right[i] = masterClip (right[i] * gain);
     }

@@ -165,10 +165,12 @@ std::vector<SoundAnalysis> DescriberPool::measure (const std::vector<const std::
 
 void DescriberPool::measureLater (std::vector<float> patch, std::function<void (SoundAnalysis)> done)
 {
-    workers.add ([patch = std::move (patch), done = std::move (done)] {
+    ++laterMeasurements;
+    workers.add ([this, patch = std::move (patch), done = std::move (done)] {
         SoundAnalysis analysis;
         renderInto (analysis, [] (SoundAnalyser& analyser, const std::vector<float>& p) { return analyser.analyse (p); }, patch);
         done (std::move (analysis));
+        --laterMeasurements;
     });
 }
 

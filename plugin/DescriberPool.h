@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -81,6 +82,10 @@ public:
 
     int getWorkerCount() const noexcept;
 
+    /** How many measureLater measurements have not been handed over yet: queued, rendering, or in
+        their `done`. */
+    int measurementsUnderWay() const noexcept { return laterMeasurements.load(); }
+
 private:
     template <typename Result>
     struct Batch;
@@ -93,7 +98,8 @@ private:
     std::vector<Result> run (const std::vector<const std::vector<float>*>& patches, const Work& work);
 
     RenderFunction render;
-    WorkerThreads workers;
+    std::atomic<int> laterMeasurements { 0 };
+    WorkerThreads workers; // last: stopped before anything its jobs refer to goes
 };
 
 } // namespace quorvane

@@ -34,7 +34,8 @@ float GuessController::previewLoudnessOf (const SoundAnalysis& analysis) noexcep
     constexpr float matchedRms = 0.1f;     // what previewGainFor aims at
     constexpr float peakCeiling = 0.8913f; // -1 dBFS
     // The analyser renders at 24 kHz; at the device's rate the same sound shows peaks between those
-    // samples, and the engine's clipper holds every output sample below 0.999 before the gain.
+    // samples. The analyser's render passes the engine's clipper at unity gain: no peak it measures
+    // passes 0.999.
     constexpr float interSampleMargin = 1.26f; // 2 dB
     if (! analysis.previewLevelKnown)
         return 0.0f;
@@ -159,7 +160,7 @@ std::vector<float> GuessController::liveGlobals() const
     return values;
 }
 
-float GuessController::levelMaster()
+float GuessController::levelMeasuringMaster()
 {
     static const float master = params::all()[static_cast<std::size_t> (params::indexOf ("master_level"))].defaultValue;
     return master;
@@ -169,7 +170,7 @@ std::vector<float> GuessController::globalsToMeasureWith() const
 {
     auto globals = liveGlobals();
     if (masterAmongGlobals() < globals.size())
-        globals[masterAmongGlobals()] = levelMaster();
+        globals[masterAmongGlobals()] = levelMeasuringMaster();
     return globals;
 }
 
@@ -187,45 +188,35 @@ bool GuessController::followLiveGlobals()
 // A loudness of 0 stands for "not measured": that is what a sound whose globals changed is.
 bool GuessController::forgetLevels()
 {
-    bool forgotAny = false;
-    const auto forget = [&forgotAny] (float& level) {
-        forgotAny = forgotAny || level != 0.0f;
-        level = 0.0f;
+    return scaleLevels (0.0f);
+}
+
+// A level that is not a number is no measurement either: it too becomes 0.
+bool GuessController::scaleLevels (float factor)
+{
+    bool changed = false;
+    const auto scaled = [factor, &changed] (float level) {
+        const float product = level * factor;
+        const float result = std::isfinite (product) ? product : 0.0f;
+        changed = changed || ! (result == level);
+        return result;
     };
     for (std::size_t i = 0; i < engine.history.size(); ++i)
     {
         const auto& entry = engine.history[i];
-        if (entry.loudness == 0.0f)
-            continue;
-        forgotAny = true;
-        engine.setFeatures (static_cast<int> (i), entry.features, 0.0f);
+        const float level = scaled (entry.loudness);
+        if (! (level == entry.loudness))
+            engine.setFeatures (static_cast<int> (i), entry.features, level);
     }
     if (line)
     {
-        forget (line->startLoudness);
-        forget (line->endLoudness);
+        line->startLoudness = scaled (line->startLoudness);
+        line->endLoudness = scaled (line->endLoudness);
     }
     if (gallery)
         for (auto& loudness : gallery->loudness)
-            forget (loudness);
-    return forgotAny;
-}
-
-void GuessController::scaleLevels (float factor)
-{
-    for (std::size_t i = 0; i < engine.history.size(); ++i)
-    {
-        const auto& entry = engine.history[i];
-        engine.setFeatures (static_cast<int> (i), entry.features, entry.loudness * factor);
-    }
-    if (line)
-    {
-        line->startLoudness *= factor;
-        line->endLoudness *= factor;
-    }
-    if (gallery)
-        for (auto& loudness : gallery->loudness)
-            loudness *= factor;
+            loudness = scaled (loudness);
+    return changed;
 }
 
 std::vector<guess::Descriptor> GuessController::listen (const std::vector<const std::vector<float>*>& patches)

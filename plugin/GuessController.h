@@ -218,7 +218,7 @@ public:
 
     /** The master level (linear gain) every loudness is measured at, and that the saved ones were
         measured at: the catalogue's default. */
-    static float levelMaster();
+    static float levelMeasuringMaster();
 
     // Describer ------------------------------------------------------------------------------------------
 
@@ -321,8 +321,9 @@ private:
     void setHostValue (int param, float normalised);
     void advanceGlides (double nowMs);
     void setPreviewGain (float loudness);
+    /** Both return whether any stored level changed; forgetting leaves every level not measured. */
     bool forgetLevels();
-    void scaleLevels (float factor);
+    bool scaleLevels (float factor);
     float savedLevelFactor (std::optional<double> savedLevelMaster) const;
     HeldSound heldSound();
     SoundToMeasure soundToMeasure (const HeldSound& held) const;

@@ -120,7 +120,7 @@ namespace
 
 juce::ValueTree GuessController::toState() const
 {
-    return sessionTree ({ search, glide, autoPreview, previewSettings, hint, static_cast<double> (levelMaster()) },
+    return sessionTree ({ search, glide, autoPreview, previewSettings, hint, static_cast<double> (levelMeasuringMaster()) },
                         engineTreeFromSnapshot (engine.snapshot(), savedSearchLimits.hostParameterCount));
 }
 
@@ -167,12 +167,12 @@ void GuessController::fromState (const juce::ValueTree& session)
     notify();
 }
 
-// What brings the saved levels to the level master. A session saved before levels were measured at a
-// fixed master holds them at the master it was saved with, which the restored parameters hold. A level
-// measured at a lower master is raised by the ratio: the clipper can only make it fall short of that,
-// and a level set too high gives a quieter preview, never a louder one. One measured at a higher master
-// may have been held down by the clipper, so it is measured again; and so is any level of a session
-// whose master the value does not tell.
+// What brings the saved levels to the master that levels are measured at. A session saved before
+// levels were measured at a fixed master holds them at the master it was saved with, which the
+// restored parameters hold. A level measured at a lower master is raised by the ratio: the clipper can
+// only make it fall short of that, and a level set too high gives a quieter preview, never a louder
+// one. One measured at a higher master may have been held down by the clipper, so it is measured
+// again; and so is any level of a session whose master the value does not tell.
 float GuessController::savedLevelFactor (std::optional<double> savedLevelMaster) const
 {
     const auto master = masterAmongGlobals();
@@ -181,11 +181,11 @@ float GuessController::savedLevelFactor (std::optional<double> savedLevelMaster)
     const float savedAt = savedLevelMaster ? static_cast<float> (*savedLevelMaster) : liveMaster;
     // The host's normalised round trip moves a master level by float rounding, which is no change.
     constexpr float sameMasterShare = 1.0e-5f;
-    if (std::abs (savedAt - levelMaster()) <= sameMasterShare * levelMaster())
+    if (std::abs (savedAt - levelMeasuringMaster()) <= sameMasterShare * levelMeasuringMaster())
         return 1.0f;
-    if (! std::isfinite (savedAt) || ! (savedAt > 0.0f) || savedAt > levelMaster())
+    if (! std::isfinite (savedAt) || ! (savedAt > 0.0f) || savedAt > levelMeasuringMaster())
         return 0.0f;
-    return levelMaster() / savedAt;
+    return levelMeasuringMaster() / savedAt;
 }
 
 } // namespace quorvane

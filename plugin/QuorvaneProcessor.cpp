@@ -120,9 +120,8 @@ void QuorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     player.processBlock (events, numSamples, sampleRate, tempoBpm);
 
     smoothParameters (numSamples);
-    engine.render (buffer, events, plainValues.data(), engine::SynthEngine::Transport { tempoBpm });
-
-    applyOutputGain (buffer, playedNote);
+    followPreviewGain (playedNote);
+    engine.render (buffer, events, plainValues.data(), engine::SynthEngine::Transport { tempoBpm }, outputGain);
     updatePeaks (buffer);
 
     if (&events != &midi)
@@ -203,8 +202,10 @@ void QuorvaneProcessor::smoothParameters (int numSamples) noexcept
 
 // The preview's gain stays on after its notes end, so that their release and the effects' tails sound
 // at the level the preview was matched at (at unity gain the tail of a loud sound would jump up by as
-// much as 12 dB), until a note from the keyboard or a MIDI input starts.
-void QuorvaneProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer, bool playedNote) noexcept
+// much as 12 dB), until a note from the keyboard or a MIDI input starts. The engine applies it with the
+// master level, ahead of its clipper: a gain raised to match a quiet sound, times a raised master, would
+// otherwise carry the clipped output past full scale.
+void QuorvaneProcessor::followPreviewGain (bool playedNote) noexcept
 {
     if (player.playing.load())
         previewGainHeld = true;
@@ -226,23 +227,6 @@ void QuorvaneProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer, bool 
         outputGain.setCurrentAndTargetValue (target);
     else if (target != outputGain.getTargetValue())
         outputGain.setTargetValue (target);
-
-    const int numChannels = buffer.getNumChannels();
-    const int numSamples = buffer.getNumSamples();
-    if (outputGain.isSmoothing())
-    {
-        auto* const* channels = buffer.getArrayOfWritePointers();
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float gain = outputGain.getNextValue();
-            for (int channel = 0; channel < numChannels; ++channel)
-                channels[channel][i] *= gain;
-        }
-    }
-    else if (target != 1.0f)
-    {
-        buffer.applyGain (target);
-    }
 }
 
 void QuorvaneProcessor::updatePeaks (const juce::AudioBuffer<float>& buffer) noexcept

@@ -95,7 +95,7 @@ public:
     std::vector<float> smoothedValues;          // normalised, moving towards the host values
     std::vector<std::uint8_t> smoothing;        // 1 when the parameter is smoothed
     double sampleRate = 48000.0;
-    juce::LinearSmoothedValue<float> outputGain;
+    juce::LinearSmoothedValue<float> outputGain; // the preview's gain; the engine applies it ahead of its clipper
     bool previewGainHeld = false; // audio thread: a preview or its tail sounds, and no other note since
     std::array<std::atomic<float>, 2> peaks {};  // output magnitude of channels 0 and 1 in the last block
 
@@ -120,7 +120,7 @@ private:
     juce::MidiBuffer& blockMidi (juce::MidiBuffer& callerMidi) noexcept;
     void smoothParameters (int numSamples) noexcept;
     static bool startsANote (const juce::MidiBuffer& events) noexcept;
-    void applyOutputGain (juce::AudioBuffer<float>& buffer, bool playedNote) noexcept;
+    void followPreviewGain (bool playedNote) noexcept;
     void updatePeaks (const juce::AudioBuffer<float>& buffer) noexcept;
 
     // The block's events are gathered in storage reserved by prepareToPlay,

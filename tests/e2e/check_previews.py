@@ -1,6 +1,6 @@
 """Checks the level of every preview in a recording of the application.
 
-check_previews.py FILE MINIMUM_PREVIEWS [MASTER_LEVEL]
+check_previews.py FILE MINIMUM_PREVIEWS [MASTER_LEVEL | --peaks-only]
 
 The recording (two channels, as check_capture.py reads it) is cut into the
 stretches where the application sounds, apart from one another by at least a
@@ -13,7 +13,12 @@ MINIMUM_PREVIEWS stretches must be found.
 The master level scales a matched preview as it scales everything else: with
 MASTER_LEVEL (the linear gain the previews played at; 0.5012, -6 dB, is the
 default) the matched level and the ceiling move by its change from the default
-(the ceiling only up).
+(the ceiling only up). Whatever the master, no sample may pass the engine's
+clipper's 0.999.
+
+With --peaks-only the previews' levels are not compared with the matched
+level: where the master is raised so far that the clipper flattens them, only
+their peaks are checked.
 """
 import sys
 
@@ -25,6 +30,7 @@ TARGET_RMS = 0.1
 TOLERANCE_DB = 3.0
 CEILING = 10 ** (-1.0 / 20.0)
 DEFAULT_MASTER = 0.5012
+CLIPPER_CEILING = np.float32(0.999)  # the engine writes float samples; the recording keeps them
 SOUNDING_RMS = 0.001  # -60 dBFS over 10 ms
 GAP_SECONDS = 0.25
 SHORTEST_SECONDS = 0.05
@@ -64,7 +70,8 @@ def main():
     if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
     path, minimum = sys.argv[1], int(sys.argv[2])
-    master = float(sys.argv[3]) if len(sys.argv) == 4 else DEFAULT_MASTER
+    peaks_only = len(sys.argv) == 4 and sys.argv[3] == "--peaks-only"
+    master = float(sys.argv[3]) if len(sys.argv) == 4 and not peaks_only else DEFAULT_MASTER
     if not master > 0.0:
         sys.exit(f"master level {master}: previews at silence cannot be measured")
     target = TARGET_RMS * master / DEFAULT_MASTER
@@ -83,6 +90,10 @@ def main():
         offset = decibels(rms / target)
         print(f"preview {number} at {start / rate:.2f} s for {(end - start) / rate:.2f} s: loudest 0.5 s "
               f"{rms:.4f} RMS ({offset:+.1f} dB), peak {peak:.3f} ({decibels(peak):+.1f} dBFS)")
+        if peak > CLIPPER_CEILING:
+            failures.append(f"preview {number} peaks at {peak:.6f}, past the clipper's {CLIPPER_CEILING:.3f}")
+        if peaks_only:
+            continue
         if peak > ceiling:
             failures.append(f"preview {number} peaks at {decibels(peak):+.1f} dBFS, above {decibels(ceiling):+.1f} dBFS")
         if abs(offset) > TOLERANCE_DB:

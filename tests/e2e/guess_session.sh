@@ -10,7 +10,9 @@
 #  3. "New search" shows the toast and another search title; Undo brings back the first title (a
 #     machine too busy to answer the press on Undo within the toast's five seconds cannot show it:
 #     the test then ends as skipped, exit code 77, once everything else has passed);
-#  4. every page, a tooltip, the preview and settings popovers and a comparison are shown;
+#  4. every page, a tooltip, the preview and settings popovers and a comparison are shown; with the
+#     master wheeled to its maximum, the sound's preview and the next guess's are recorded, and no
+#     sample of them passes the clipper's 0.999;
 #  5. "Save current state..." in the shell's Options writes a file starting with "VC2!" (its name
 #     holds markup: '<', '&', a quote); after another new search, "Load a saved state..." brings back
 #     the saved title and counts; a file larger than any state is refused with the shell's message
@@ -202,6 +204,30 @@ screen_until 60 "$preview_stopped" || fail "the comparison's preview did not end
 stop_recording
 "$python" "$here/check_previews.py" "$out/previews.wav" 3
 
+# 4b. Previews at the master's maximum: the sound, then the next guess as it arrives. The clipper
+# flattens them, and no sample passes its 0.999.
+step "previews at the master's maximum"
+point 1000 22
+xdotool click --repeat 150 --delay 10 4 # the wheel, far past the top of the range
+sleep 1
+settle master-max
+click_at 620 271 # the view takes the keys again
+start_recording "$out/previews-max.wav"
+screen_until 30 "$preview_playing" &
+watcher=$!
+key space
+wait "$watcher" || note "the sound was not seen playing at the master's maximum"
+screen_until 60 "$preview_stopped" || fail "the preview at the master's maximum did not end"
+sleep 2 # its tail, so that the next preview is measured apart
+screen_until 120 "$preview_playing" &
+watcher=$!
+key Return
+wait "$watcher" || note "the next guess was not seen playing at the master's maximum"
+screen_until 60 "$preview_stopped" || fail "the next guess's preview at the master's maximum did not end"
+sleep 2
+stop_recording
+"$python" "$here/check_previews.py" "$out/previews-max.wav" 2 --peaks-only || fail "a preview at the master's maximum passed the clipper's ceiling"
+
 # 5. Save the state, start another search, load it back ---------------------------------------------
 step "save the state, new search, load it back"
 # The shell's Options menu, then an item at a height under the button (window units).
@@ -289,6 +315,8 @@ settle scale-125
 step "magenta and a clean end"
 screens magenta "${shots[@]}"
 close_app session
+"$python" "$here/search_state.py" value "$HOME/.config/Quorvane.settings" master_level 1.99 2.0 \
+    || fail "the previews recorded at the master's maximum were not played at it"
 
 # 8. The next start -------------------------------------------------------------------------------
 step "the next start reads the settings whole"

@@ -137,6 +137,54 @@ TEST (SynthEngine, MasterLevelChangesRampLinearlyOverTwentyMilliseconds)
     }
 }
 
+// The owner's gain joins the master level ahead of the clipper: its ramp advances one step per sample
+// through the sub-blocks of one long render, and a gain that would carry the sound past full scale is
+// clipped like a raised master.
+TEST (SynthEngine, OwnersGainRampsWithTheMasterAheadOfTheClipper)
+{
+    constexpr int length = 4096;
+    constexpr int ramp = 1000;
+    const auto renderWith = [] (juce::LinearSmoothedValue<float>* gain) {
+        SynthEngine engine;
+        engine.prepare (rate, 256); // a render of `length` samples runs in sub-blocks of 256
+        juce::AudioBuffer<float> buffer (2, length);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 69, static_cast<juce::uint8> (127)), 0);
+        if (gain != nullptr)
+            engine.render (buffer, midi, Patch {}.values.data(), {}, *gain);
+        else
+            engine.render (buffer, midi, Patch {}.values.data(), {});
+        return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + length);
+    };
+    const auto unity = renderWith (nullptr);
+
+    juce::LinearSmoothedValue<float> rising;
+    rising.reset (ramp);
+    rising.setCurrentAndTargetValue (1.0f);
+    rising.setTargetValue (2.0f);
+    const auto ramped = renderWith (&rising);
+    int checked = 0;
+    for (int n = 0; n < length; ++n)
+    {
+        const auto i = static_cast<std::size_t> (n);
+        if (std::abs (unity[i]) < 0.01f)
+            continue;
+        const float expected = n < ramp ? 1.0f + static_cast<float> (n + 1) / ramp : 2.0f;
+        ASSERT_NEAR (ramped[i] / unity[i], expected, 1e-4f) << n;
+        ++checked;
+    }
+    EXPECT_GT (checked, length / 2);
+
+    juce::LinearSmoothedValue<float> loud { 8.0f };
+    const auto clipped = renderWith (&loud);
+    for (std::size_t i = 0; i < unity.size(); ++i)
+    {
+        ASSERT_LE (std::abs (clipped[i]), 0.999f) << i;
+        ASSERT_NEAR (clipped[i], masterClip (unity[i] * 8.0f), 1e-5f) << i;
+    }
+    EXPECT_GT (testing::peakOf (clipped, 0, clipped.size()), 0.99f) << "8 times the default patch passes the clipper's knee";
+}
+
 TEST (SynthEngine, MasterClipperPassesUpToPointEightAndNeverExceedsPoint999)
 {
     struct Case

@@ -1,6 +1,7 @@
 #include "ControllerFixture.h"
 
 #include <functional>
+#include <future>
 
 namespace quorvane::testing
 {
@@ -335,6 +336,53 @@ TEST_F (AnswersTest, ALevelMeasuredForASoundLeftMeanwhileIsDropped)
     SoundAnalyser reference;
     const auto heard = GuessController::previewLoudnessOf (reference.analyse (asMeasured (controller->currentParameters())));
     EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (heard));
+}
+
+// A preview asked for again while its sound's level is on its way waits for that level: Space pressed
+// twice, or a tile's glides that end before the level measured as they started. One measurement, and
+// the preview starts as it arrives. Every worker is held busy meanwhile, so that no level arrives early.
+TEST_F (AnswersTest, ASoundWhoseLevelIsOnItsWayIsMeasuredOnce)
+{
+    struct Case { const char* name; std::function<void (ControllerRig&)> askTwice; };
+    const Case cases[] = {
+        { "Space pressed twice",
+          [] (ControllerRig& f) {
+              f.controller->preview();
+              f.controller->togglePreview();
+          } },
+        { "a tile's glides end first",
+          [] (ControllerRig& f) {
+              f.controller->glide = true;
+              f.controller->autoPreview = true;
+              f.showGallery (-1);
+              f.controller->gallery->loudness[2] = 0.0f;
+              f.controller->auditionTile (2);
+              f.tickAfter (1000.0);
+              EXPECT_TRUE (f.controller->glides.empty());
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        ControllerRig rig;
+        auto& ctl = *rig.controller;
+        ctl.glide = false;
+        ctl.autoPreview = false;
+        ctl.engine.setFeatures (ctl.engine.current, {}, 0.0f);
+
+        std::promise<void> letGo;
+        const auto gate = letGo.get_future().share();
+        const int busyWorkers = ctl.workers.getWorkerCount();
+        for (int w = 0; w < busyWorkers; ++w)
+            ctl.workers.measureLater (ctl.currentParameters(), [gate] (SoundAnalysis) { gate.wait(); });
+
+        c.askTwice (rig);
+        EXPECT_EQ (ctl.workers.measurementsUnderWay() - busyWorkers, 1) << c.name;
+        EXPECT_FALSE (rig.processor->player.startRequest.load()) << c.name;
+
+        letGo.set_value();
+        EXPECT_TRUE (rig.waitForPreview()) << c.name;
+        EXPECT_TRUE (rig.pumpUntil ([&] { return ctl.workers.measurementsUnderWay() == 0; })) << c.name;
+    }
 }
 
 // A preview stopped while it waits for its level (the next guess was asked for) never starts.

@@ -221,19 +221,19 @@ TEST (GuessControllerGlobals, RestoredLevelsSurviveTheFirstTick)
 // tells nothing leaves every level to be measured again.
 TEST (GuessControllerGlobals, OlderSavedLevelsAreBroughtToTheDefaultMaster)
 {
-    const double defaultMaster = GuessController::levelMaster();
+    const double defaultMaster = GuessController::levelMeasuringMaster();
     enum Outcome { kept, raisedByTheRatio, forgotten };
     struct Row { const char* name; float master; juce::var savedAt; Outcome outcome; };
     const Row rows[] = {
-        { "older, at the default", GuessController::levelMaster(), {}, kept },
+        { "older, at the default", GuessController::levelMeasuringMaster(), {}, kept },
         { "older, at -20 dB", 0.1f, {}, raisedByTheRatio },
         { "older, at +3 dB", 1.4125f, {}, forgotten },
         { "older, at silence", 0.0f, {}, forgotten },
         { "current, at -20 dB", 0.1f, defaultMaster, kept },
         { "current, at +3 dB", 1.4125f, defaultMaster, kept },
-        { "damaged, a word", GuessController::levelMaster(), "loud", forgotten },
-        { "damaged, negative", GuessController::levelMaster(), -0.5, forgotten },
-        { "damaged, no number", GuessController::levelMaster(), std::numeric_limits<double>::quiet_NaN(), forgotten },
+        { "damaged, a word", GuessController::levelMeasuringMaster(), "loud", forgotten },
+        { "damaged, negative", GuessController::levelMeasuringMaster(), -0.5, forgotten },
+        { "damaged, no number", GuessController::levelMeasuringMaster(), std::numeric_limits<double>::quiet_NaN(), forgotten },
     };
     for (const auto& row : rows)
     {
@@ -249,7 +249,7 @@ TEST (GuessControllerGlobals, OlderSavedLevelsAreBroughtToTheDefaultMaster)
         rig.controller->fromState (session);
         rig.tick();
 
-        const float ratio = GuessController::levelMaster() / rig.plain (indexOf ("master_level"));
+        const float ratio = GuessController::levelMeasuringMaster() / rig.plain (indexOf ("master_level"));
         const float factor = row.outcome == kept ? 1.0f : row.outcome == raisedByTheRatio ? ratio : 0.0f;
         EXPECT_FLOAT_EQ (currentLevel (rig), 0.05f * factor) << row.name;
     }

@@ -99,7 +99,7 @@ struct PreviewLevelTest : ControllerFixture
     // of its range or is held down for the peaks, where it can only lie below.
     void expectMatched (const Level& level, const SoundAnalysis& analysis, float gain, const std::string& name)
     {
-        const float masterDb = decibels (plain (indexOf ("master_level")) / GuessController::levelMaster());
+        const float masterDb = decibels (plain (indexOf ("master_level")) / GuessController::levelMeasuringMaster());
         const float offsetDb = decibels (level.loudestHalfSecondRms / matchedRms) - masterDb;
         const auto heard = name + " at gain " + std::to_string (gain) + ": loudest half second " + std::to_string (offsetDb)
                          + " dB from the matched level, peak " + std::to_string (decibels (level.peak)) + " dBFS";
@@ -208,7 +208,7 @@ TEST_F (PreviewLevelTest, MasterMovesThePreviewInProgress)
     const float gain = controller->previewGain.load();
 
     const auto [beforeLeft, beforeRight] = run (0.7);
-    turn (indexOf ("master_level"), 0.25f * GuessController::levelMaster()); // -12 dB
+    turn (indexOf ("master_level"), 0.25f * GuessController::levelMeasuringMaster()); // -12 dB
     tick();
     run (0.1); // the smoothed master arrives
     const auto [afterLeft, afterRight] = run (0.6);
@@ -218,6 +218,55 @@ TEST_F (PreviewLevelTest, MasterMovesThePreviewInProgress)
                                      / measure (tail (beforeLeft), tail (beforeRight)).loudestHalfSecondRms);
     EXPECT_NEAR (changeDb, -12.0f, 0.5f);
     EXPECT_EQ (controller->previewGain.load(), gain);
+}
+
+// The engine's clipper is the output's last stage, after the preview's gain too: however far the
+// master is raised and whatever gain a preview is matched at, no sample passes the clipper's 0.999.
+// A real gallery's tiles, and a quiet, peaky, wide sound at its own gain and at the top of the gain's
+// range, played at the master's +3 dB and at its maximum.
+TEST_F (PreviewLevelTest, NoPreviewSampleReachesFullScaleAtARaisedMaster)
+{
+    constexpr float clipperCeiling = 0.999f; // where the clipper holds what it flattens
+    const int master = indexOf ("master_level");
+    const float highestMaster = params::all()[static_cast<std::size_t> (master)].maxValue;
+    const auto quietPeakyWide = withValues (defaultPatch(), { { "oscA_pan", -1.0f }, { "oscA_phaseRand", 0.0f }, { "oscB_on", 1.0f },
+                                                              { "oscB_pan", 1.0f }, { "oscB_phaseRand", 0.0f },
+                                                              { "oscB_phase", 180.0f }, { "oscB_level", 0.6f },
+                                                              { "env1_attack", 0.0f }, { "env1_decay", 0.06f },
+                                                              { "env1_sustain", 0.0f }, { "env1_release", 0.06f } });
+    controller->proposeNext (false);
+    ASSERT_TRUE (waitForProposal());
+    ASSERT_TRUE (controller->gallery.has_value());
+    const auto tiles = static_cast<int> (controller->gallery->tiles.size());
+
+    const auto heard = [] (const std::string& name, float masterLevel, const Level& level) {
+        return name + " at master " + std::to_string (decibels (masterLevel)) + " dB: peak " + std::to_string (decibels (level.peak)) + " dBFS";
+    };
+    const float raisedMasters[] = { 1.4125f, highestMaster }; // +3 dB and the top of the range
+    for (const float masterLevel : raisedMasters)
+    {
+        turn (master, masterLevel);
+        tick();
+        for (int tile = 0; tile < tiles; ++tile)
+        {
+            controller->auditionTile (tile);
+            const auto level = playPreview();
+            EXPECT_LE (level.peak, clipperCeiling) << heard ("tile " + std::to_string (tile + 1), masterLevel, level);
+            EXPECT_GT (level.peak, 0.1f) << heard ("tile " + std::to_string (tile + 1), masterLevel, level);
+        }
+    }
+    ASSERT_TRUE (controller->gallery.has_value()) << "the tiles were heard as they are";
+
+    controller->applyPatch (quietPeakyWide, false); // a sound of the user's own, measured at each preview
+    for (const float masterLevel : raisedMasters)
+    {
+        turn (master, masterLevel);
+        tick();
+        const auto ownGain = playPreview();
+        EXPECT_LE (ownGain.peak, clipperCeiling) << heard ("the quiet peaky sound at its own gain", masterLevel, ownGain);
+        const auto highestGain = playPreview (4.0f);
+        EXPECT_LE (highestGain.peak, clipperCeiling) << heard ("the quiet peaky sound at gain 4", masterLevel, highestGain);
+    }
 }
 
 // Pads whose attack outlasts the held half second, all the descriptor's render holds: that half second

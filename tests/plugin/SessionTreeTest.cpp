@@ -47,7 +47,7 @@ TEST_F (SessionTreeTest, FreshSessionIsWrittenInOrderWithItsDefaults)
     };
     for (const auto& [name, text] : expected)
         EXPECT_EQ (session[name].toString(), text) << name;
-    EXPECT_EQ (static_cast<float> (static_cast<double> (session["levelMaster"])), GuessController::levelMaster())
+    EXPECT_EQ (static_cast<float> (static_cast<double> (session["levelMaster"])), GuessController::levelMeasuringMaster())
         << "the master every saved level was measured at, read back exactly";
 
     ASSERT_EQ (session.getNumChildren(), 1);
