@@ -141,12 +141,19 @@ start_jack() {
     note "JACK server $JACK_DEFAULT_SERVER"
 }
 
-# A fresh home whose settings file chooses JACK as the audio device.
-fresh_home() {
+# A home as a new account has it: no ~/.config (nor the folder XDG_CONFIG_HOME names) and no
+# settings, so the application opens the default audio device.
+bare_home() {
     home_name=$1
     export HOME="$work/home-$1"
     export XDG_CONFIG_HOME="$HOME/.config"
     export XDG_CACHE_HOME="$HOME/.cache"
+    mkdir -p "$HOME"
+}
+
+# A fresh home whose settings file chooses JACK as the audio device.
+fresh_home() {
+    bare_home "$1"
     mkdir -p "$HOME/.config"
     cat > "$HOME/.config/Quorvane.settings" << 'SETTINGS'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -157,16 +164,6 @@ fresh_home() {
   </VALUE>
 </PROPERTIES>
 SETTINGS
-}
-
-# A home as a new account has it: no ~/.config (nor the folder XDG_CONFIG_HOME names) and no
-# settings, so the application opens the default audio device.
-bare_home() {
-    home_name=$1
-    export HOME="$work/home-$1"
-    export XDG_CONFIG_HOME="$HOME/.config"
-    export XDG_CACHE_HOME="$HOME/.cache"
-    mkdir -p "$HOME"
 }
 
 # Starts the application in $HOME and waits for its window; sets app_pid, app_log and window.
