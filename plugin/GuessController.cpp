@@ -323,6 +323,12 @@ void GuessController::syncTweaks()
         return;
 
     const auto now = currentParameters();
+    if (restoredSound)
+    {
+        if (! differsFrom (now, *restoredSound))
+            return;
+        restoredSound.reset(); // the user's edit of what the restore left playing
+    }
     if (const auto candidate = shownCandidate())
     {
         if (! differsFrom (now, *candidate))
@@ -374,6 +380,7 @@ void GuessController::searchReplaced (bool dropUndo)
     comparing = false;
     beforeCompare.clear();
     changedParams.clear();
+    restoredSound.reset();
     if (dropUndo)
         undo.reset();
     ++stateEpoch;

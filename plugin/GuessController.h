@@ -268,6 +268,11 @@ public:
     int generation = 0;
     std::vector<Glide> glides;
     std::set<int> changedParams;
+    /** The sound a restore left on the knobs when the restored search neither holds it nor records
+        it as an edit: a tile, a line point or a glide's way that the saved search was showing. It is
+        no edit of the user's while the knobs hold it; the first turn of a knob ends it, and so does
+        every sound the controller applies. */
+    std::optional<Patch> restoredSound;
     bool previewAfterGlide = false;
     /** A preview asked for while the level it needs is being measured: it starts as the level arrives. */
     bool previewWhenMeasured = false;

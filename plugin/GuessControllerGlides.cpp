@@ -63,6 +63,7 @@ void GuessController::abandonGlides()
 void GuessController::applyPatch (const Patch& patch, bool withGlide)
 {
     commitGlides();
+    restoredSound.reset();
 
     const double now = clockMs();
     const auto& defs = params::all();

@@ -159,6 +159,13 @@ void GuessController::fromState (const juce::ValueTree& session)
         engine.restore (*snapshot);
     else
         engine.newSearch (currentParameters());
+
+    // The saved parameters may hold what the saved search only showed (a tile, a line point, a glide
+    // under way): a sound the program chose, which the first tick would otherwise take for an edit.
+    // A saved edit is the engine's pending one and stays so.
+    const auto* entry = currentEntry();
+    if (! engine.pendingTweak && entry != nullptr && differsFrom (currentParameters(), entry->patch))
+        restoredSound = currentParameters();
     // The saved levels are true to the saved globals, which the restored parameters hold, apart from
     // the master level they were measured at.
     levelGlobals = globalsToMeasureWith();

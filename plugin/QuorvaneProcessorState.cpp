@@ -58,6 +58,10 @@ void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     juce::ValueTree interface;
     if (onMessageThread())
     {
+        // A knob turned since the last tick is saved as the edit it is: a restore takes the saved
+        // parameters for an edit only when the saved search says so.
+        if (controller != nullptr)
+            controller->syncTweaks();
         session = controller != nullptr ? controller->toState() : juce::ValueTree();
         interface = interfaceState.createCopy();
     }
