@@ -235,12 +235,22 @@ TEST (FileReplacement, OnlyItsOwnLeftoversOlderThanTheBoundAreRemoved)
         makeOld (folder.getChildFile (own + "2222222222222222"), 60);
         kept.add (own + "2222222222222222");
     }
+    // A link named like an old leftover, to an old regular file: followed, it would look like one.
+    const auto elsewhere = folder.getChildFile ("elsewhere");
+    elsewhere.createDirectory();
+    kept.add (elsewhere.getFileName());
+    const auto linked = leftover (elsewhere, "notes", 60);
+    makeLink (folder.getChildFile (own + "3333333333333333"), linked.getFullPathName());
+    makeOld (folder.getChildFile (own + "3333333333333333"), 60);
+    kept.add (own + "3333333333333333");
 
     EXPECT_EQ (removeLeftoversBeside (settings, std::chrono::minutes (10)), 3);
     kept.sort (false);
     EXPECT_EQ (namesIn (folder), kept);
     EXPECT_TRUE (bytesOf (settings) == oldBytes);
-    EXPECT_TRUE (folder.getChildFile (own + "2222222222222222").isSymbolicLink());
+    for (const auto& link : { own + "2222222222222222", own + "3333333333333333" })
+        EXPECT_TRUE (folder.getChildFile (link).isSymbolicLink()) << link;
+    EXPECT_TRUE (bytesOf (linked) == "cut short") << "the file a link names was removed";
 }
 
 TEST (FileReplacement, TheLeftoversOfALongNameAreTheWritersOwnCutName)
