@@ -5,7 +5,8 @@
 // setup JUCE writes as references (JUCE's reader copies a whole value for each), a well-formed file
 // padded to the size bound, and refused ones (180,000-deep nesting, a compressed bomb of 4 GB). Each
 // open should take far under a second. Last, saving the shell's file through the program's writer,
-// flushed to the disk (the figure depends on the disk).
+// flushed to the disk (the figure depends on the disk). And one change of a setting beside the
+// largest saved state, beside what writing and reading those settings whole costs.
 
 #include "plugin/files/SettingsDocument.h"
 #include "plugin/files/SettingsFile.h"
@@ -104,6 +105,34 @@ void saveSettings (benchmark::State& state)
     folder.deleteRecursively();
 }
 
+/** The shell's settings around the largest saved state the state reader takes, as the program
+    holds them once read. */
+juce::StringPairArray settingsWithTheLargestSavedState()
+{
+    const auto read = quorvane::readSettingsDocument (settingsText (quorvane::testing::largestRestorableState()));
+    return read.document != nullptr ? quorvane::propertiesOf (*read.document) : juce::StringPairArray (false);
+}
+
+/** One change of a setting beside the largest saved state, as the window's place is set as the
+    program quits: the check that the file written with it would be read is most of it. */
+void changeBesideTheLargestSavedState (benchmark::State& state)
+{
+    quorvane::SavedSettings settings (juce::File(), settingsWithTheLargestSavedState());
+    int x = 0;
+    for (auto _ : state)
+        settings.setValue ("windowX", ++x % 2);
+    state.counters["changeKept"] = settings.getValue ("windowX") == juce::String (x % 2) ? 1 : 0;
+}
+
+/** The same settings written and read whole, as the reader reads the file: what that check would
+    cost if it read the saved state too. */
+void largestSettingsWrittenAndReadWhole (benchmark::State& state)
+{
+    const auto properties = settingsWithTheLargestSavedState();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (quorvane::readSettingsDocument (quorvane::settingsFileText (properties)).document);
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -117,6 +146,8 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("refused180000Deep", openSettings, [] { return settingsText ("-1.A", quorvane::testing::deepValue (180000)); })->Unit (unit);
     benchmark::RegisterBenchmark ("refusedCompressedBomb4GB", openSettings, [] { return quorvane::testing::compressedBomb (4); })->Unit (unit);
     benchmark::RegisterBenchmark ("saveShellFileWithSavedStateNearItsBound", saveSettings)->Unit (unit);
+    benchmark::RegisterBenchmark ("changeBesideTheLargestSavedState", changeBesideTheLargestSavedState)->Unit (benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark ("largestSettingsWrittenAndReadWhole", largestSettingsWrittenAndReadWhole)->Unit (unit);
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -52,4 +52,10 @@ juce::StringPairArray propertiesOf (const juce::XmlElement& document);
     the bounds above, `readSettingsDocument` reads back as the same properties. */
 std::string settingsFileText (const juce::StringPairArray& properties);
 
+/** Whether `settingsFileText` writes the setting `name` = `value` with both byte for byte as they
+    stand, in a "val" attribute: nothing in them that markup, XML's reading of an attribute or the
+    escape would change. Memory-block text (the saved state) is. Only printable ASCII is taken, so
+    a value this misses may still be written as it stands. */
+bool isWrittenAsItStands (std::string_view name, std::string_view value);
+
 } // namespace quorvane

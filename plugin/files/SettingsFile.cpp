@@ -3,11 +3,13 @@
 #include "FileReplacement.h"
 #include "RegularFileRead.h"
 #include "SettingsDocument.h"
+#include "SettingsForm.h"
 #include "ShellSettings.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -29,16 +31,25 @@ namespace
         return juce::Result::ok();
     }
 
-    /** Whether the reader takes the settings other than the saved state as `settingsFileText`
-        writes them, and the saved state is within its own bound: what the reader would refuse whole
-        is never stored. */
-    bool isReadBack (juce::StringPairArray properties)
+    /** Whether the reader takes the settings as `settingsFileText` writes them: what it would refuse
+        whole is never stored. The saved state, megabytes long, is not written and read again at every
+        change when it is written as it stands: it then adds to the text one "VALUE" and its two
+        attributes, which the text with an empty saved state holds, and its own bytes, which are
+        counted. Any other saved state is written and read whole. */
+    bool isReadBack (const juce::StringPairArray& properties)
     {
+        const auto& limits = settingsForm::fileLimits;
         const auto savedState = properties[savedStateKey];
-        properties.remove (savedStateKey);
-        const auto text = settingsFileText (properties);
-        return static_cast<std::size_t> (savedState.getNumBytesAsUTF8()) <= largestSavedStateTextBytes
-            && text.size() <= largestSettingsBytesBesideSavedState && readSettingsDocument (text).document != nullptr;
+        const std::string_view stateBytes (savedState.toRawUTF8(), std::strlen (savedState.toRawUTF8()));
+        if (! isWrittenAsItStands (savedStateKey, stateBytes))
+            return readSettingsDocument (settingsFileText (properties)).document != nullptr;
+
+        auto withEmptyState = properties;
+        if (withEmptyState.containsKey (savedStateKey))
+            withEmptyState.set (savedStateKey, {});
+        const auto text = settingsFileText (withEmptyState);
+        return stateBytes.size() <= limits.maxValueBytes && text.size() + stateBytes.size() <= limits.maxTextBytes
+            && readSettingsDocument (text).document != nullptr;
     }
 }
 

@@ -6,6 +6,8 @@
 #include "SettingsEscape.h"
 #include "SettingsForm.h"
 
+#include <algorithm>
+
 namespace quorvane
 {
 
@@ -97,6 +99,16 @@ namespace
         appendAttributeValue (out, escaped ? percentEscaped (value) : value);
         out += "/>\n";
     }
+}
+
+bool isWrittenAsItStands (std::string_view name, std::string_view value)
+{
+    // XML carries all of printable ASCII and the escape leaves it; appendAttributeValue changes only
+    // these three of it, and only a text that starts with '<' may be written as an element.
+    const auto standsAsItIs = [] (std::string_view text) {
+        return std::all_of (text.begin(), text.end(), [] (char c) { return c >= ' ' && c <= '~' && c != '&' && c != '<' && c != '"'; });
+    };
+    return standsAsItIs (name) && standsAsItIs (value);
 }
 
 std::string settingsFileText (const juce::StringPairArray& properties)

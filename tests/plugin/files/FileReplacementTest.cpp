@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 
 #include <sys/time.h>
@@ -162,26 +164,6 @@ TEST (FileReplacement, ShortWriteIsReportedWithWhatTheSystemSaid)
     EXPECT_TRUE (result.getErrorMessage().contains (std::strerror (EFBIG))) << result.getErrorMessage();
 }
 
-TEST (FileReplacement, ANameUpToTheSystemsLimitIsSavedOverAndAnew)
-{
-    // 255 bytes is the system's limit on a name; the new file beside it must fit it too.
-    const std::string tail = "\xC3\xA9.state"; // a two-byte character where a name might be cut
-    for (const std::size_t length : { 200, 231, 232, 254, 255 })
-    {
-        SCOPED_TRACE (length);
-        ScopedFolder scoped ("quorvane-replace-test");
-        const auto name = std::string (length - tail.size(), 'n') + tail;
-        const auto file = scoped.folder.getChildFile (juce::String::fromUTF8 (name.c_str()));
-        ASSERT_EQ (file.getFileName().getNumBytesAsUTF8(), static_cast<int> (length));
-
-        ASSERT_TRUE (replaceFileContents (file, oldBytes.data(), oldBytes.size()).wasOk()) << "a new file";
-        const auto result = replaceFileContents (file, newBytes.data(), newBytes.size());
-        ASSERT_TRUE (result.wasOk()) << "over an existing file: " << result.getErrorMessage();
-        EXPECT_TRUE (bytesOf (file) == newBytes);
-        EXPECT_EQ (namesIn (scoped.folder), juce::StringArray (file.getFileName()));
-    }
-}
-
 namespace
 {
     void makeOld (const juce::File& file, int minutesAgo)
@@ -198,6 +180,59 @@ namespace
         juce::FileOutputStream (file).writeText ("cut short", false, false, nullptr);
         makeOld (file, minutesAgo);
         return file;
+    }
+}
+
+TEST (FileReplacement, ANameUpToTheSystemsLimitIsSavedOverAndAnewItsNewFileNamedInWholeCharacters)
+{
+    // 255 bytes is the system's limit on a name; the new file beside it must fit it too, its name
+    // cut where it must be at a character's start, and a leftover of that name must be known.
+    const std::string e = "\xC3\xA9", note = "\xE2\x99\xAA", keys = "\xF0\x9F\x8E\xB9";
+    const auto named = [] (std::size_t asciiBytes, const std::string& character, std::size_t count) {
+        return std::string (asciiBytes, 'n') + repeated (character, count) + ".state";
+    };
+    // A name past 231 bytes is cut: names around that length, then names of characters of two, three
+    // and four bytes that a cut at 231 bytes would split after each of their bytes.
+    const std::string names[] = {
+        named (192, e, 1), named (223, e, 1), named (224, e, 1), named (246, e, 1), named (247, e, 1), named (0, e, 124),
+        named (1, note, 82), named (2, note, 82),
+        named (0, keys, 62), named (1, keys, 62), named (2, keys, 61),
+    };
+    const auto longest = static_cast<std::size_t> (NAME_MAX);
+    const auto suffix = std::string (".saving-").size() + 16;
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.size());
+        ASSERT_LE (name.size(), longest);
+        ScopedFolder scoped ("quorvane-replace-test");
+        const auto file = scoped.folder.getChildFile (juce::String::fromUTF8 (name.c_str()));
+        ASSERT_EQ (file.getFileName().toStdString(), name);
+        NamesMadeIn made (scoped.folder);
+
+        ASSERT_TRUE (replaceFileContents (file, oldBytes.data(), oldBytes.size()).wasOk()) << "a new file";
+        const auto result = replaceFileContents (file, newBytes.data(), newBytes.size());
+        ASSERT_TRUE (result.wasOk()) << "over an existing file: " << result.getErrorMessage();
+        EXPECT_TRUE (bytesOf (file) == newBytes);
+        EXPECT_EQ (namesIn (scoped.folder), juce::StringArray (file.getFileName()));
+
+        const auto newFiles = made.take();
+        ASSERT_EQ (newFiles.size(), 2u);
+        for (const auto& newFile : newFiles)
+        {
+            SCOPED_TRACE (newFile);
+            EXPECT_LE (newFile.size(), longest);
+            EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (newFile.data(), static_cast<int> (newFile.size())))
+                << "the name is cut inside a character";
+            ASSERT_GE (newFile.size(), suffix);
+            const auto kept = newFile.size() - suffix;
+            EXPECT_TRUE (newFile.compare (0, kept, name, 0, kept) == 0);
+            EXPECT_GE (kept + 3, std::min (name.size(), longest - suffix)) << "cut shorter than it must be";
+        }
+
+        // What a save killed at that moment leaves is taken for a leftover.
+        leftover (scoped.folder, juce::String::fromUTF8 (newFiles[0].c_str()), 60);
+        EXPECT_EQ (removeLeftoversBeside (file, std::chrono::minutes (10)), 1);
+        EXPECT_EQ (namesIn (scoped.folder), juce::StringArray (file.getFileName()));
     }
 }
 
@@ -235,12 +270,22 @@ TEST (FileReplacement, OnlyItsOwnLeftoversOlderThanTheBoundAreRemoved)
         makeOld (folder.getChildFile (own + "2222222222222222"), 60);
         kept.add (own + "2222222222222222");
     }
+    // A link named like an old leftover, to an old regular file: followed, it would look like one.
+    const auto elsewhere = folder.getChildFile ("elsewhere");
+    elsewhere.createDirectory();
+    kept.add (elsewhere.getFileName());
+    const auto linked = leftover (elsewhere, "notes", 60);
+    makeLink (folder.getChildFile (own + "3333333333333333"), linked.getFullPathName());
+    makeOld (folder.getChildFile (own + "3333333333333333"), 60);
+    kept.add (own + "3333333333333333");
 
     EXPECT_EQ (removeLeftoversBeside (settings, std::chrono::minutes (10)), 3);
     kept.sort (false);
     EXPECT_EQ (namesIn (folder), kept);
     EXPECT_TRUE (bytesOf (settings) == oldBytes);
-    EXPECT_TRUE (folder.getChildFile (own + "2222222222222222").isSymbolicLink());
+    for (const auto& link : { own + "2222222222222222", own + "3333333333333333" })
+        EXPECT_TRUE (folder.getChildFile (link).isSymbolicLink()) << link;
+    EXPECT_TRUE (bytesOf (linked) == "cut short") << "the file a link names was removed";
 }
 
 TEST (FileReplacement, TheLeftoversOfALongNameAreTheWritersOwnCutName)

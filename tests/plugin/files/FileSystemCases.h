@@ -12,9 +12,11 @@
 #include <future>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -124,6 +126,40 @@ public:
     ~BoundSocket() { ::close (fd); }
     BoundSocket (const BoundSocket&) = delete;
     BoundSocket& operator= (const BoundSocket&) = delete;
+
+private:
+    int fd = -1;
+};
+
+/** The names made in a folder while it lives, whatever became of the files since (renamed over
+    another, or removed): the kernel's record of the folder, kept as the calls that make them return. */
+class NamesMadeIn
+{
+public:
+    explicit NamesMadeIn (const juce::File& folder) : fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE (fd, 0) << std::strerror (errno);
+        EXPECT_GE (::inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_CREATE), 0) << std::strerror (errno);
+    }
+    ~NamesMadeIn() { ::close (fd); }
+    NamesMadeIn (const NamesMadeIn&) = delete;
+    NamesMadeIn& operator= (const NamesMadeIn&) = delete;
+
+    /** The names made since the last call, as their bytes, in the order they were made. */
+    std::vector<std::string> take()
+    {
+        std::vector<std::string> names;
+        alignas (inotify_event) char events[16 * 1024];
+        for (auto length = ::read (fd, events, sizeof (events)); length > 0; length = ::read (fd, events, sizeof (events)))
+            for (auto* next = events; next < events + length;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (next);
+                if (event->len > 0)
+                    names.emplace_back (event->name);
+                next += sizeof (inotify_event) + event->len;
+            }
+        return names;
+    }
 
 private:
     int fd = -1;

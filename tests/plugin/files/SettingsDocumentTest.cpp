@@ -20,26 +20,10 @@ namespace
         return "<VALUE name=\"v\">" + element + "</VALUE>";
     }
 
-    /** Attribute names that differ and are short: a letter, then digits. */
-    std::string attributes (std::size_t count)
-    {
-        std::string text;
-        for (std::size_t i = 0; i < count; ++i)
-            text += " " + std::string (1, static_cast<char> ('a' + i % 26)) + std::to_string (i / 26) + "=\"\"";
-        return text;
-    }
-
     /** `count` attributes in all, the "name" of the one value among them. */
     std::string attributesInAll (std::size_t count)
     {
-        std::string children;
-        for (std::size_t left = count - 1; left > 0;)
-        {
-            const auto here = std::min<std::size_t> (left, 64);
-            children += "<b" + attributes (here) + "/>";
-            left -= here;
-        }
-        return settingsOf (elementValue ("<a>" + children + "</a>"));
+        return settingsOf (elementValue (elementTextOfAttributes (count - 1)));
     }
 
     /** A file whose settings beside the saved state are written in exactly `bytes`. */
@@ -50,20 +34,6 @@ namespace
         const auto empty = settingsFileText (properties).size();
         properties.set ("x", juce::String (std::string (bytes - empty, 'x')));
         return settingsFileText (properties);
-    }
-
-    /** The largest blob the state reader takes, whole, as the settings file holds it. */
-    juce::String largestRestorableState()
-    {
-        const std::string start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane a=\"", middle = "\" b=\"", end = "\"/>";
-        const auto values = stateTextLimits.maxTextBytes - start.size() - middle.size() - end.size();
-        const auto text = start + std::string (values / 2, 'a') + middle + std::string (values - values / 2, 'b') + end;
-        juce::MemoryBlock blob ("VC2!", 4);
-        const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (text.size()));
-        blob.append (&length, 4);
-        blob.append (text.data(), text.size() + 1);
-        EXPECT_EQ (blob.getSize(), largestStateBlobBytes);
-        return blob.toBase64Encoding();
     }
 
     /** The settings file as the program writes it for `state`. */
@@ -98,8 +68,8 @@ TEST (SettingsDocument, EveryBoundHoldsAtItsLimitAndRefusesOneMore)
           fileWithStatePaddedTo (largestState, largestSettingsFileBytes + 1) },
         { "a value's size", fileWithState (longestValue), fileWithState (longestValue + "A") },
         { "the depth", goodSettings (deepValue (6)), goodSettings (deepValue (7)) },
-        { "elements", settingsOf (elementValue ("<a>" + repeated ("<b/>", 4093) + "</a>")),
-          settingsOf (elementValue ("<a>" + repeated ("<b/>", 4094) + "</a>")) },
+        { "elements", settingsOf (elementValue (elementTextOfElements (4094))),
+          settingsOf (elementValue (elementTextOfElements (4095))) },
         { "attributes of one element", settingsOf (elementValue ("<a" + attributes (64) + "/>")),
           settingsOf (elementValue ("<a" + attributes (65) + "/>")) },
         { "attributes in all", attributesInAll (4096), attributesInAll (4097) },

@@ -2,6 +2,7 @@
 #include "SettingsTestFiles.h"
 #include "plugin/files/SettingsDocument.h"
 #include "plugin/files/SettingsFile.h"
+#include "plugin/files/SettingsForm.h"
 
 #include <juce_events/juce_events.h>
 
@@ -287,6 +288,10 @@ TEST_F (SettingsFileTest, WhatTheProgramStoresComesBackTheSameAtTheNextStart)
     const auto besideTheStateAround = settingsFileText (juce::StringPairArray (false)).size()
                                     + std::string ("  <VALUE name=\"lastStateFile\" val=\"\"/>\n").size();
     const auto atTheBound = std::string (largestSettingsBytesBesideSavedState - besideTheStateAround, 'x');
+    // Beside an element value the file holds its root and two "VALUE"s, the saved state's and this
+    // one's, and three attributes: the saved state's name and value, and this one's name.
+    const std::size_t aroundAnElementValue = 3;
+    const auto& limits = settingsForm::fileLimits;
     const struct
     {
         const char* name;
@@ -314,6 +319,10 @@ TEST_F (SettingsFileTest, WhatTheProgramStoresComesBackTheSameAtTheNextStart)
         { "7,000 '&', written five times longer", "lastStateFile", std::string (7000, '&'), false, false },
         { "11,000 U+0001, written three times longer", "lastStateFile", std::string (11000, '\x01'), true, false },
         { "a device setup JUCE's reader would read but this one not", deviceSetupKey, "<DEVICESETUP a=\"1\">text</DEVICESETUP>", false, false },
+        { "the file at the reader's limit on elements", "lastStateFile", elementTextOfElements (limits.maxElements - aroundAnElementValue), false },
+        { "the file an element past it", "lastStateFile", elementTextOfElements (limits.maxElements - aroundAnElementValue + 1), false, false },
+        { "the file at the reader's limit on attributes", "lastStateFile", elementTextOfAttributes (limits.maxAttributes - aroundAnElementValue), false },
+        { "the file an attribute past it", "lastStateFile", elementTextOfAttributes (limits.maxAttributes - aroundAnElementValue + 1), false, false },
     };
     for (const auto& c : cases)
     {
@@ -344,6 +353,43 @@ TEST_F (SettingsFileTest, WhatTheProgramStoresComesBackTheSameAtTheNextStart)
             EXPECT_TRUE (properties.getAllKeys()[1].toStdString() == c.key);
             EXPECT_TRUE (properties.getAllValues()[1].toStdString() == c.value) << written;
         }
+    }
+}
+
+TEST_F (SettingsFileTest, ASavedStateIsStoredOnlyWhenTheFileWrittenWithItIsRead)
+{
+    const auto largest = largestRestorableState();
+    const struct
+    {
+        const char* name;
+        juce::String state;
+        bool stored;
+    } cases[] = {
+        { "the largest the state reader takes", largest, true },
+        { "a byte past the reader's bound on a value", largest + "A", false },
+        { "at the bound on a value, but written past the bound on the file as each '&' is written five bytes long",
+          juce::String (std::string (10000, '&') + std::string (settingsForm::fileLimits.maxValueBytes - 10000, 'A')), false },
+        { "the text of an element past the reader's limit on elements",
+          juce::String (elementTextOfElements (settingsForm::fileLimits.maxElements)), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file.deleteFile();
+        {
+            SavedSettings settings (file, juce::StringPairArray (false));
+            settings.setValue ("windowX", 5);
+            settings.setValue (savedStateKey, savedState());
+            CapturedLog log;
+            settings.setValue (savedStateKey, c.state);
+            EXPECT_EQ (settings.getValue (savedStateKey) == c.state, c.stored);
+            EXPECT_EQ (log.lines.size(), c.stored ? 0 : 1) << log.lines.joinIntoString ("\n");
+            ASSERT_TRUE (settings.save().wasOk());
+        }
+        const auto opened = openSettingsFile (file);
+        EXPECT_TRUE (opened.logLines.isEmpty()) << opened.logLines.joinIntoString ("\n");
+        EXPECT_TRUE (opened.settings->getValue (savedStateKey) == (c.stored ? c.state : savedState()));
+        EXPECT_EQ (opened.settings->getValue ("windowX"), "5");
     }
 }
 

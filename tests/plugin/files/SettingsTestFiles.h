@@ -2,11 +2,13 @@
 
 #include "plugin/QuorvaneProcessor.h"
 #include "plugin/files/ShellSettings.h"
+#include "plugin/files/StateFile.h"
 
 #include <juce_core/juce_core.h>
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -71,6 +73,49 @@ inline std::string littleEndianInt (std::uint32_t value)
     const char bytes[] = { static_cast<char> (value), static_cast<char> (value >> 8), static_cast<char> (value >> 16),
                            static_cast<char> (value >> 24) };
     return { bytes, 4 };
+}
+
+/** The largest blob the state reader takes (largestStateBlobBytes), whole, as the settings file
+    holds it: exactly largestSavedStateTextBytes long. */
+inline juce::String largestRestorableState()
+{
+    const std::string start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvane a=\"", middle = "\" b=\"", end = "\"/>";
+    const auto values = stateTextLimits.maxTextBytes - start.size() - middle.size() - end.size();
+    const auto text = start + std::string (values / 2, 'a') + middle + std::string (values - values / 2, 'b') + end;
+    juce::MemoryBlock blob ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (text.size()));
+    blob.append (&length, 4);
+    blob.append (text.data(), text.size() + 1);
+    return blob.toBase64Encoding();
+}
+
+/** The text of an element that holds `count` elements, itself among them, as JUCE writes it. */
+inline std::string elementTextOfElements (std::size_t count)
+{
+    return "<a>" + repeated ("<b/>", count - 1) + "</a>";
+}
+
+/** Attribute names that differ and are short: a letter, then digits. */
+inline std::string attributes (std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += " " + std::string (1, static_cast<char> ('a' + i % 26)) + std::to_string (i / 26) + "=\"\"";
+    return text;
+}
+
+/** The text of an element, as JUCE writes it, whose children hold `count` attributes in all, at
+    most 64 each. */
+inline std::string elementTextOfAttributes (std::size_t count)
+{
+    std::string children;
+    for (std::size_t left = count; left > 0;)
+    {
+        const auto here = std::min<std::size_t> (left, 64);
+        children += "<b" + attributes (here) + "/>";
+        left -= here;
+    }
+    return "<a>" + children + "</a>";
 }
 
 /** JUCE's binary settings format holding `pairs` (name, value, name, value...): the magic, the
