@@ -303,6 +303,15 @@ failed_save_question() {
     xdotool search --onlyvisible --name "^Couldn't save this session$" | head -n 1 | grep .
 }
 
+# Presses an answer to that question: -1 "Try again", 1 "Quit without saving". Its two buttons sit
+# side by side about its middle, their bottoms at 95 % of its height, "Try again" on the left.
+press_answer() {
+    local question X Y WIDTH HEIGHT WINDOW SCREEN
+    question=$(failed_save_question) || fail "no question to answer"
+    eval "$(xdotool getwindowgeometry --shell "$question")"
+    xdotool mousemove --sync "$((X + WIDTH / 2 + $1 * 60))" "$((Y + HEIGHT * 95 / 100 - 14))" click 1
+}
+
 # A box of JUCE's (a question, a notice) is drawn once its ground, JUCE's colour for it, shows 6
 # pixels inside both its lower corners: waits for at most 60 s for the window $1 to be drawn.
 box_ground="38,50,56"

@@ -54,15 +54,6 @@ notice_seen() {
     wait_for 60 eval '! notice' || fail "Return did not dismiss the notice"
 }
 
-# The question's two buttons sit side by side about its middle, their bottoms at 95 % of its
-# height: "Try again" on the left (-1), the wider "Quit without saving" on the right (1).
-press_answer() {
-    local question
-    question=$(failed_save_question) || fail "no question to answer"
-    eval "$(xdotool getwindowgeometry --shell "$question")"
-    xdotool mousemove --sync "$((X + WIDTH / 2 + $1 * 60))" "$((Y + HEIGHT * 95 / 100 - 14))" click 1
-}
-
 step "the notice at start, the question at the close, closed by the window manager"
 start_app unsaved
 notice_seen notice-at-start
