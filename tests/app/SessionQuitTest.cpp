@@ -109,7 +109,6 @@ namespace
                        { false, true },
                        { system(), questionClosed(), tryAgain() },
                        { "save", asked, asked, "save", "leave 0" } },
-
             // Nobody may be there to answer: the system asking again ends it, saved if it can be.
             QuitCase { "secondSignalLeavesUnsaved",
                        { false, false },

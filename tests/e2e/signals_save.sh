@@ -128,14 +128,20 @@ step "a failed save at SIGTERM, and a second SIGTERM once the fault is gone"
 config="$HOME/.config"
 # The work folder cannot be removed while the folder in it is immutable, whatever ends the test.
 trap 'chattr -i "$config" 2> /dev/null || true; cleanup' EXIT
-start_app fault-gone
-xdotool windowmove "$window" 53 59
-chattr +i "$config" || fail "cannot make $config immutable (chattr +i needs root and a file system that has it)"
-failed_save_asked failed-save-immutable kill -TERM "$app_pid"
-chattr -i "$config"
-end_by TERM
-((app_status == 0)) || fail "a second SIGTERM that could save ended the application with code $app_status"
-grep -q 'name="windowX" val="53"' "$settings" || fail "the session was not saved: $(cat "$settings")"
-"$python" "$here/saved_state.py" check "$settings" "$out/fault-gone.xml"
+if chattr +i "$config" 2> /dev/null && chattr -i "$config"; then
+    start_app fault-gone
+    xdotool windowmove "$window" 53 59
+    chattr +i "$config"
+    failed_save_asked failed-save-immutable kill -TERM "$app_pid"
+    chattr -i "$config"
+    end_by TERM
+    ((app_status == 0)) || fail "a second SIGTERM that could save ended the application with code $app_status"
+    grep -q 'name="windowX" val="53"' "$settings" || fail "the session was not saved: $(cat "$settings")"
+    "$python" "$here/saved_state.py" check "$settings" "$out/fault-gone.xml"
+    fault_gone="; once the fault was gone, a second SIGTERM saved and ended it with code 0"
+else
+    note "NOT TESTED: a second SIGTERM once the fault is gone (chattr +i needs root and a file system that has it)"
+    fault_gone="; a second SIGTERM once the fault is gone was not tested here"
+fi
 
-echo "PASS: SIGTERM, SIGINT and SIGHUP each saved the session (exit code 0), which the next start had; a failed save at SIGTERM asked in the window, and a second SIGTERM ended it with code 1 and the file as it was, or saved and ended with code 0 once the fault was gone"
+echo "PASS: SIGTERM, SIGINT and SIGHUP each saved the session (exit code 0), which the next start had; a failed save at SIGTERM asked in the window, and a second SIGTERM ended it with code 1 and the file as it was$fault_gone"
