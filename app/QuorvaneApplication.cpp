@@ -13,6 +13,7 @@
 #include "app/QuitSignals.h"
 #include "app/SessionQuit.h"
 #include "app/X11EventQueueWatch.h"
+#include "plugin/QuorvaneProcessor.h"
 #include "plugin/files/SettingsFile.h"
 #include "plugin/files/StateFile.h"
 
@@ -100,9 +101,10 @@ private:
     {
         chooseStateFile (TRANS ("Load a saved state"), juce::FileBrowserComponent::openMode,
                          [] (juce::StandalonePluginHolder& holder, const juce::File& file) {
-                             if (const auto blob = readStateFile (file))
-                                 holder.processor->setStateInformation (blob->getData(), static_cast<int> (blob->getSize()));
-                             else
+                             const auto blob = readStateFile (file);
+                             auto* processor = dynamic_cast<QuorvaneProcessor*> (holder.processor.get());
+                             if (! blob || processor == nullptr
+                                 || ! processor->restoreState (blob->getData(), static_cast<int> (blob->getSize())))
                                  juce::AlertWindow::showMessageBoxAsync (juce::AlertWindow::WarningIcon, TRANS ("Error whilst loading"),
                                                                          TRANS ("Couldn't read from the specified file!"));
                          });
@@ -123,6 +125,17 @@ private:
                                                   useFile (holder, chooser.getResult());
                                               });
     }
+};
+
+/** The question asked when the session could not be saved at quit. A window manager's close of it
+    is no answer (JUCE's alert would take it for one of 0, and leave the question drawn but dead): it
+    stays until one of its buttons is pressed. */
+class FailedSaveQuestion : public juce::AlertWindow
+{
+public:
+    using juce::AlertWindow::AlertWindow;
+
+    void userTriedToCloseWindow() override {}
 };
 
 class QuorvaneApplication : public juce::JUCEApplication
@@ -158,6 +171,8 @@ public:
             settings.get(), false);
         mainWindow->onCloseRequest = [this] { requestQuit (SessionQuit::Asker::person); };
         mainWindow->setVisible (true);
+        if (opened.notSaved.isNotEmpty())
+            saySettingsNotSaved (opened.notSaved);
         eventQueueWatch = std::make_unique<X11EventQueueWatch>();
         quitSignals = std::make_unique<QuitSignals> ([this] { requestQuit (SessionQuit::Asker::system); });
     }
@@ -209,22 +224,48 @@ private:
         return settings->saveIfNeeded();
     }
 
+    /** Says over the window, once at start, that the settings cannot be saved, `why` and where. */
+    void saySettingsNotSaved (const juce::String& why)
+    {
+        juce::AlertWindow::showMessageBoxAsync (
+            juce::MessageBoxIconType::WarningIcon, TRANS ("This session can't be saved"),
+            asSentence (why) + "\n\n"
+                + TRANS ("The file is left as it is. Nothing of this session is saved until it can be renamed aside; "
+                         "quitting asks what to do."),
+            {}, mainWindow.get());
+    }
+
+    static juce::String asSentence (const juce::String& text)
+    {
+        return text.substring (0, 1).toUpperCase() + text.substring (1) + ".";
+    }
+
     /** Asks, over the window, whether to try the save again or quit without it. Return tries again;
         Escape does nothing, as quitting without saving is never the answer to a stray key. */
     void askAboutFailedSave (const juce::String& reason)
     {
-        const auto message = reason.substring (0, 1).toUpperCase() + reason.substring (1) + ".\n\n"
-                             + TRANS ("Quit without saving, and this session's sound and search are lost.");
-        failedSaveQuestion = std::make_unique<juce::AlertWindow> (TRANS ("Couldn't save this session"), message,
+        if (failedSaveQuestion != nullptr && failedSaveQuestion->isCurrentlyModal())
+        {
+            failedSaveQuestion->toFront (true);
+            return;
+        }
+        const auto message = asSentence (reason) + "\n\n" + TRANS ("Quit without saving, and this session's sound and search are lost.");
+        failedSaveQuestion = std::make_unique<FailedSaveQuestion> (TRANS ("Couldn't save this session"), message,
                                                                   juce::MessageBoxIconType::WarningIcon, mainWindow.get());
         failedSaveQuestion->addButton (TRANS ("Try again"), tryAgainAnswer, juce::KeyPress (juce::KeyPress::returnKey));
         failedSaveQuestion->addButton (TRANS ("Quit without saving"), quitWithoutSavingAnswer);
         failedSaveQuestion->setEscapeKeyCancels (false);
-        failedSaveQuestion->enterModalState (true, juce::ModalCallbackFunction::create ([this] (int chosen) {
-                                                 if (chosen != tryAgainAnswer && chosen != quitWithoutSavingAnswer)
+        // Hidden (a window manager's minimise) or cancelled, the question ends with 0: no answer. One
+        // taken away or replaced meanwhile is gone by the time its end is told, and answers nothing.
+        FailedSaveQuestion::SafePointer<FailedSaveQuestion> question (failedSaveQuestion.get());
+        failedSaveQuestion->enterModalState (true, juce::ModalCallbackFunction::create ([this, question] (int chosen) {
+                                                 if (question == nullptr)
                                                      return;
                                                  failedSaveQuestion = nullptr;
-                                                 sessionQuit.answer (chosen == tryAgainAnswer);
+                                                 if (chosen == tryAgainAnswer || chosen == quitWithoutSavingAnswer)
+                                                     sessionQuit.answer (chosen == tryAgainAnswer);
+                                                 else
+                                                     sessionQuit.unanswered();
                                              }),
                                              false);
     }
@@ -247,7 +288,7 @@ private:
     // Declared before the window, so that it outlives it: the window writes its position into it as it closes.
     std::unique_ptr<SavedSettings> settings;
     std::unique_ptr<QuorvaneWindow> mainWindow;
-    std::unique_ptr<juce::AlertWindow> failedSaveQuestion;
+    std::unique_ptr<FailedSaveQuestion> failedSaveQuestion;
     std::unique_ptr<X11EventQueueWatch> eventQueueWatch;
     std::unique_ptr<QuitSignals> quitSignals;
     bool leftWithoutSaving = false;

@@ -12,11 +12,15 @@ void SessionQuit::request (Asker asker)
         saveAndLeave();
         return;
     }
-    if (stage == Stage::asking && asker == Asker::system)
+    if (stage != Stage::asking)
+        return;
+    if (asker == Asker::person)
     {
-        steps.withdrawQuestion();
-        leaveWith (steps.save().wasOk() ? savedStatus : unsavedStatus);
+        steps.ask (failure);
+        return;
     }
+    steps.withdrawQuestion();
+    leaveWith (steps.save().wasOk() ? savedStatus : unsavedStatus);
 }
 
 void SessionQuit::answer (bool tryAgain)
@@ -29,6 +33,12 @@ void SessionQuit::answer (bool tryAgain)
         leaveWith (unsavedStatus);
 }
 
+void SessionQuit::unanswered()
+{
+    if (stage == Stage::asking)
+        steps.ask (failure);
+}
+
 void SessionQuit::saveAndLeave()
 {
     const auto saved = steps.save();
@@ -38,7 +48,8 @@ void SessionQuit::saveAndLeave()
         return;
     }
     stage = Stage::asking;
-    steps.ask (saved.getErrorMessage());
+    failure = saved.getErrorMessage();
+    steps.ask (failure);
 }
 
 void SessionQuit::leaveWith (int status)

@@ -16,8 +16,10 @@ namespace quorvane
     without saving, and the program stays until they choose; quitting without saving leaves with a
     non-zero status, as does every way out in which the session was not saved. While the question
     is open, nobody may be there to answer it (the system is ending the session): a request from the
-    system then tries once more and leaves whatever comes of it. A request while the program is
-    already leaving, or while the person is asked, changes nothing.
+    system then tries once more and leaves whatever comes of it. The person's request while asked,
+    or a question gone without an answer (a window manager's close), asks again: the question is
+    their only way out, and never an answer they did not give. A request while the program is
+    already leaving changes nothing.
 
     The steps themselves (the save, the question, the leaving) are the shell's; this holds the
     order. Used on the message thread. */
@@ -34,7 +36,7 @@ public:
         /** Writes the session: the processor's state, the window's place and the device set-up. */
         std::function<juce::Result()> save;
         /** Asks whether to try again or quit without saving, saying `reason`; the answer comes
-            through `answer`. */
+            through `answer`. Asked while the question is open, it brings that one to the front. */
         std::function<void (const juce::String& reason)> ask;
         /** Takes the question away, if it is open, without an answer. */
         std::function<void()> withdrawQuestion;
@@ -49,6 +51,9 @@ public:
     /** The person's answer to the question: try again, or quit without saving. */
     void answer (bool tryAgain);
 
+    /** The question went away without an answer: it is asked again. */
+    void unanswered();
+
     /** True once the program is on its way out, saved or not. */
     bool isLeaving() const noexcept { return stage == Stage::leaving; }
     /** True while the person is asked what to do about a failed save. */
@@ -62,6 +67,8 @@ private:
 
     Steps steps;
     Stage stage = Stage::running;
+    // Why the last save failed: what the question says.
+    juce::String failure;
 };
 
 } // namespace quorvane

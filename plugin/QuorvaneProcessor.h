@@ -60,6 +60,10 @@ public:
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // setStateInformation, saying whether the blob was taken: false when it holds no state of this
+    // processor's (not a blob, text the reader refuses, or none of the parameters, the search and
+    // the interface settings), which then changes nothing.
+    bool restoreState (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Whether audio blocks run: true from prepareToPlay to releaseResources,

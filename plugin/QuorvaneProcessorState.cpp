@@ -87,15 +87,22 @@ void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool QuorvaneProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto root = treeFromStateBlob (data, sizeInBytes);
     if (! root.isValid())
-        return;
+        return false;
 
     auto parts = partsOf (root);
+    if (! parts.parameters.isValid() && ! parts.session.isValid() && ! parts.interface.isValid())
+        return false;
     if (onMessageThread())
     {
         applyRestoredState (parts.parameters, parts.session, parts.interface);
-        return;
+        return true;
     }
 
     // A host thread: the parameters at once, the search and the interface on the message thread.
@@ -116,6 +123,7 @@ void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (stillAlive->load())
             applyRestoredState (parts.parameters, parts.session, parts.interface);
     });
+    return true;
 }
 
 void QuorvaneProcessor::applyRestoredState (const juce::ValueTree& parameterTree, const juce::ValueTree& session,

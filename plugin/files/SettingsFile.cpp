@@ -59,6 +59,13 @@ SavedSettings::SavedSettings (const juce::File& fileToSaveTo, const juce::String
     getAllProperties().addArray (properties);
 }
 
+SavedSettings::SavedSettings (const juce::File& fileToSaveTo, const juce::StringPairArray& properties, const juce::String& unreadableFile)
+    : SavedSettings (fileToSaveTo, properties)
+{
+    unreadable = unreadableFile;
+    changed = true;
+}
+
 juce::Result SavedSettings::save()
 {
     if (file == juce::File())
@@ -70,7 +77,9 @@ juce::Result SavedSettings::save()
         const juce::ScopedLock lock (getLock());
         return settingsFileText (getAllProperties());
     }();
-    auto written = makeFolder (file.getParentDirectory());
+    auto written = setAsideUnreadable();
+    if (written.wasOk())
+        written = makeFolder (file.getParentDirectory());
     if (written.wasOk())
         written = replaceFileContents (file, text.data(), text.size());
     if (written.failed())
@@ -117,37 +126,73 @@ void SavedSettings::timerCallback()
 
 namespace
 {
+    /** Where `keepAside` put a file: File() when it could not rename it, and then why. */
+    struct KeptAside
+    {
+        juce::File file;
+        juce::String problem;
+    };
+
     /** Renames `file` (a link itself, not what it names) to a sibling named after it, "unreadable"
-        and the time, never over another file. Returns the new name, or File() when it could not be
-        renamed. */
-    juce::File keepAside (const juce::File& file)
+        and the time, never over another file. */
+    KeptAside keepAside (const juce::File& file)
     {
         const auto stem = file.getFileName() + ".unreadable-" + juce::Time::getCurrentTime().formatted ("%Y-%m-%d-%H%M%S");
         for (int n = 1; n <= 100; ++n)
         {
             const auto aside = file.getSiblingFile (n == 1 ? stem : stem + "-" + juce::String (n));
-            if (! aside.exists() && ! aside.isSymbolicLink())
-                return ::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0 ? aside : juce::File();
+            if (aside.exists() || aside.isSymbolicLink())
+                continue;
+            if (::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) != 0)
+                return { {}, std::strerror (errno) };
+            return { aside, {} };
         }
-        return {};
+        return { {}, "every name for it beside the file is taken" };
     }
 
+    /** What a save says while an unreadable file, of which `what` is said, cannot be renamed aside. */
+    juce::String notRenamedAside (const juce::String& what, const juce::File& file, const juce::String& problem)
+    {
+        return what + "; " + file.getFullPathName() + " could not be renamed aside (" + problem + ")";
+    }
+}
+
+juce::Result SavedSettings::setAsideUnreadable()
+{
+    if (unreadable.isEmpty())
+        return juce::Result::ok();
+    // Gone meanwhile, it holds nothing to keep.
+    if (! file.exists() && ! file.isSymbolicLink())
+    {
+        unreadable.clear();
+        return juce::Result::ok();
+    }
+    const auto kept = keepAside (file);
+    if (kept.file == juce::File())
+        return juce::Result::fail (notRenamedAside (unreadable, file, kept.problem));
+    juce::Logger::writeToLog ("Quorvane: " + unreadable + "; the file is kept as " + kept.file.getFullPathName());
+    unreadable.clear();
+    return juce::Result::ok();
+}
+
+namespace
+{
     /** Settings of `properties` once the file, of which `what` is said, is renamed aside: saved
-        where it was (at once, when they are the other settings of a refused saved state), or never
-        saved when it cannot be renamed. */
+        where it was (at once, when they are the other settings of a refused saved state), or, when
+        it cannot be renamed, saved only once a later save manages to. */
     OpenedSettings openedAside (const juce::File& file, const juce::String& what, const juce::StringPairArray& properties,
                                 bool writeBack)
     {
         OpenedSettings opened;
         const auto kept = keepAside (file);
-        if (kept == juce::File())
+        if (kept.file == juce::File())
         {
-            opened.logLines.add ("Quorvane: " + what + ", nor the file renamed aside; the settings are not saved, and "
-                                 + file.getFullPathName() + " stays as it is");
-            opened.settings = std::make_unique<SavedSettings> (juce::File(), properties);
+            opened.notSaved = notRenamedAside (what, file, kept.problem);
+            opened.logLines.add ("Quorvane: " + opened.notSaved + "; the settings are not saved until it can be, and it stays as it is");
+            opened.settings = std::make_unique<SavedSettings> (file, properties, what);
             return opened;
         }
-        opened.logLines.add ("Quorvane: " + what + "; the file is kept as " + kept.getFullPathName()
+        opened.logLines.add ("Quorvane: " + what + "; the file is kept as " + kept.file.getFullPathName()
                              + (writeBack ? " and the program starts from its default state" : " and the settings start fresh"));
 
         opened.settings = std::make_unique<SavedSettings> (file, properties);
@@ -174,7 +219,7 @@ static OpenedSettings openedFile (const juce::File& file)
 {
     const auto read = readRegularFile (file, largestSettingsFileBytes);
     if (read.outcome == RegularFileRead::Outcome::missing)
-        return { std::make_unique<SavedSettings> (file, juce::StringPairArray (false)), {} };
+        return { std::make_unique<SavedSettings> (file, juce::StringPairArray (false)), {}, {} };
 
     const auto document = read.outcome == RegularFileRead::Outcome::read ? readSettingsDocument (read.bytes) : SettingsDocument {};
     if (document.document == nullptr)
@@ -183,7 +228,7 @@ static OpenedSettings openedFile (const juce::File& file)
     const auto properties = propertiesOf (*document.document);
     if (document.savedStateRefused)
         return openedAside (file, "the saved state in the settings file could not be read", properties, true);
-    return { std::make_unique<SavedSettings> (file, properties), {} };
+    return { std::make_unique<SavedSettings> (file, properties), {}, {} };
 }
 
 OpenedSettings openSettingsFile (const juce::File& file)

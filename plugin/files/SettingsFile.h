@@ -30,6 +30,12 @@ public:
         never saved. */
     SavedSettings (const juce::File& file, const juce::StringPairArray& properties);
 
+    /** Holds `properties` for `file`, which the program could not read (`unreadable` says how,
+        as the log puts it) and could not rename aside either. Nothing on disk holds these settings,
+        so they need saving from the start; each save first tries again to rename the file aside,
+        and fails, leaving it as it is, for as long as it cannot be. */
+    SavedSettings (const juce::File& file, const juce::StringPairArray& properties, const juce::String& unreadable);
+
     /** Writes the settings now, making the file's folder first (with its parents, each owner-only)
         when it is missing, as in an account where nothing has made ~/.config yet. A failure leaves
         the file as it was, says what failed, and leaves the settings needing to be saved. */
@@ -50,7 +56,12 @@ private:
     void propertyChanged() override;
     void timerCallback() override;
 
+    /** Renames the unreadable file aside, if there is one: nothing may be written over it. */
+    juce::Result setAsideUnreadable();
+
     const juce::File file;
+    // How the file at `file` could not be read, while it is still there to be set aside.
+    juce::String unreadable;
     // The properties as last kept: what a refused change goes back to.
     juce::StringPairArray stored;
     std::atomic<bool> changed { false };
@@ -67,6 +78,10 @@ struct OpenedSettings
 {
     std::unique_ptr<SavedSettings> settings;
     juce::StringArray logLines;
+    /** Why the settings cannot be saved, naming the file, when it could be neither read nor renamed
+        aside; empty when they can. The person is to be told once, at start: every save fails until
+        the file can be renamed aside. */
+    juce::String notSaved;
 };
 
 /** Opens the settings file at `file`, reading it with the program's own reader: at most
@@ -80,8 +95,9 @@ struct OpenedSettings
     Files that saves cut short left beside it (`removeLeftoversBeside`, FileReplacement.h) older
     than `leftoverAge` are removed first, and the log says how many.
     Each file kept aside, or written back in vain, adds a line to `logLines`. Where the file cannot be
-    renamed aside, the settings hold what was read but are never saved, so the file stays as it
-    was. Nothing is read or written when there is no file. */
+    renamed aside, the settings hold what was read, `notSaved` says why, and the file stays as it
+    is: the settings are saved only once a save manages to rename it aside (the second constructor
+    of SavedSettings). Nothing is read or written when there is no file. */
 OpenedSettings openSettingsFile (const juce::File& file);
 
 } // namespace quorvane

@@ -41,7 +41,7 @@ namespace
 
     struct Event
     {
-        enum Kind { request, answer } kind;
+        enum Kind { request, answer, noAnswer } kind;
         Asker asker = Asker::person;
         bool tryAgain = false;
     };
@@ -49,6 +49,7 @@ namespace
     Event system() { return { Event::request, Asker::system }; }
     Event tryAgain() { return { Event::answer, Asker::person, true }; }
     Event quitWithoutSaving() { return { Event::answer, Asker::person, false }; }
+    Event questionClosed() { return { Event::noAnswer }; }
 
     struct QuitCase
     {
@@ -73,8 +74,10 @@ namespace
         {
             if (event.kind == Event::request)
                 quit.request (event.asker);
-            else
+            else if (event.kind == Event::answer)
                 quit.answer (event.tryAgain);
+            else
+                quit.unanswered();
         }
         EXPECT_EQ (shell.log, quitCase.expected);
     }
@@ -93,8 +96,19 @@ namespace
                        { false, false },
                        { person(), tryAgain() },
                        { "save", asked, "save", asked } },
-            // The person closing the window again while asked does not answer for them.
-            QuitCase { "closeWhileAskedChangesNothing", { false }, { person(), person() }, { "save", asked } },
+            // The person closing the window again while asked does not answer for them: the question
+            // comes to the front, as the one way out.
+            QuitCase { "closeWhileAskedAsksAgain", { false }, { person(), person() }, { "save", asked, asked } },
+            // A question closed or hidden without an answer (by a window manager) is asked again, and
+            // the answer to that one counts.
+            QuitCase { "closedQuestionAsksAgain",
+                       { false },
+                       { person(), questionClosed(), quitWithoutSaving() },
+                       { "save", asked, asked, "leave 1" } },
+            QuitCase { "closedQuestionThenTryAgain",
+                       { false, true },
+                       { system(), questionClosed(), tryAgain() },
+                       { "save", asked, asked, "save", "leave 0" } },
             // Nobody may be there to answer: the system asking again ends it, saved if it can be.
             QuitCase { "secondSignalLeavesUnsaved",
                        { false, false },
@@ -111,7 +125,7 @@ namespace
             // An answer that comes after the program has left, or before anything was asked, is nobody's.
             QuitCase { "lateAnswersIgnored",
                        { false, false },
-                       { tryAgain(), person(), system(), tryAgain(), quitWithoutSaving() },
+                       { tryAgain(), questionClosed(), person(), system(), tryAgain(), quitWithoutSaving(), questionClosed() },
                        { "save", asked, "withdraw", "save", "leave 1" } }),
         [] (const testing::TestParamInfo<QuitCase>& param) { return std::string (param.param.name); });
 

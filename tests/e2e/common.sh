@@ -303,23 +303,33 @@ failed_save_question() {
     xdotool search --onlyvisible --name "^Couldn't save this session$" | head -n 1 | grep .
 }
 
-# Runs COMMAND... (which asks the application to quit while its save cannot succeed) and waits for
-# at most 60 s until the question about the failed save is on screen and drawn: a window is shown
-# before it is painted, so its place on the screen must differ from a screenshot taken before. The
-# screenshot stays as $out/NAME.png.
-failed_save_asked() {
-    local name=$1 question deadline=$((SECONDS + 60))
-    shift
-    import -window root "$out/$name-before.png"
-    "$@"
-    until question=$(failed_save_question); do
-        ((SECONDS < deadline)) || fail "no question about the failed save within 60 s"
-        sleep 0.1
-    done
+# Presses an answer to that question: -1 "Try again", 1 "Quit without saving". Its two buttons sit
+# side by side about its middle, their bottoms at 95 % of its height, "Try again" on the left.
+press_answer() {
+    local question X Y WIDTH HEIGHT WINDOW SCREEN
+    question=$(failed_save_question) || fail "no question to answer"
     eval "$(xdotool getwindowgeometry --shell "$question")"
-    until import -window root "$out/$name.png" \
-        && screens differ "$out/$name-before.png" "$out/$name.png" 0,0 "$X" "$Y" "$WIDTH" "$HEIGHT" 2> /dev/null; do
-        ((SECONDS < deadline)) || fail "the question about the failed save was not drawn within 60 s"
-        sleep 0.3
-    done
+    xdotool mousemove --sync "$((X + WIDTH / 2 + $1 * 60))" "$((Y + HEIGHT * 95 / 100 - 14))" click 1
+}
+
+# A box of JUCE's (a question, a notice) is drawn once its ground, JUCE's colour for it, shows 6
+# pixels inside both its lower corners: waits for at most 60 s for the window $1 to be drawn.
+box_ground="38,50,56"
+box_drawn() {
+    local X Y WIDTH HEIGHT WINDOW SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    "$python" "$here/x11_window.py" until 0 0 1 60 \
+        "$((X + 6)),$((Y + HEIGHT - 6))=$box_ground" "$((X + WIDTH - 6)),$((Y + HEIGHT - 6))=$box_ground" > /dev/null
+}
+
+# Runs COMMAND... (which asks the application to quit while its save cannot succeed) and waits for
+# at most 60 s until the question about the failed save is on screen and drawn. The screenshot stays
+# as $out/NAME.png.
+failed_save_asked() {
+    local name=$1
+    shift
+    "$@"
+    wait_for 60 failed_save_question || fail "no question about the failed save within 60 s"
+    box_drawn "$(failed_save_question)" || fail "the question about the failed save was not drawn within 60 s"
+    import -window root "$out/$name.png"
 }

@@ -5,6 +5,7 @@ saved_state.py same-search XML_A XML_B      the Engine attributes and every Entr
 saved_state.py same-entries XML_A XML_B     every Entry's attributes are equal: the same answers
 saved_state.py craft SETTINGS DAMAGE OUT    a settings file whose saved state carries one kind of damage
 saved_state.py embed SETTINGS BLOB OUT      a settings file whose saved state is the bytes of a blob file
+saved_state.py cut SETTINGS OUT             a state file of the first half of the saved state's bytes
 saved_state.py interface-size XML MOST      the saved Interface holds at most MOST properties and no child
 saved_state.py interface XML NAME           prints the saved Interface's property NAME (empty when missing)
 
@@ -136,6 +137,12 @@ def embed(settings_path, blob_path, out):
     settings.write(out, encoding="UTF-8", xml_declaration=True)
 
 
+def cut(settings_path, out):
+    blob = decode_memory_block(saved_state_of(read_settings(settings_path)).get("val"))
+    with open(out, "wb") as file:
+        file.write(blob[: len(blob) // 2])
+
+
 def interface_size(xml_path, most):
     interface = ElementTree.parse(xml_path).getroot().find("Interface")
     if len(interface.attrib) > int(most) or len(interface):
@@ -148,7 +155,7 @@ def interface_value(xml_path, name):
 
 def main():
     commands = {"check": (check, 2), "same-search": (same_search, 2), "same-entries": (same_entries, 2), "craft": (craft, 3),
-                "embed": (embed, 3), "interface-size": (interface_size, 2), "interface": (interface_value, 2)}
+                "embed": (embed, 3), "cut": (cut, 2), "interface-size": (interface_size, 2), "interface": (interface_value, 2)}
     if len(sys.argv) < 2 or sys.argv[1] not in commands or len(sys.argv) != 2 + commands[sys.argv[1]][1]:
         sys.exit(__doc__)
     commands[sys.argv[1]][0](*sys.argv[2:])

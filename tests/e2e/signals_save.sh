@@ -6,7 +6,9 @@
 # before it saved. A last start, closed through its window, saves the same answers again.
 # Then a start under a file-size limit smaller than the settings file: a SIGTERM's save fails, and
 # the question about it shows in the window while the program stays; a second SIGTERM, with nobody
-# to answer, ends it with a non-zero code and the settings file as it was.
+# to answer, ends it with code 1 (not by the signal) and the settings file as it was. Last, a save
+# that fails at a SIGTERM because ~/.config is immutable (chattr +i), made writable again before a
+# second SIGTERM: that one saves the session and ends the program with code 0.
 #
 # Usage: signals_save.sh <path to the Quorvane executable> <folder for the output>
 set -euo pipefail
@@ -118,8 +120,28 @@ xdotool windowmove "$window" 37 41
 failed_save_asked failed-save-at-signal kill -TERM "$app_pid"
 kill -0 "$app_pid" 2> /dev/null || fail "the application left without waiting for an answer"
 end_by TERM
-((app_status != 0)) || fail "a second SIGTERM after a failed save ended the application with code 0"
+((app_status == 1)) || fail "a second SIGTERM after a failed save ended the application with code $app_status, not 1"
 cmp -s "$settings" "$work/before-limit.settings" || fail "the settings file changed under the file-size limit"
 [[ $(ls -A "$HOME/.config") == "$config_before" ]] || fail "left beside the settings file: $(ls -A "$HOME/.config")"
 
-echo "PASS: SIGTERM, SIGINT and SIGHUP each saved the session (exit code 0), which the next start had; a failed save at SIGTERM asked in the window, and a second SIGTERM ended it with code $app_status and the file as it was"
+step "a failed save at SIGTERM, and a second SIGTERM once the fault is gone"
+config="$HOME/.config"
+# The work folder cannot be removed while the folder in it is immutable, whatever ends the test.
+trap 'chattr -i "$config" 2> /dev/null || true; cleanup' EXIT
+if chattr +i "$config" 2> /dev/null && chattr -i "$config"; then
+    start_app fault-gone
+    xdotool windowmove "$window" 53 59
+    chattr +i "$config"
+    failed_save_asked failed-save-immutable kill -TERM "$app_pid"
+    chattr -i "$config"
+    end_by TERM
+    ((app_status == 0)) || fail "a second SIGTERM that could save ended the application with code $app_status"
+    grep -q 'name="windowX" val="53"' "$settings" || fail "the session was not saved: $(cat "$settings")"
+    "$python" "$here/saved_state.py" check "$settings" "$out/fault-gone.xml"
+    fault_gone="; once the fault was gone, a second SIGTERM saved and ended it with code 0"
+else
+    note "NOT TESTED: a second SIGTERM once the fault is gone (chattr +i needs root and a file system that has it)"
+    fault_gone="; a second SIGTERM once the fault is gone was not tested here"
+fi
+
+echo "PASS: SIGTERM, SIGINT and SIGHUP each saved the session (exit code 0), which the next start had; a failed save at SIGTERM asked in the window, and a second SIGTERM ended it with code 1 and the file as it was$fault_gone"

@@ -58,14 +58,6 @@ xdotool windowmove "$window" 37 41
 failed_save_asked failed-save "$python" "$here/x11_window.py" close "$window"
 saves_failed() { (($(grep -cF "$settings is left as it was" "$app_log") >= $1)); }
 saves_failed 1 || fail "the log does not say that the settings could not be saved"
-# The question's two buttons sit side by side about its middle, their bottoms at 95 % of its
-# height: "Try again" on the left, the wider "Quit without saving" on the right.
-press_answer() {
-    local question side=$1
-    question=$(failed_save_question) || fail "no question to answer"
-    eval "$(xdotool getwindowgeometry --shell "$question")"
-    xdotool mousemove --sync "$((X + WIDTH / 2 + side * 60))" "$((Y + HEIGHT * 95 / 100 - 14))" click 1
-}
 press_answer -1
 wait_for 60 saves_failed 2 || fail "\"Try again\" did not try the save again"
 wait_for 60 failed_save_question || fail "no question after the second try failed"

@@ -1,12 +1,16 @@
 // The file code meeting what the disk and other programs do between its calls: a flush that fails,
 // another writer's file under the new file's name, a FIFO swapped in after the type was checked, a
-// file growing while it is read. SystemCallFaults.h puts each of them in at the right call.
+// file growing while it is read, a file that cannot be renamed. SystemCallFaults.h puts each of them
+// in at the right call.
 
 #include "FileSystemCases.h"
 #include "SettingsTestFiles.h"
 #include "SystemCallFaults.h"
 #include "plugin/files/FileReplacement.h"
 #include "plugin/files/RegularFileRead.h"
+#include "plugin/files/SettingsFile.h"
+
+#include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +110,77 @@ TEST (FileFaults, AFileThatGrowsPastItsBoundWhileItIsReadIsRefusedNotCut)
             EXPECT_TRUE (read.bytes.empty()) << read.bytes.size() << " bytes were kept";
         }
     }
+}
+
+TEST (FileFaults, SettingsThatCanBeNeitherReadNorSetAsideAreNeverCalledSaved)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    ScopedFolder scoped ("quorvane-fault-test");
+    const auto file = scoped.folder.getChildFile ("Quorvane.settings");
+    const auto path = file.getFullPathName();
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* what;
+        juce::String windowX;
+    };
+    for (const auto& c : { Case { "a damaged file", "<PROPERTIES>", "the settings file could not be read", {} },
+                           Case { "a saved state that would not be restored", settingsText ("-1.A"),
+                                  "the saved state in the settings file could not be read", "120" } })
+    {
+        SCOPED_TRACE (c.name);
+        file.replaceWithData (c.bytes.data(), c.bytes.size());
+        faults::ScopedFault fault;
+        faults::failRenameOf (path.toStdString(), EPERM);
+
+        const auto opened = openSettingsFile (file);
+        EXPECT_TRUE (opened.notSaved.startsWith (c.what) && opened.notSaved.contains (path)
+                     && opened.notSaved.contains (std::strerror (EPERM)))
+            << opened.notSaved;
+        ASSERT_EQ (opened.logLines.size(), 1);
+        EXPECT_TRUE (opened.logLines[0].contains (opened.notSaved)) << opened.logLines[0];
+        EXPECT_EQ (opened.settings->getValue ("windowX"), c.windowX);
+        EXPECT_TRUE (opened.settings->needsSaving()) << "settings that nothing on the disk holds are taken for saved";
+
+        const auto saved = opened.settings->saveIfNeeded();
+        ASSERT_TRUE (saved.failed()) << "a save that wrote nothing was reported as done";
+        EXPECT_EQ (saved.getErrorMessage(), opened.notSaved);
+        EXPECT_TRUE (bytesOf (file) == c.bytes) << "written over the file it could not read";
+        EXPECT_EQ (namesIn (scoped.folder), juce::StringArray (file.getFileName()));
+        EXPECT_TRUE (opened.settings->needsSaving());
+
+        // Once the file can be renamed, a save keeps it aside and writes the settings in its place.
+        faults::disarm();
+        opened.settings->setValue ("windowY", 5);
+        ASSERT_TRUE (opened.settings->saveIfNeeded().wasOk());
+        const auto kept = scoped.folder.findChildFiles (juce::File::findFiles, false, "Quorvane.settings.unreadable-*");
+        ASSERT_EQ (kept.size(), 1);
+        EXPECT_TRUE (bytesOf (kept[0]) == c.bytes);
+        const auto again = openSettingsFile (file);
+        EXPECT_TRUE (again.notSaved.isEmpty()) << again.notSaved;
+        EXPECT_EQ (again.settings->getValue ("windowX"), c.windowX);
+        EXPECT_EQ (again.settings->getValue ("windowY"), "5");
+        emptyFolder (scoped.folder);
+    }
+}
+
+TEST (FileFaults, AnUnreadableFileGoneBeforeTheSaveLeavesNothingToSetAside)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    ScopedFolder scoped ("quorvane-fault-test");
+    const auto file = scoped.folder.getChildFile ("Quorvane.settings");
+    file.replaceWithText ("<PROPERTIES>");
+    faults::ScopedFault fault;
+    faults::failRenameOf (file.getFullPathName().toStdString(), EPERM);
+    const auto opened = openSettingsFile (file);
+    ASSERT_TRUE (opened.notSaved.isNotEmpty());
+
+    file.deleteFile();
+    opened.settings->setValue ("windowX", 3);
+    ASSERT_TRUE (opened.settings->save().wasOk());
+    EXPECT_EQ (namesIn (scoped.folder), juce::StringArray (file.getFileName()));
+    EXPECT_EQ (openSettingsFile (file).settings->getValue ("windowX"), "3");
 }
 
 } // namespace quorvane

@@ -159,7 +159,7 @@ TEST_F (StateBlobTest, RestoringASavedStateBringsEverythingBackAndTheSameNextPro
     const auto blob = stateOf (saved);
 
     QuorvaneProcessor restored;
-    restore (restored, blob);
+    EXPECT_TRUE (restored.restoreState (blob.getData(), static_cast<int> (blob.getSize()))) << "a saved state was said to be refused";
     EXPECT_EQ (stateOf (restored), blob);
     EXPECT_EQ (restored.controller->currentParameters(), saved.controller->currentParameters());
     EXPECT_EQ (restored.interfaceState["macroName2"].toString(), "Grit");
@@ -224,17 +224,50 @@ TEST_F (StateBlobTest, MalformedBlobsChangeNothing)
         { "zero byte inside the text", withByteAt (goodText.length() / 2, '\0') },
         { "entity that expands itself", textBlob (selfExpandingEntity()) },
         { "comment hiding closing tags before deep nesting", textBlob (commentHidingClosingTags (30000)) },
+        // Well-formed, but nothing in it is state of this processor's.
+        { "a root of another kind", stateBlobFromTree (juce::ValueTree ("Other").setProperty ("a", 1, nullptr)) },
+        { "a root with no part", textBlob ("<Quorvane stateVersion=\"2\"><Other/></Quorvane>") },
+        { "a text file", juce::MemoryBlock ("Quorvane state\n", 15) },
+        { "a file of spaces", juce::MemoryBlock (std::string (4096, ' ').data(), 4096) },
     };
 
     QuorvaneProcessor processor;
     const auto before = stateOf (processor);
     for (const auto& c : cases)
     {
-        restore (processor, c.blob);
+        EXPECT_FALSE (processor.restoreState (c.blob.getData(), static_cast<int> (c.blob.getSize()))) << c.why << ": said to be taken";
         EXPECT_EQ (stateOf (processor), before) << c.why;
     }
-    processor.setStateInformation (nullptr, 100);
+    EXPECT_FALSE (processor.restoreState (nullptr, 100));
     EXPECT_EQ (stateOf (processor), before);
+}
+
+TEST_F (StateBlobTest, ABlobWithAnyPartOfTheStateIsTaken)
+{
+    QuorvaneProcessor saved;
+    changeEverything (saved);
+    const auto rootWith = [] (const juce::ValueTree& part) {
+        juce::ValueTree root ("Quorvane");
+        root.appendChild (part.createCopy(), nullptr);
+        return root;
+    };
+    const struct
+    {
+        const char* why;
+        juce::ValueTree root;
+    } cases[] = {
+        { "the parameters alone", saved.parameters.copyState() },
+        { "the search alone", rootWith (saved.controller->toState()) },
+        { "the interface alone", rootWith (saved.interfaceState) },
+    };
+    for (const auto& c : cases)
+    {
+        QuorvaneProcessor processor;
+        const auto before = stateOf (processor);
+        const auto blob = stateBlobFromTree (c.root);
+        EXPECT_TRUE (processor.restoreState (blob.getData(), static_cast<int> (blob.getSize()))) << c.why;
+        EXPECT_NE (stateOf (processor), before) << c.why << ": taken, but nothing changed";
+    }
 }
 
 TEST_F (StateBlobTest, NestingWithinTheLimitIsParsed)

@@ -16,6 +16,7 @@ extern "C"
 int __real_open (const char* path, int flags, ...);
 int __real_fsync (int fd);
 ssize_t __real_read (int fd, void* buffer, size_t size);
+int __real_rename (const char* from, const char* to);
 }
 
 namespace quorvane::testing::faults
@@ -30,12 +31,14 @@ namespace
         collide,
         fifo,
         grow,
+        rename,
     };
 
     // Read on every call, so an unarmed call costs one atomic load and never takes the lock.
     std::atomic<Fault> armed { Fault::none };
     std::mutex lock;
     std::string target, content, madePath;
+    int renameError = 0;
 
     std::string pathOf (int fd)
     {
@@ -78,6 +81,13 @@ void failFsyncOn (const std::string& namePart) { arm (Fault::fsync, namePart, {}
 void collideAtCreate (const std::string& namePart, const std::string& bytes) { arm (Fault::collide, namePart, bytes); }
 void fifoAtOpen (const std::string& path) { arm (Fault::fifo, path, {}); }
 void growAtRead (const std::string& path, const std::string& bytes) { arm (Fault::grow, path, bytes); }
+
+void failRenameOf (const std::string& path, int errorNumber)
+{
+    arm (Fault::rename, path, {});
+    const std::lock_guard<std::mutex> held (lock);
+    renameError = errorNumber;
+}
 
 std::string collided()
 {
@@ -151,5 +161,16 @@ ssize_t __wrap_read (int fd, void* buffer, size_t size)
     if (held.owns_lock())
         held.unlock();
     return __real_read (fd, buffer, size);
+}
+
+int __wrap_rename (const char* from, const char* to)
+{
+    std::unique_lock<std::mutex> held;
+    if (isArmed (Fault::rename, held) && from == target)
+    {
+        errno = renameError;
+        return -1;
+    }
+    return __real_rename (from, to);
 }
 }

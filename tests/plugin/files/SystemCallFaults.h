@@ -24,6 +24,10 @@ void fifoAtOpen (const std::string& path);
 /** At the first read of the file at `path`, `bytes` are appended to it first. */
 void growAtRead (const std::string& path, const std::string& bytes);
 
+/** Every rename of exactly `path` to another name fails with `errorNumber`, until disarmed: a file
+    in a folder that is immutable, read-only or someone else's. */
+void failRenameOf (const std::string& path, int errorNumber);
+
 /** No fault any more. */
 void disarm();
 
