@@ -382,6 +382,8 @@ public:
     // control inside one, which would otherwise act unseen.
     void closeOverlays();
     bool overlayOpen() const;
+    // Whether the answer area shows the rating chips, which the keys 1 to 5 answer.
+    bool ratingOffered() const;
     // The first area of the last frame that carries `focusName`.
     std::optional<std::size_t> focusedArea() const;
     // Whether the hit area at that index of the last frame is one of an open
