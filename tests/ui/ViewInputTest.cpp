@@ -753,8 +753,10 @@ TEST_F (ViewInput, DigitsRateOnlyWhileTheRatingChipsAreShown)
         EXPECT_EQ (typeCharacter ('5'), row.rates);
         EXPECT_EQ (ratedEntries(), row.rates ? 1u : 0u);
         if (row.rates)
+        {
             EXPECT_EQ (controller().engine.history[static_cast<std::size_t> (controller().engine.current)].rating,
                        guess::Rating::Hot);
+        }
     }
 }
 
