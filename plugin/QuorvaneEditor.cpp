@@ -177,7 +177,10 @@ void QuorvaneEditor::showView (float scale)
     const auto size = editorSizeAt (scale);
     const auto left = static_cast<float> ((getWidth() - size.getWidth()) / 2);
     const auto top = static_cast<float> ((getHeight() - size.getHeight()) / 2);
-    view->setTransform (juce::AffineTransform::scale (scale).translated (std::max (0.0f, left), std::max (0.0f, top)));
+    const auto placed = juce::AffineTransform::scale (scale).translated (std::max (0.0f, left), std::max (0.0f, top));
+    if (placed == view->getTransform() && scale == view->scale)
+        return; // a move of the window, which shows the same
+    view->setTransform (placed);
     view->scale = scale;
     view->repaint();
     repaint();
