@@ -176,6 +176,11 @@ public:
     /** Turns a pending edit into an entry preferred over the sound it was made from. */
     void materialiseTweak();
 
+    /** Whether a rating of the current entry has something it is compared with: the previous entry,
+        or a pending edit, which becomes current with its source as the previous one. */
+    bool canRate() const;
+
+    /** Rates the current entry against the previous one; nothing without anything to compare. */
     void rate (Rating rating);
 
     /** Takes back the latest rating of entry i. */

@@ -64,11 +64,18 @@ void GuessEngine::materialiseTweak (std::vector<int>& tracked)
 
 // Ratings and the trust region ---------------------------------------------------------------------------
 
+bool GuessEngine::canRate() const
+{
+    return current >= 0 && (pendingTweak || previous >= 0);
+}
+
 void GuessEngine::rate (Rating rating)
 {
-    materialiseTweak();
-    if (current < 0)
+    // A rating says warmer or colder than the sound before: the first sound of a search has none, and
+    // a rating of it would read as an answer that the model never takes in.
+    if (! canRate())
         return;
+    materialiseTweak();
 
     std::erase_if (events, [this] (const Event& e) { return e.type == RatingEvent && e.a == current && e.b == previous; });
     events.push_back ({ RatingEvent, current, previous, static_cast<int> (rating) });

@@ -31,6 +31,11 @@ public:
     // Set by the editor: whether a window scale is on offer, its window
     // fitting the screen the window is on. Unset, every scale is.
     std::function<bool (float windowScale)> offersScale;
+
+    // What the editor shows around the view where its window is larger than
+    // the view at its scale (a window the window manager maximised).
+    virtual juce::Colour groundColour() const { return juce::Colour (groundArgb); }
+    static constexpr juce::uint32 groundArgb = 0xff0c0c0b;
 };
 
 using EditorViewFactory = std::function<std::unique_ptr<EditorView> (QuorvaneProcessor&)>;

@@ -5,7 +5,7 @@ namespace quorvane
 
 void GroundView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (groundArgb));
+    g.fillAll (groundColour());
 }
 
 } // namespace quorvane

@@ -10,8 +10,6 @@ namespace quorvane
 class GroundView : public EditorView
 {
 public:
-    static constexpr juce::uint32 groundArgb = 0xff0c0c0b;
-
     void paint (juce::Graphics& g) override;
 };
 

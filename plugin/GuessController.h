@@ -195,11 +195,13 @@ public:
     // Answers -------------------------------------------------------------------------------------------
     // Each one does nothing, and does not notify, when its guard fails: while busy every operation
     // that would change the engine (rate, startCompare, setLinePosition, auditionTile, recall, the
-    // locks); rate while comparing; startCompare with a line or gallery shown, without a best entry
-    // other than the current one, or when already comparing; answerCompare and cancelCompare
-    // unless comparing; setLinePosition without a line or in rate mode; setRateMode to the mode it
-    // has; auditionTile for an index that names no tile. Otherwise each applies the resulting sound
-    // (gliding with `glide`), sets the preview gain and notifies.
+    // locks); rate while comparing, and a new rating of a sound with none before it to compare it
+    // with (the first of a search; a rating it holds can still be taken back); startCompare with a
+    // line or gallery shown, without a best entry other than the current one, or when already
+    // comparing; answerCompare and cancelCompare unless comparing; setLinePosition without a line
+    // or in rate mode; setRateMode to the mode it has; auditionTile for an index that names no tile.
+    // Otherwise each applies the resulting sound (gliding with `glide`), sets the preview gain and
+    // notifies.
 
     void rate (guess::Rating rating);
     void startCompare();

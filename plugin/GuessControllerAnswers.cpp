@@ -77,8 +77,10 @@ void GuessController::rate (guess::Rating rating)
     const auto* entry = currentEntry();
     if (! engine.pendingTweak && entry != nullptr && entry->rating == rating)
         engine.clearRating (engine.current);
-    else
+    else if (engine.canRate())
         engine.rate (rating);
+    else
+        return; // the first sound of a search: nothing before it to be warmer or colder than
 
     changedParams.clear();
     notify();

@@ -21,10 +21,55 @@ std::unique_ptr<EditorView> makeView (QuorvaneProcessor& processor)
     return std::make_unique<GroundView>();
 }
 
+juce::Component* componentDraggedOnDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumDraggingMouseSources(); ++i)
+        if (auto* source = desktop.getDraggingMouseSource (i))
+            if (auto* component = source->getComponentUnderMouse())
+                return component; // while a button is held, the component it went down on
+    return nullptr;
+}
+
+bool isResizer (const juce::Component& component)
+{
+    return dynamic_cast<const juce::ResizableCornerComponent*> (&component) != nullptr
+           || dynamic_cast<const juce::ResizableBorderComponent*> (&component) != nullptr;
+}
+
 } // namespace
 
+// The canvas's aspect ratio holds for the user's own drags of the corner or
+// border. A size forced on the window from outside (a window manager
+// maximising it) is taken as it comes, within the size limits: were the
+// editor smaller, the window would shrink to it, against the window manager,
+// and show a strip nobody paints.
+class QuorvaneEditor::Constrainer : public juce::ComponentBoundsConstrainer
+{
+public:
+    explicit Constrainer (const QuorvaneEditor& owner) : editor (owner) {}
+
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>& limits,
+                      bool top, bool left, bool bottom, bool right) override
+    {
+        if (editor.resizedByTheUser())
+            ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, top, left, bottom, right);
+        else
+            bounds.setSize (std::clamp (bounds.getWidth(), getMinimumWidth(), getMaximumWidth()),
+                            std::clamp (bounds.getHeight(), getMinimumHeight(), getMaximumHeight()));
+    }
+
+private:
+    const QuorvaneEditor& editor;
+};
+
 QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& processor)
-    : AudioProcessorEditor (processor), processorRef (processor), view (makeView (processor))
+    : AudioProcessorEditor (processor),
+      componentDragged (componentDraggedOnDesktop),
+      windowPlacement ([this] { return placementOnDesktop(); }),
+      processorRef (processor),
+      constrainer (std::make_unique<Constrainer> (*this)),
+      view (makeView (processor))
 {
     const auto storedScale = processorRef.interfaceState.getProperty ("scale");
 
@@ -32,13 +77,14 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& processor)
     addAndMakeVisible (*view);
     view->onScaleChange = [this] (float newScale) { chooseScale (newScale); };
     view->offersScale = [this] (float windowScale) {
-        const auto where = placement();
+        const auto where = windowPlacement();
         return ! where || scaleOffered (windowScale, *where);
     };
 
     setResizable (true, true);
-    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
-    getConstrainer()->setFixedAspectRatio (static_cast<double> (EditorView::canvasWidth) / EditorView::canvasHeight);
+    constrainer->setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    constrainer->setFixedAspectRatio (static_cast<double> (EditorView::canvasWidth) / EditorView::canvasHeight);
+    setConstrainer (constrainer.get());
 
     rememberScale (initialScale (storedScale));
     showScale (chosenScale);
@@ -61,7 +107,8 @@ float QuorvaneEditor::initialScale (const juce::var& storedScale)
 
 void QuorvaneEditor::showScale (float newScale)
 {
-    setSize (editorSizeAt (newScale).getWidth(), editorSizeAt (newScale).getHeight());
+    ownSize = editorSizeAt (newScale);
+    setSize (ownSize.getWidth(), ownSize.getHeight());
 }
 
 void QuorvaneEditor::chooseScale (float newScale)
@@ -70,17 +117,25 @@ void QuorvaneEditor::chooseScale (float newScale)
     // it grows, fits the new choice. The size shown already (a smaller screen
     // may have forced it), chosen now, is the user's choice from then on too.
     rememberScale (newScale);
-    showScale (newScale);
+    const auto size = editorSizeAt (newScale);
+    if (getLocalBounds() != ownSize && size.getWidth() <= getWidth() && size.getHeight() <= getHeight())
+        showView (newScale); // a window the window manager holds larger would not shrink
+    else
+        showScale (newScale);
 }
 
-bool QuorvaneEditor::resizedByTheUser()
+bool QuorvaneEditor::resizedByTheUser() const
 {
     // The user resizes the window only by a drag of the editor's corner or
     // of the window's border, both JUCE's own (the window asks the window
-    // manager for no frame): with a mouse button held. Any other new size is
-    // forced on it: the window manager fitting it to a screen, the shell
-    // placing it where it was saved.
-    return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+    // manager for no frame). Any other new size is forced on it, also while a
+    // button is held on some control: the window manager fitting it to a
+    // screen or maximising it, the shell placing it where it was saved.
+    auto* dragged = componentDragged ? componentDragged() : nullptr;
+    if (dragged == nullptr || ! isResizer (*dragged))
+        return false;
+    auto* owner = dragged->getParentComponent();
+    return owner == this || (owner != nullptr && owner == watchedWindow.getComponent());
 }
 
 void QuorvaneEditor::rememberScale (float scale)
@@ -92,17 +147,43 @@ void QuorvaneEditor::rememberScale (float scale)
 void QuorvaneEditor::paint (juce::Graphics& g)
 {
     g.excludeClipRegion (view->getBoundsInParent().reduced (1));
-    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId, true));
+    g.fillAll (view->groundColour());
 }
 
 void QuorvaneEditor::resized()
 {
-    const float scale = static_cast<float> (getWidth()) / EditorView::canvasWidth;
-    view->setTransform (juce::AffineTransform::scale (scale));
+    if (! fittingToScreen && resizedByTheUser())
+    {
+        ownSize = getLocalBounds();
+        rememberScale (static_cast<float> (getWidth()) / EditorView::canvasWidth);
+    }
+    showView (scaleWithinSize());
+}
+
+float QuorvaneEditor::scaleWithinSize() const
+{
+    const float byWidth = static_cast<float> (getWidth()) / EditorView::canvasWidth;
+    if (getLocalBounds() == ownSize)
+        return byWidth;
+    const auto shown = editorSizeAt (view->scale);
+    if (shown.getWidth() <= getWidth() && shown.getHeight() <= getHeight())
+        return view->scale;
+    return std::min (byWidth, static_cast<float> (getHeight()) / EditorView::canvasHeight);
+}
+
+void QuorvaneEditor::showView (float scale)
+{
+    // On whole pixels, so that a view in the middle of a larger window is as sharp as one that fills it.
+    const auto size = editorSizeAt (scale);
+    const auto left = static_cast<float> ((getWidth() - size.getWidth()) / 2);
+    const auto top = static_cast<float> ((getHeight() - size.getHeight()) / 2);
+    const auto placed = juce::AffineTransform::scale (scale).translated (std::max (0.0f, left), std::max (0.0f, top));
+    if (placed == view->getTransform() && scale == view->scale)
+        return; // a move of the window, which shows the same
+    view->setTransform (placed);
     view->scale = scale;
     view->repaint();
-    if (! fittingToScreen && resizedByTheUser())
-        rememberScale (scale);
+    repaint();
 }
 
 void QuorvaneEditor::parentHierarchyChanged()
@@ -127,7 +208,7 @@ void QuorvaneEditor::componentMovedOrResized (juce::Component&, bool, bool wasRe
     fitWindowToScreen (wasResized);
 }
 
-std::optional<WindowPlacement> QuorvaneEditor::placement() const
+std::optional<WindowPlacement> QuorvaneEditor::placementOnDesktop() const
 {
     auto* window = watchedWindow.getComponent();
     if (window == nullptr || ! window->isOnDesktop())
@@ -160,18 +241,21 @@ void QuorvaneEditor::fitWindowToScreen (bool windowResized)
     if (fittingToScreen)
         return;
     auto* window = watchedWindow.getComponent();
-    const auto where = placement();
+    const auto where = windowPlacement ? windowPlacement() : std::nullopt;
     if (window == nullptr || ! where)
         return;
 
     const juce::ScopedValueSetter<bool> fitting (fittingToScreen, true);
     const auto largest = largestEditorSize (*where, { minWidth, minHeight }, { maxWidth, maxHeight });
-    getConstrainer()->setSizeLimits (minWidth, minHeight, largest.getWidth(), largest.getHeight());
+    constrainer->setSizeLimits (minWidth, minHeight, largest.getWidth(), largest.getHeight());
 
     const auto framed = where->frame.addedTo (getScreenBounds());
-    const auto fitted = fitWindow (chosenScale, view->scale, window->isShowing(), windowResized, framed, *where);
-    if (editorSizeAt (fitted.scale) != getLocalBounds())
+    const bool sizeForced = getLocalBounds() != ownSize;
+    const auto fitted = fitWindow (chosenScale, view->scale, window->isShowing(), windowResized, sizeForced, framed, *where);
+    if (fitted.framedWindow.getWidth() != framed.getWidth() || fitted.framedWindow.getHeight() != framed.getHeight())
         showScale (fitted.scale);
+    else
+        showView (fitted.scale);
     if (fitted.framedWindow.getPosition() != framed.getPosition())
         window->setTopLeftPosition (window->getPosition() + (fitted.framedWindow.getPosition() - framed.getPosition()));
 }

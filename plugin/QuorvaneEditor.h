@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,10 +24,12 @@ class QuorvaneProcessor;
 // is larger than the display's user area opens at the largest that fits, the
 // settings offer only the scales that fit, and the window cannot be resized
 // past the user area. Only the user's own choices are stored, a scale from
-// the settings or a drag of the window's corner: a size the screen or the
-// window manager forced is not, so that the choice stays for the next start
-// on a larger screen, and the window then shows a window scale, never the
-// forced size.
+// the settings or a drag of the window's corner or border that began there: a
+// size the screen or the window manager forced is not, also while a button is
+// held elsewhere, so that the choice stays for the next start on a larger
+// screen, and the window then shows a window scale, never the forced size. A
+// window forced larger than that scale (maximised) keeps its size: the editor
+// fills it and shows the view at the scale in its middle, on the ground.
 class QuorvaneEditor : public juce::AudioProcessorEditor, private juce::ComponentListener
 {
 public:
@@ -56,20 +59,36 @@ public:
     // missing or not a finite number, else clamped to 0.75..2.
     static float initialScale (const juce::var& storedScale);
 
+    // The component a held pointer button went down on, which the pointer
+    // drags; none while no button is held. The desktop's pointers unless a
+    // test stands in for them.
+    std::function<juce::Component*()> componentDragged;
+
+    // Where the editor's window lies, once it is on the desktop. The desktop's
+    // own unless a test stands in for it.
+    std::function<std::optional<WindowPlacement>()> windowPlacement;
+
 private:
+    class Constrainer;
+
     void showScale (float newScale);
     void chooseScale (float newScale);
     void rememberScale (float scale);
-    static bool resizedByTheUser();
+    // A size that the user drags the window's corner or border to.
+    bool resizedByTheUser() const;
+    // The view at a scale, in the middle of the editor.
+    void showView (float scale);
+    // The scale to show at the editor's size until the window is fitted to its screen.
+    float scaleWithinSize() const;
 
     // The window the editor lies in, followed so that it keeps fitting its screen.
     void componentMovedOrResized (juce::Component& window, bool wasMoved, bool wasResized) override;
     void watchWindow (juce::Component* window);
-    // Where the window lies, once it is on the desktop.
-    std::optional<WindowPlacement> placement() const;
+    std::optional<WindowPlacement> placementOnDesktop() const;
     void fitWindowToScreen (bool windowResized);
 
     QuorvaneProcessor& processorRef;
+    std::unique_ptr<Constrainer> constrainer;
     std::unique_ptr<EditorView> view;
     // The scale the user chose last, also stored under "scale"; the window
     // shows less while it would not fit the screen.
@@ -77,6 +96,9 @@ private:
     // Set while the editor resizes its window to fit the screen: that size is
     // not the user's choice, and the window's moves it causes need no fitting.
     bool fittingToScreen = false;
+    // The size the editor last took for a scale, or the user dragged it to:
+    // any other size was forced on its window from outside.
+    juce::Rectangle<int> ownSize;
     juce::Component::SafePointer<juce::Component> watchedWindow;
 };
 

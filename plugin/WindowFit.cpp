@@ -61,17 +61,21 @@ float scaleToShow (float chosenScale, float shownScale, bool windowOnScreen, con
     return largestScaleThatFits (ceiling, placement);
 }
 
-FittedWindow fitWindow (float chosenScale, float shownScale, bool windowOnScreen, bool windowResized,
+FittedWindow fitWindow (float chosenScale, float shownScale, bool windowOnScreen, bool windowResized, bool sizeForced,
                         juce::Rectangle<int> framedWindow, const WindowPlacement& placement)
 {
     if (! framedWindow.intersects (placement.userArea))
         framedWindow = keptInUserArea (framedWindow, placement.userArea);
 
     const float scale = scaleToShow (chosenScale, shownScale, windowOnScreen, placement);
-    if (editorSizeAt (scale) != editorSizeAt (shownScale))
+    const auto editor = placement.frame.subtractedFrom (framedWindow).withZeroOrigin();
+    const auto size = editorSizeAt (scale);
+    const bool holdsScale = sizeForced && size.getWidth() <= editor.getWidth() && size.getHeight() <= editor.getHeight()
+                            && framedWindow.getWidth() <= placement.userArea.getWidth()
+                            && framedWindow.getHeight() <= placement.userArea.getHeight();
+    if (! holdsScale && size != editor)
     {
-        framedWindow.setSize (placement.frame.getLeftAndRight() + editorSizeAt (scale).getWidth(),
-                              placement.frame.getTopAndBottom() + editorSizeAt (scale).getHeight());
+        framedWindow.setSize (placement.frame.getLeftAndRight() + size.getWidth(), placement.frame.getTopAndBottom() + size.getHeight());
         windowResized = true;
     }
     if (windowResized)

@@ -59,8 +59,11 @@ struct FittedWindow
 // position saved on a display that is gone or larger) is first brought into
 // it, the scale is then scaleToShow's, and a window whose size changed, by
 // this fit or before it, is moved wholly into the user area, keeping its
-// top-left corner where it can.
-FittedWindow fitWindow (float chosenScale, float shownScale, bool windowOnScreen, bool windowResized,
+// top-left corner where it can. The window takes the size of its scale,
+// unless its size was forced on it from outside (`sizeForced`, as by a window
+// manager maximising it) and holds that scale's editor whole within the user
+// area: it then keeps its size, the editor showing the scale within it.
+FittedWindow fitWindow (float chosenScale, float shownScale, bool windowOnScreen, bool windowResized, bool sizeForced,
                         juce::Rectangle<int> framedWindow, const WindowPlacement& placement);
 
 // The largest editor a window may be resized to: the user area less the

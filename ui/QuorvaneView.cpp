@@ -174,6 +174,11 @@ bool QuorvaneView::keyboardShown() const
     return static_cast<bool> (processor.interfaceState.getProperty ("keyboard", true));
 }
 
+bool QuorvaneView::keyboardStripFree() const
+{
+    return keyboardShown() || noAudioNotice;
+}
+
 juce::String QuorvaneView::hitNameAt (juce::Point<float> p) const
 {
     for (auto it = hitAreas.rbegin(); it != hitAreas.rend(); ++it)

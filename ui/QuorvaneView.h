@@ -126,6 +126,10 @@ public:
 
     // Whether the on-screen keyboard is shown (interface property "keyboard", default true).
     bool keyboardShown() const;
+    // Whether the pages take their placement that leaves the keyboard's strip
+    // free: for the keyboard, or, while it is hidden, for the notice that no
+    // audio device is open, which lies there rather than over any control.
+    bool keyboardStripFree() const;
 
     // The clock of glides, animations and the undo expiry: high-resolution
     // milliseconds, the controller's own clock.
@@ -250,6 +254,7 @@ public:
     // Frame and overlays -------------------------------------------------------------------------------
 
     void paint (juce::Graphics& g) override;
+    juce::Colour groundColour() const override;
 
     // One key of the on-screen keyboard (MIDI notes 36..83 across x 16..1084,
     // y 626..692): its note and its whole hit rectangle.
@@ -382,6 +387,8 @@ public:
     // control inside one, which would otherwise act unseen.
     void closeOverlays();
     bool overlayOpen() const;
+    // Whether the answer area shows the rating chips, which the keys 1 to 5 answer.
+    bool ratingOffered() const;
     // The first area of the last frame that carries `focusName`.
     std::optional<std::size_t> focusedArea() const;
     // Whether the hit area at that index of the last frame is one of an open

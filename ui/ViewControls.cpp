@@ -110,7 +110,7 @@ juce::String QuorvaneView::formatted (int index) const
 
 void QuorvaneView::paintControl (juce::Graphics& g, const ControlSpec& control, const ModuleSpec&)
 {
-    const bool withKeyboard = keyboardShown();
+    const bool withKeyboard = keyboardStripFree();
     const auto r = withKeyboard ? control.rect : control.rectNoKb;
     const auto centre = withKeyboard ? control.centre : control.centreNoKb;
 

@@ -250,7 +250,7 @@ void QuorvaneView::repaintWindowCorner()
 
 juce::Rectangle<float> QuorvaneView::controlInkBounds (const ControlSpec& control) const
 {
-    const bool withKeyboard = keyboardShown();
+    const bool withKeyboard = keyboardStripFree();
     auto bounds = withKeyboard ? control.rect : control.rectNoKb;
     if (control.kind == "knob")
     {

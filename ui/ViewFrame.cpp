@@ -204,6 +204,11 @@ void QuorvaneView::paint (juce::Graphics& g)
     scopeStack.clear();
 }
 
+juce::Colour QuorvaneView::groundColour() const
+{
+    return c ("ground");
+}
+
 void QuorvaneView::paintPageTabs (juce::Graphics& g)
 {
     const auto font = fontFor ("tab");
@@ -299,9 +304,10 @@ juce::String QuorvaneView::noAudioNoticeText()
     return juce::CharPointer_UTF8 ("No audio device is open. Choose one in Options \xe2\x80\xba Audio/MIDI Settings.");
 }
 
-// Drawn as the toast is, at the foot of the window and from its right margin: over the on-screen
-// keyboard, which cannot sound without audio, rather than over controls that still act; and beside
-// a new search's toast where the keyboard is hidden.
+// Drawn as the toast is, at the foot of the window and from its right margin, in the keyboard's
+// strip: over the on-screen keyboard, which cannot sound without audio, or, where the keyboard is
+// hidden, in the strip the pages leave free for it (beside a new search's toast), rather than over
+// controls that still act.
 void QuorvaneView::paintNoAudioNotice (juce::Graphics& g)
 {
     const auto notice = noAudioNoticeText();

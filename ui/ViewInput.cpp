@@ -362,6 +362,10 @@ bool QuorvaneView::keyPressed (const juce::KeyPress& key)
         guessNext();
         return true;
     }
+    // A digit answers what the answer area shows, and nothing beneath an open popover or list.
+    const bool digit = character >= '0' && character <= '9';
+    if (digit && overlayOpen())
+        return false;
     if (controller.gallery && character >= '0' && character <= '4')
     {
         if (character == '0')
@@ -379,7 +383,7 @@ bool QuorvaneView::keyPressed (const juce::KeyPress& key)
         repaintWhole();
         return true;
     }
-    if (! controller.gallery && (! controller.line || controller.rateMode) && character >= '1' && character <= '5')
+    if (ratingOffered() && character >= '1' && character <= '5')
     {
         controller.rate (static_cast<guess::Rating> (character - '0'));
         repaintWhole();
@@ -447,6 +451,13 @@ void QuorvaneView::closeOverlays()
     if (const auto focused = focusedArea(); focused && insideOverlay (*focused))
         clearFocus();
     menuOpen = settingsOpen = previewSettingsOpen = false;
+}
+
+// Not at the first sound of a search, which nothing can be compared with yet,
+// nor while the panel asks for a comparison in their place.
+bool QuorvaneView::ratingOffered() const
+{
+    return answerMode() == AnswerMode::rating && ! controller.comparing;
 }
 
 bool QuorvaneView::overlayOpen() const

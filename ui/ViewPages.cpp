@@ -48,7 +48,7 @@ void QuorvaneView::paintPage (juce::Graphics& g)
         return;
 
     const auto& spec = pages[static_cast<std::size_t> (page)];
-    const auto panelHeight = keyboardShown() ? spec.heightKb : spec.heightNoKb;
+    const auto panelHeight = keyboardStripFree() ? spec.heightKb : spec.heightNoKb;
     for (std::size_t m = 0; m < spec.modules.size(); ++m)
     {
         const auto& module = spec.modules[m];

@@ -4,6 +4,7 @@
 //
 //   --page N           engine page 0..3 (default 0)
 //   --keyboard on|off  the on-screen keyboard (default on)
+//   --audio on|off     an audio device open (default on); off shows the notice of none
 //   --tab N            envelope tab 1 Amp, 2 Mod, 3 Pitch (default 1)
 //   --scale S          window scale; the image is 1100 S x 700 S (default 1)
 //   --set id=value     a host parameter's plain value (repeatable)
@@ -28,6 +29,7 @@ struct Options
 {
     int page = 0;
     bool keyboard = true;
+    bool audio = true;
     int envelopeTab = 1;
     float scale = 1.0f;
     juce::StringArray settings;
@@ -48,6 +50,7 @@ bool parse (int argc, char** argv, Options& options)
         const juce::String value (argv[++i]);
         if (flag == "--page") options.page = value.getIntValue();
         else if (flag == "--keyboard") options.keyboard = value != "off";
+        else if (flag == "--audio") options.audio = value != "off";
         else if (flag == "--tab") options.envelopeTab = value.getIntValue();
         else if (flag == "--scale") options.scale = value.getFloatValue();
         else if (flag == "--set") options.settings.add (value);
@@ -107,7 +110,8 @@ juce::var hitAreasJson (const QuorvaneView& view)
 int run (const Options& options)
 {
     quorvane::QuorvaneProcessor processor;
-    processor.prepareToPlay (48000.0, 512); // as with an audio device open
+    if (options.audio)
+        processor.prepareToPlay (48000.0, 512); // as with an audio device open
     if (! applySettings (processor, options))
         return 2;
     processor.interfaceState.setProperty ("keyboard", options.keyboard, nullptr);
@@ -150,7 +154,7 @@ int main (int argc, char** argv)
     Options options;
     if (! parse (argc, argv, options))
     {
-        std::cerr << "usage: ui_snapshot [--page N] [--keyboard on|off] [--tab N] [--scale S] [--set id=value]...\n"
+        std::cerr << "usage: ui_snapshot [--page N] [--keyboard on|off] [--audio on|off] [--tab N] [--scale S] [--set id=value]...\n"
                      "                   [--lock group]... [--hover name] [--png file] [--hits file]\n";
         return 2;
     }

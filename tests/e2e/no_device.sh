@@ -4,6 +4,8 @@
 #  1. The window says so, in a notice that names where a device is chosen.
 #  2. Space, a second Space and a click on the play button never leave the button showing a
 #     preview: nothing can sound, so nothing is shown playing.
+#  3. With the keyboard hidden, the notice lies where the keyboard was: the pages keep their
+#     modules clear of that strip, and no knob is beneath the notice.
 # Screenshots stay in the output folder.
 #
 # Usage: no_device.sh <path to the Quorvane executable> <folder for the output>
@@ -66,7 +68,19 @@ sleep 1
 import -window root "$out/nodevice-after.png"
 screen_until 5 "$notice_up" || fail "the notice went with no audio device opened"
 
+# 3. The notice with the keyboard hidden ------------------------------------------------------------
+step "the notice with the keyboard hidden"
+# "Hide keyboard" ends at the canvas's right margin; the first white key goes, the notice stays, and
+# below Osc A's module (which ends at 616 as with the keyboard) lies the ground, not the module.
+keyboard_gone="30,660=12,12,11"
+xdotool mousemove --sync "$((ox + 1040))" "$((oy + 271))" click 1
+xdotool mousemove --sync "$((ox + 10))" "$((oy + 246))"
+screen_until 30 "$keyboard_gone" "$notice_up" "100,640=12,12,11" "100,612~12,12,11" \
+    || fail "with the keyboard hidden, the notice does not lie in a strip below the modules"
+sleep 1
+import -window root "$out/nodevice-keyboard-hidden.png"
+
 step "magenta and a clean end"
 screens magenta "$out"/nodevice-*.png
 close_app nodevice
-echo "PASS: with no audio device the window says so, and Space or the play button never shows a preview playing"
+echo "PASS: with no audio device the window says so, over no control with the keyboard hidden, and Space or the play button never shows a preview playing"

@@ -4,6 +4,7 @@ search_state.py value SETTINGS ID MIN MAX   fails unless the saved parameter ID 
 search_state.py no-edit SETTINGS            fails when the saved search holds an edit of the user's
                                             (an entry made from an edit, or an edit pending)
 search_state.py entries SETTINGS            prints how many entries the saved search holds
+search_state.py rated SETTINGS              prints how many of them hold a rating
 """
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -42,8 +43,13 @@ def entries(settings_path):
     print(len(saved_root(settings_path).find("Session/Engine").findall("Entry")))
 
 
+def rated(settings_path):
+    engine = saved_root(settings_path).find("Session/Engine")
+    print(sum(1 for entry in engine.findall("Entry") if int(entry.get("rating", "-1")) >= 1))
+
+
 def main():
-    commands = {"value": (value, 4), "no-edit": (no_edit, 1), "entries": (entries, 1)}
+    commands = {"value": (value, 4), "no-edit": (no_edit, 1), "entries": (entries, 1), "rated": (rated, 1)}
     if len(sys.argv) < 2 or sys.argv[1] not in commands or len(sys.argv) != 2 + commands[sys.argv[1]][1]:
         sys.exit(__doc__)
     commands[sys.argv[1]][0](*sys.argv[2:])

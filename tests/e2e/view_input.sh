@@ -10,7 +10,9 @@
 #  4. with the settings popover (•••) open, Tab and Shift+Tab draw the focus ring only on the popover's
 #     own controls, round and round, nothing beside or beneath it changes, and Return presses the
 #     popover's control the ring is on: once it has closed, the view is as it was before it opened
-#     (the hint pills beneath it included).
+#     (the hint pills beneath it included);
+#  5. at the first sound of a search ("Nothing to compare yet") the key 5 changes nothing on screen,
+#     and the search saved on quit holds no rating: there is no sound before it to compare it with.
 # Screenshots and recordings stay in the output folder.
 #
 # Usage: view_input.sh <path to the Quorvane executable> <folder for the output>
@@ -199,13 +201,26 @@ import -window root "$out/input-closed.png"
 screens repainted "$out/input-unfocused.png" "$out/input-closed.png" "$origin" 1 "$out/popover-closed-diff.png" \
     || fail "Tab and Return with the settings popover open changed a control beneath or beside it"
 
+# 5. 5 at the first sound ---------------------------------------------------------------------------
+step "5 at the first sound of a search"
+handled
+import -window root "$out/input-first-sound.png"
+xdotool key 5
+handled
+import -window root "$out/input-first-sound-5.png"
+screens alike "$out/input-first-sound.png" "$out/input-first-sound-5.png" "$origin" 0 0 1100 700 \
+    || fail "5 at the first sound of a search changed the view"
+
 step "magenta and a clean end"
 screens magenta "$out"/input-*.png
 close_app input
+entries=$("$python" "$here/search_state.py" entries "$HOME/.config/Quorvane.settings")
+rated=$("$python" "$here/search_state.py" rated "$HOME/.config/Quorvane.settings")
+((entries == 1 && rated == 0)) || fail "the search saved after 5 at its first sound holds $rated ratings in $entries sounds"
 if ((!met_toast)); then
     # The toast lives five seconds of the application's clock; a machine too slow to handle the
     # pointer within them cannot show anything here (the view's own tests cover it).
     echo "SKIPPED the toast step: the view never handled the pointer while the toast was up"
     exit 77
 fi
-echo "PASS: Space plays right after the window opens and after it is activated; the toast keeps the pointer off the knob beneath; Tab keeps to the open settings popover"
+echo "PASS: Space plays right after the window opens and after it is activated; the toast keeps the pointer off the knob beneath; Tab keeps to the open settings popover; 5 at the first sound rates nothing"

@@ -6,8 +6,10 @@
 #  2. the same home, its window saved in the middle of a 3840 x 2160 screen (at 1369,716), on a
 #     display of 1366 x 768 under a real window manager (openbox): the window opens whole on the
 #     screen at 100 %, the largest offered scale; resized from outside to 1102 x 730, as a window
-#     manager fitting it to the screen may, it goes back to 100 %; the state saved on quit still
-#     holds the 200 % the user chose;
+#     manager fitting it to the screen may, it goes back to 100 %; maximised through the window
+#     manager while a knob is held, it keeps the whole screen and shows the view at 100 % in its
+#     middle on the ground, painted all round, and goes back to 100 % as the window manager restores
+#     it; the state saved on quit still holds the 200 % the user chose;
 #  3. the same home on a display of 1280 x 800: the window opens whole on the screen at 100 %, the
 #     largest size that fits; the settings button is on the screen and opens the settings, whose
 #     125, 150 and 200 % are shown unavailable and a press on 200 % changes nothing; the state saved
@@ -157,6 +159,51 @@ read -r WIDTH HEIGHT <<< "$taken"
 note "resized from outside to 1102 x 730, the window took $WIDTH x $HEIGHT"
 shot window-openbox-forced
 ((WIDTH == 1108 && HEIGHT == 734)) || fail "resized from outside, the window took $WIDTH x $HEIGHT, not an offered scale's"
+
+step "maximised by the window manager while a knob is held"
+# Asks the window manager to maximise the window ($1 = 1) or to restore it ($1 = 0), through its own
+# protocol, as its keyboard shortcut or menu does.
+maximise() {
+    "$python" - "$window" "$1" << 'PYTHON'
+import sys
+from Xlib import X, display, protocol
+connection = display.Display()
+window = connection.create_resource_object("window", int(sys.argv[1]))
+state = connection.intern_atom("_NET_WM_STATE")
+horizontal, vertical = (connection.intern_atom(f"_NET_WM_STATE_MAXIMIZED_{axis}") for axis in ("HORZ", "VERT"))
+request = protocol.event.ClientMessage(window=window, client_type=state, data=(32, [int(sys.argv[2]), horizontal, vertical, 1, 0]))
+connection.screen().root.send_event(request, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+connection.flush()
+PYTHON
+}
+sized() { geometry && ((WIDTH == $1 && HEIGHT == $2)); }
+# The pointer holds Osc A's Level knob, without moving it, while the window manager resizes the window.
+xdotool mousemove --sync "$((ox + 229))" "$((oy + 442))" mousedown 1
+maximise 1
+wait_for 30 sized 1366 768 || { xdotool mouseup 1; fail "the window was not maximised: it is $WIDTH x $HEIGHT"; }
+xdotool mouseup 1
+# The view at 100 % in the middle of the editor, which fills the window inside its frame (1358 x 734).
+maximised_origin="$((X + 133)),$((Y + 47))"
+centred() { shot window-maximised && [[ $(screens origin "$out/window-maximised.png") == "$maximised_origin" ]]; }
+wait_for 60 centred || fail "the view is not at 100 % in the middle of the maximised window: its canvas lies at" \
+    "$(screens origin "$out/window-maximised.png"), not at $maximised_origin"
+# Around it the ground, painted by the window itself: what covered the screen for a moment goes
+# from there too.
+"$python" "$here/x11_window.py" cover
+ground_all_round() {
+    shot window-maximised-covered
+    for point in "-120 -12" "-120 350" "-120 710" "550 -12" "550 710" "1220 -12" "1220 350" "1150 710"; do
+        colour=$(screens colour "$out/window-maximised-covered.png" "$maximised_origin" $point)
+        [[ $colour == "12,12,11" ]] || return 1
+    done
+}
+wait_for 60 ground_all_round || fail "the maximised window shows $colour at canvas $point, not the ground"
+maximise 0
+wait_for 30 sized 1108 734 || fail "the window restored from maximised is $WIDTH x $HEIGHT, not 1108 x 734 (100 %)"
+restored_origin="$((X + 4)),$((Y + 30))"
+filled() { shot window-restored && [[ $(screens origin "$out/window-restored.png") == "$restored_origin" ]]; }
+wait_for 60 filled || fail "the view does not fill the restored window: its canvas lies at" \
+    "$(screens origin "$out/window-restored.png"), not at $restored_origin"
 close_app openbox
 saved=$(saved_scale openbox)
 same_scale "$saved" 2 || fail "the 200 % chosen on the larger screen was not kept under openbox: scale $saved"
@@ -213,4 +260,4 @@ saved=$(saved_scale dragged)
 same_scale "$saved" "$("$python" -c "print(($WIDTH - 8) / 1100)")" \
     || fail "the size dragged to, $WIDTH wide, was saved as scale $saved"
 
-echo "PASS: 200 % chosen on a large screen opens at 100 % on screens of 1366 x 768 (openbox) and 1280 x 800 and is kept; 125 to 200 % cannot be chosen there; a drag stops at the screen's edge"
+echo "PASS: 200 % chosen on a large screen opens at 100 % on screens of 1366 x 768 (openbox) and 1280 x 800 and is kept, also through a maximise with a knob held; a maximised window shows 100 % in its middle on the ground; 125 to 200 % cannot be chosen there; a drag stops at the screen's edge"

@@ -99,12 +99,36 @@ TEST (GuessEngineAnswers, ClearingARatingRemovesOnlyTheNewestOfThatEntry)
     EXPECT_EQ (engine.events, expected);
 }
 
-TEST (GuessEngineAnswers, ARatingWithoutAPreviousSoundIsKeptButTeachesNothing)
+// The first sound of a search has nothing before it to be warmer or colder
+// than: its rating is refused. An edit of it has its source before it.
+TEST (GuessEngineAnswers, ARatingWithoutAPreviousSoundIsRefused)
 {
     GuessEngine engine;
+    EXPECT_FALSE (engine.canRate());
     engine.rate (Rating::Hot);
-    const std::vector<Event> expected { { 0, 0, -1, 5 } };
+    EXPECT_TRUE (engine.events.empty());
+    EXPECT_FALSE (engine.history[0].rating.has_value());
+
+    engine.soundChanged (withCutoff (700.0f));
+    EXPECT_TRUE (engine.canRate());
+    engine.rate (Rating::Hot);
+    const std::vector<Event> expected { { 2, 1, 0, 1 }, { 0, 1, 0, 5 } };
     EXPECT_EQ (engine.events, expected);
+}
+
+// Such a rating saved before it was refused is restored as it was, and
+// still teaches the model nothing.
+TEST (GuessEngineAnswers, ARatingWithoutAPreviousSoundSavedBeforeIsKeptButTeachesNothing)
+{
+    GuessEngine saved;
+    auto s = saved.snapshot();
+    s.history[0].rating = Rating::Hot;
+    s.events = { { 0, 0, -1, 5 } };
+
+    GuessEngine engine;
+    engine.restore (s);
+    EXPECT_EQ (engine.history[0].rating, Rating::Hot);
+    EXPECT_EQ (engine.events, s.events);
     EXPECT_TRUE (engine.observations().empty());
     EXPECT_EQ (engine.observedEntries(), std::vector<int> { 0 });
     EXPECT_EQ (engine.bestIndex(), -1);

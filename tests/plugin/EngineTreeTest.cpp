@@ -278,6 +278,26 @@ TEST (EngineTree, EventsBeyondTheBoundAreWrittenNewestFirstKept)
         << "the answers just given must survive";
 }
 
+// A search saved while its first sound could still be rated holds that
+// rating, with no comparison, and a rating event without a previous sound:
+// it is read as it was.
+TEST (EngineTree, ARatingOfTheFirstSoundSavedBeforeIsReadAsItWas)
+{
+    auto tree = engineTreeFromSnapshot (guess::GuessEngine().snapshot(), parameterCount);
+    tree.getChild (0).setProperty ("rating", 5, nullptr);
+    tree.getChild (0).setProperty ("comparison", -1, nullptr);
+    const std::vector<guess::GuessEngine::Event> events { { 0, 0, -1, 5 } };
+    tree.setProperty ("events", eventsBlockText (events), nullptr);
+
+    const auto read = snapshotFromEngineTree (throughXml (tree), limits);
+    ASSERT_TRUE (read.has_value());
+    ASSERT_EQ (read->history.size(), 1u);
+    EXPECT_EQ (read->history[0].rating, guess::Rating::Hot);
+    EXPECT_FALSE (read->history[0].comparison.has_value());
+    EXPECT_EQ (read->events, events);
+    EXPECT_EQ (read->previous, -1);
+}
+
 TEST (EngineTree, UnusableSearchesReadAsNothing)
 {
     struct Case

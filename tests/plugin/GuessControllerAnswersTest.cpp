@@ -58,6 +58,7 @@ TEST_F (AnswersTest, RefusedOperationsChangeNothingAndDoNotNotify)
     const Row rows[] = {
         { "rate while busy", busy, [] (GuessController& c) { c.rate (Rating::Hot); } },
         { "rate while comparing", comparing, [] (GuessController& c) { c.rate (Rating::Hot); } },
+        { "rate the first sound of a search", fresh, [] (GuessController& c) { c.rate (Rating::Hot); } },
         { "rate a line in slide mode", slideLine, [] (GuessController& c) { c.rate (Rating::Hot); } },
         { "rate under a gallery", gallery, [] (GuessController& c) { c.rate (Rating::Hot); } },
         { "compare while busy", [&] (ControllerRig& f) { bestBehind (f); busy (f); }, [] (GuessController& c) { c.startCompare(); } },

@@ -24,19 +24,29 @@ protected:
     double storedScale() const { return processor.interfaceState.getProperty ("scale"); }
 };
 
-// A mouse button held, as through a drag of the window's corner, for as long as it lives.
-class ButtonHeld
+// The first child of that type: a resizer the window or the editor holds.
+template <typename Child>
+juce::Component* childOfType (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (dynamic_cast<Child*> (child) != nullptr)
+            return child;
+    return nullptr;
+}
+
+// The pointer drags the component its button went down on, for the editor,
+// for as long as this lives.
+class Dragging
 {
 public:
-    explicit ButtonHeld (bool held = true)
+    Dragging (QuorvaneEditor& e, juce::Component* dragged) : editor (e)
     {
-        if (held)
-            juce::ModifierKeys::currentModifiers = before.withFlags (juce::ModifierKeys::leftButtonModifier);
+        editor.componentDragged = [dragged] { return dragged; };
     }
-    ~ButtonHeld() { juce::ModifierKeys::currentModifiers = before; }
+    ~Dragging() { editor.componentDragged = [] { return nullptr; }; }
 
 private:
-    const juce::ModifierKeys before = juce::ModifierKeys::currentModifiers;
+    QuorvaneEditor& editor;
 };
 
 TEST_F (EditorTest, OpensAtTheStoredScaleClampedWithAFixedAspectRatio)
@@ -80,8 +90,10 @@ TEST_F (EditorTest, ViewKeepsTheDesignCanvasAndIsScaledByTheWidth)
 
     // A drag of the window corner to a width of 1650.
     {
-        const ButtonHeld dragging;
-        editor->setSize (1650, 1050);
+        auto* corner = childOfType<juce::ResizableCornerComponent> (*editor);
+        ASSERT_NE (corner, nullptr);
+        const Dragging dragging (*editor, corner);
+        editor->setBoundsConstrained ({ 0, 0, 1650, 1050 });
     }
     auto& view = editor->getView();
     EXPECT_EQ (view.getWidth(), 1100);
@@ -119,33 +131,119 @@ TEST_F (EditorTest, ViewAsksForAnotherScale)
         EXPECT_TRUE (editor->getView().offersScale (scale)) << scale;
 }
 
+// A size is the user's only from a drag that began on the editor's corner or
+// the window's border: a button held on a knob, or on another window's
+// resizer, while the window manager resizes or maximises the window leaves
+// the stored choice alone. The window manager's sizes reach the editor as its
+// window's content lays it out, through the editor's constrainer.
 TEST_F (EditorTest, OnlyTheUsersOwnChoiceOfSizeIsStored)
 {
+    enum class Origin { none, editorCorner, windowBorder, view, otherWindowsBorder };
     struct Case
     {
         const char* what;
-        bool buttonHeld;
+        Origin dragged;
         std::function<void (QuorvaneEditor&)> resize;
         double stored;
         int width;
     };
+    const auto laidOut = [] (int width, int height) {
+        return [width, height] (QuorvaneEditor& e) { e.setBoundsConstrained ({ 0, 0, width, height }); };
+    };
     const Case cases[] {
-        { "a drag of the window's corner", true, [] (auto& e) { e.setSize (1650, 1050); }, 1.5, 1650 },
-        { "a window manager fitting the window to its screen", false, [] (auto& e) { e.setSize (1094, 696); }, 2.0, 1094 },
-        { "a scale chosen in the settings", false, [] (auto& e) { e.getView().onScaleChange (1.25f); }, 1.25, 1375 },
-        { "a scale chosen with the button still down", true, [] (auto& e) { e.getView().onScaleChange (0.75f); }, 0.75, 825 },
+        { "a drag of the editor's corner", Origin::editorCorner, laidOut (1650, 1050), 1.5, 1650 },
+        { "a drag of the window's border", Origin::windowBorder, laidOut (1375, 875), 1.25, 1375 },
+        { "a window manager fitting the window to its screen", Origin::none, laidOut (1094, 696), 2.0, 1094 },
+        { "a window manager resizing it, a knob held", Origin::view, laidOut (892, 568), 2.0, 892 },
+        { "a window manager maximising it, a knob held", Origin::view, laidOut (1152, 733), 2.0, 1152 },
+        { "a window manager resizing it, another window's border held", Origin::otherWindowsBorder, laidOut (1152, 733), 2.0, 1152 },
+        { "a scale chosen in the settings", Origin::none, [] (auto& e) { e.getView().onScaleChange (1.25f); }, 1.25, 1375 },
+        { "a scale chosen with the button still down", Origin::view, [] (auto& e) { e.getView().onScaleChange (0.75f); }, 0.75, 825 },
     };
     for (const auto& c : cases)
     {
         processor.interfaceState.setProperty ("scale", 2.0, nullptr);
         const auto editor = openEditor();
+        juce::ResizableWindow window ("Quorvane", false), otherWindow ("other", false);
+        for (auto* w : { &window, &otherWindow })
+            w->setResizable (true, false);
+        window.setContentNonOwned (editor.get(), true);
+
+        juce::Component* dragged = nullptr;
+        switch (c.dragged)
         {
-            const ButtonHeld held (c.buttonHeld);
+            case Origin::none: break;
+            case Origin::editorCorner: dragged = childOfType<juce::ResizableCornerComponent> (*editor); break;
+            case Origin::windowBorder: dragged = childOfType<juce::ResizableBorderComponent> (window); break;
+            case Origin::view: dragged = &editor->getView(); break;
+            case Origin::otherWindowsBorder: dragged = childOfType<juce::ResizableBorderComponent> (otherWindow); break;
+        }
+        ASSERT_TRUE (c.dragged == Origin::none || dragged != nullptr) << c.what;
+        {
+            const Dragging dragging (*editor, dragged);
             c.resize (*editor);
         }
         EXPECT_EQ (editor->getWidth(), c.width) << c.what;
         EXPECT_DOUBLE_EQ (storedScale(), c.stored) << c.what;
+        window.clearContentComponent();
     }
+}
+
+// A window the window manager makes larger than the editor at its scale (a
+// maximised one) keeps its size: the editor fills it and shows the view at the
+// scale in its middle, the ground around it; a scale chosen there that fits is
+// shown within it, one that does not resizes the editor.
+TEST_F (EditorTest, AWindowMadeLargerFromOutsideShowsTheViewInItsMiddleOnTheGround)
+{
+    class MarkedView : public EditorView
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::red); }
+    };
+    processor.viewFactory = [] (QuorvaneProcessor&) -> std::unique_ptr<EditorView> { return std::make_unique<MarkedView>(); };
+    processor.interfaceState.setProperty ("scale", 1.0, nullptr);
+    const auto editor = openEditor();
+    auto& view = editor->getView();
+
+    editor->setBoundsConstrained ({ 0, 0, 1600, 966 });
+    ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1600, 966));
+    EXPECT_EQ (view.getBoundsInParent(), juce::Rectangle<int> (250, 133, 1100, 700));
+    EXPECT_FLOAT_EQ (view.scale, 1.0f);
+    EXPECT_DOUBLE_EQ (storedScale(), 1.0);
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const auto ground = juce::Colour (EditorView::groundArgb);
+    for (const auto& point : { juce::Point<int> (0, 0), { 1599, 0 }, { 0, 965 }, { 249, 483 }, { 1350, 483 }, { 800, 132 }, { 800, 833 } })
+        EXPECT_EQ (image.getPixelAt (point.x, point.y), ground) << point.toString();
+    for (const auto& point : { juce::Point<int> (250, 133), { 1349, 832 }, { 800, 483 } })
+        EXPECT_EQ (image.getPixelAt (point.x, point.y), juce::Colours::red) << point.toString();
+
+    view.onScaleChange (0.75f);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1600, 966)) << "a scale that fits is shown within";
+    EXPECT_EQ (view.getBoundsInParent(), juce::Rectangle<int> (387, 220, 825, 525));
+    EXPECT_DOUBLE_EQ (storedScale(), 0.75);
+
+    view.onScaleChange (2.0f);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 2200, 1400));
+    EXPECT_EQ (view.getBoundsInParent(), juce::Rectangle<int> (0, 0, 2200, 1400));
+}
+
+// The window is fitted to its screen again whenever it moves, not only when
+// it is resized: moved off every screen, it comes back whole onto the nearest.
+TEST_F (EditorTest, AWindowMovedOffTheScreenIsFittedAgain)
+{
+    const auto editor = openEditor();
+    const juce::BorderSize<int> frame { 30, 4, 4, 4 };
+    editor->windowPlacement = [frame] { return WindowPlacement { frame, { 0, 0, 1366, 768 } }; };
+    juce::Component window;
+    window.setBounds (100, 20, 1108, 734);
+    window.addAndMakeVisible (*editor);
+    editor->setTopLeftPosition (4, 30);
+
+    window.setTopLeftPosition (-3000, 100);
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (0, 34, 1108, 734));
+    window.setTopLeftPosition (200, 3000);
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (200, 34, 1108, 734));
+    window.removeChildComponent (editor.get());
 }
 
 TEST_F (EditorTest, WithoutAnInterfaceTheViewIsThePlainGround)

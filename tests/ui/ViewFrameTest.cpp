@@ -166,6 +166,37 @@ TEST_F (ViewFrame, NoAudioNoticeShowsWhileNoAudioRunsAndGoesWhenItDoes)
     EXPECT_EQ (changed, 0) << "the keys show as they did before the notice";
 }
 
+// The notice of missing audio covers no control, on every page and envelope
+// tab, with the keyboard shown or hidden and a new search's toast beside it:
+// with the keyboard hidden the pages leave its strip free for the notice.
+// Only the keys of a shown keyboard lie beneath it, which cannot sound then.
+TEST_F (ViewFrame, TheNoAudioNoticeCoversNoControl)
+{
+    processor->releaseResources();
+    view->click ("new");
+    view->tick();
+    for (const bool keyboard : { true, false })
+    {
+        processor->interfaceState.setProperty ("keyboard", keyboard, nullptr);
+        for (int page = 0; page < static_cast<int> (view->pages.size()); ++page)
+            for (int tab = 1; tab <= 3; ++tab)
+            {
+                SCOPED_TRACE ((keyboard ? "keyboard shown, page " : "keyboard hidden, page ") + juce::String (page) + ", tab "
+                              + juce::String (tab));
+                view->page = page;
+                view->envelopeTab = tab;
+                paintFrame();
+                const auto notice = hitArea ("notice");
+                ASSERT_FALSE (notice.isEmpty());
+                for (const auto& [area, name] : view->hitAreas)
+                {
+                    const bool beneathAllowed = name == "notice" || name.isEmpty() || (keyboard && name.startsWith ("key:"));
+                    EXPECT_TRUE (beneathAllowed || ! area.intersects (notice)) << name << " " << area.toString();
+                }
+            }
+    }
+}
+
 TEST_F (ViewFrame, PageTabsRunFromTheLeftWithGaps)
 {
     paintFrame();

@@ -70,6 +70,29 @@ protected:
         FAIL() << "no page draws " << name;
     }
 
+    // A guess accepted after the first sound: the rating chips are on offer.
+    void acceptGuess()
+    {
+        guess::Guess next;
+        next.patch = controller().currentParameters();
+        controller().engine.acceptGuess (next);
+    }
+
+    std::size_t ratedEntries()
+    {
+        const auto& history = controller().engine.history;
+        return static_cast<std::size_t> (std::count_if (history.begin(), history.end(), [] (const auto& e) { return e.rating.has_value(); }));
+    }
+
+    // A new processor and view, as a row of a table starts from.
+    void startAgain()
+    {
+        view.reset();
+        processor = preparedProcessor();
+        processor->controller->clockMs = [this] { return nowMs; };
+        view = std::make_unique<ui::QuorvaneView> (*processor);
+    }
+
     // Whether Return asked for a proposal; waits for it, so that the next row starts at rest.
     bool returnProposes()
     {
@@ -699,6 +722,76 @@ TEST_F (ViewInput, GalleryDigitsAuditionTilesAndFiveDoesNothing)
     EXPECT_EQ (controller().gallery->selected, 0);
     EXPECT_FALSE (typeCharacter ('5'));
     EXPECT_EQ (controller().gallery->selected, 0);
+}
+
+// The keys 1 to 5 rate only while the answer area shows the rating chips: not
+// at the first sound of a search, which has nothing before it to compare, nor
+// where a line to slide along or a comparison takes their place.
+TEST_F (ViewInput, DigitsRateOnlyWhileTheRatingChipsAreShown)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void()> setup;
+        bool rates;
+    };
+    const Row rows[] {
+        { "the first sound of a search", [] {}, false },
+        { "a sound after a guess", [this] { acceptGuess(); }, true },
+        { "a line in rate mode", [this] { showLine(); controller().rateMode = true; }, true },
+        { "a line to slide along", [this] { acceptGuess(); showLine(); }, false },
+        { "a comparison with the best", [this] { acceptGuess(); controller().comparing = true; }, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        startAgain();
+        row.setup();
+        paintFrame();
+        EXPECT_EQ (countHits ("rate:5") > 0, row.rates) << "the chips on screen";
+
+        EXPECT_EQ (typeCharacter ('5'), row.rates);
+        EXPECT_EQ (ratedEntries(), row.rates ? 1u : 0u);
+        if (row.rates)
+        {
+            EXPECT_EQ (controller().engine.history[static_cast<std::size_t> (controller().engine.current)].rating,
+                       guess::Rating::Hot);
+        }
+    }
+}
+
+// With a popover or list open the digits answer nothing beneath it, neither
+// the rating chips nor a gallery's tiles; once it has closed they do.
+TEST_F (ViewInput, DigitsAnswerNothingBeneathAnOpenPopoverOrList)
+{
+    acceptGuess();
+    for (const auto& overlay : overlayCases)
+    {
+        SCOPED_TRACE (overlay.what);
+        paintFrame();
+        click (hitArea (overlay.opener).getCentre());
+        paintFrame();
+        ASSERT_TRUE (view->overlayOpen());
+
+        EXPECT_FALSE (typeCharacter ('5'));
+        EXPECT_EQ (ratedEntries(), 0u) << "a rating given beneath the overlay";
+        showGallery();
+        EXPECT_FALSE (typeCharacter ('3'));
+        EXPECT_EQ (controller().gallery->selected, 0) << "a tile auditioned beneath the overlay";
+        EXPECT_FALSE (typeCharacter ('0'));
+        EXPECT_FALSE (controller().busy) << "none of the tiles chosen beneath the overlay";
+        EXPECT_TRUE (view->overlayOpen());
+
+        key (juce::KeyPress::escapeKey);
+        ASSERT_FALSE (view->overlayOpen());
+        EXPECT_TRUE (typeCharacter ('3'));
+        EXPECT_EQ (controller().gallery->selected, 2);
+        controller().gallery.reset();
+        EXPECT_TRUE (typeCharacter ('5'));
+        EXPECT_EQ (ratedEntries(), 1u);
+        typeCharacter ('5'); // takes it back
+        ASSERT_EQ (ratedEntries(), 0u);
+    }
 }
 
 TEST_F (ViewInput, EscapeAndSpaceAreAlwaysUsed)
