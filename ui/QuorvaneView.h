@@ -288,6 +288,10 @@ public:
     void paintKeyboard (juce::Graphics& g);
     void paintToast (juce::Graphics& g);
     void paintNoAudioNotice (juce::Graphics& g);
+    // Where the notice that no audio device is open lies, in canvas units.
+    juce::Rectangle<float> noAudioNoticeArea() const;
+    // The ground left between the notice and the nearest key.
+    static constexpr float noAudioNoticeRim = 6.0f;
     void paintDropdown (juce::Graphics& g);
     void paintFocusRing (juce::Graphics& g);
     void paintTooltip (juce::Graphics& g);

@@ -258,7 +258,15 @@ void QuorvaneView::paintKeyboardToggle (juce::Graphics& g)
 void QuorvaneView::paintKeyboard (juce::Graphics& g)
 {
     const auto isDown = [this] (int note) { return processor.keyboardState.isNoteOnForChannels (0xffff, note); };
-    const auto keys = onScreenKeys();
+    auto keys = onScreenKeys();
+    // The notice that no audio device is open takes the strip's right end: the keys it would lie
+    // over are left out, rather than drawn half hidden and still taking clicks.
+    if (noAudioNotice)
+    {
+        const auto notice = noAudioNoticeArea().expanded (noAudioNoticeRim);
+        keys.erase (std::remove_if (keys.begin(), keys.end(), [&] (const KeyArea& key) { return key.area.intersects (notice); }),
+                    keys.end());
+    }
 
     for (const auto& key : keys)
     {
@@ -304,24 +312,23 @@ juce::String QuorvaneView::noAudioNoticeText()
     return juce::CharPointer_UTF8 ("No audio device is open. Choose one in Options \xe2\x80\xba Audio/MIDI Settings.");
 }
 
+juce::Rectangle<float> QuorvaneView::noAudioNoticeArea() const
+{
+    const float width = std::ceil (textWidth (fontFor ("tooltip"), noAudioNoticeText())) + 32.0f;
+    return { 1084.0f - width, 654.0f, width, 32.0f };
+}
+
 // Drawn as the toast is, at the foot of the window and from its right margin, in the keyboard's
-// strip: over the on-screen keyboard, which cannot sound without audio, or, where the keyboard is
-// hidden, in the strip the pages leave free for it (beside a new search's toast), rather than over
-// controls that still act.
+// strip: beside the keys it leaves (which cannot sound without audio anyway), or, where the keyboard
+// is hidden, in the strip the pages leave free for it (beside a new search's toast), never over a
+// control.
 void QuorvaneView::paintNoAudioNotice (juce::Graphics& g)
 {
-    const auto notice = noAudioNoticeText();
-    const auto font = fontFor ("tooltip");
-    const float width = std::ceil (textWidth (font, notice)) + 32.0f;
-    const float y = 654.0f;
-    const juce::Rectangle<float> pill (1084.0f - width, y, width, 32.0f);
-    // A rim of the ground sets the pill off the white keys, which share its colour.
-    g.setColour (c ("ground"));
-    g.fillRoundedRectangle (pill.expanded (2.0f), 18.0f);
+    const auto pill = noAudioNoticeArea();
     g.setColour (c ("tooltip-ground"));
     g.fillRoundedRectangle (pill, 16.0f);
     hitAreas.emplace_back (pill, "notice");
-    text (g, font, pill.getX() + 16.0f, y + 20.0f, notice, c ("tooltip-text"), Align::left);
+    text (g, fontFor ("tooltip"), pill.getX() + 16.0f, pill.getY() + 20.0f, noAudioNoticeText(), c ("tooltip-text"), Align::left);
 }
 
 void QuorvaneView::paintDropdown (juce::Graphics& g)

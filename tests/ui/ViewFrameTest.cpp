@@ -133,13 +133,15 @@ TEST_F (ViewFrame, NoAudioNoticeShowsWhileNoAudioRunsAndGoesWhenItDoes)
     ASSERT_EQ (countHits ("notice"), 1);
     const auto notice = hitArea ("notice");
     EXPECT_FLOAT_EQ (notice.getRight(), 1084.0f);
-    EXPECT_TRUE (hitArea ("key:36").getUnion (hitArea ("key:83")).contains (notice)) << "over the keys alone";
+    EXPECT_TRUE (juce::Rectangle<float> (16.0f, 626.0f, 1068.0f, 66.0f).contains (notice)) << "in the keyboard's strip";
+    EXPECT_EQ (countHits ("key:83"), 0) << "the keys it would lie over are left out";
+    EXPECT_EQ (countHits ("key:36"), 1) << "the keys beside it stay";
     const auto pixels = notice.getSmallestIntegerContainer();
     EXPECT_TRUE (view->damagedRegions().containsRectangle (pixels));
 
     EXPECT_LT (colourDistance (shown.getPixelAt (pixels.getX() + 8, pixels.getCentreY()), ui::c ("tooltip-ground")), 8);
     EXPECT_LT (colourDistance (shown.getPixelAt (pixels.getCentreX(), pixels.getY() - 1), ui::c ("ground")), 8)
-        << "a rim sets the pill off the white keys";
+        << "ground, not a key, lies above the pill";
     int ink = 0;
     for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
         for (int x = pixels.getX(); x < pixels.getRight(); ++x)
@@ -168,8 +170,8 @@ TEST_F (ViewFrame, NoAudioNoticeShowsWhileNoAudioRunsAndGoesWhenItDoes)
 
 // The notice of missing audio covers no control, on every page and envelope
 // tab, with the keyboard shown or hidden and a new search's toast beside it:
-// with the keyboard hidden the pages leave its strip free for the notice.
-// Only the keys of a shown keyboard lie beneath it, which cannot sound then.
+// with the keyboard hidden the pages leave its strip free for the notice, and
+// with it shown the keys it would lie over are left out.
 TEST_F (ViewFrame, TheNoAudioNoticeCoversNoControl)
 {
     processor->releaseResources();
@@ -188,11 +190,14 @@ TEST_F (ViewFrame, TheNoAudioNoticeCoversNoControl)
                 paintFrame();
                 const auto notice = hitArea ("notice");
                 ASSERT_FALSE (notice.isEmpty());
+                int keys = 0;
                 for (const auto& [area, name] : view->hitAreas)
                 {
-                    const bool beneathAllowed = name == "notice" || name.isEmpty() || (keyboard && name.startsWith ("key:"));
-                    EXPECT_TRUE (beneathAllowed || ! area.intersects (notice)) << name << " " << area.toString();
+                    keys += name.startsWith ("key:") ? 1 : 0;
+                    EXPECT_TRUE (name == "notice" || name.isEmpty() || ! area.intersects (notice)) << name << " " << area.toString();
                 }
+                // The keys left of the notice stay, two octaves of them.
+                EXPECT_EQ (keys, keyboard ? 24 : 0);
             }
     }
 }
