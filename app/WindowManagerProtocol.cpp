@@ -17,7 +17,12 @@ void nameWindowManagerProtocol()
 
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
-        for (const auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING" })
+        for (const auto* name : { // the protocol: a close is a request, focus is taken when offered
+                                  "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
+                                  // the title bar's minimise button, and whether the window is minimised
+                                  "WM_CHANGE_STATE", "WM_STATE",
+                                  // a window that draws its own title bar asks for no frame's
+                                  "_MOTIF_WM_HINTS" })
             juce::X11Symbols::getInstance()->xInternAtom (display, name, False);
     }
     // JUCE hands its cache out read-only, but it is an ordinary member it reads whenever it makes a
