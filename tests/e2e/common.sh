@@ -312,7 +312,7 @@ close_app() {
     doing="closing the application (run $app_runs${1:+, $1})"
     kill -0 "$app_pid" 2> /dev/null || fail "the application died before its window was closed"
     local closed_at=$EPOCHREALTIME
-    "$python" "$here/x11_window.py" close "$window"
+    "$python" "$here/x11_window.py" close "$window" || fail "the window could not be asked to close"
     if [[ -n "${1:-}" && "$app_log" != "$out/app-$1.log" ]]; then
         mv "$app_log" "$out/app-$1.log"
         app_log="$out/app-$1.log"

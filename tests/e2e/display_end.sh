@@ -6,7 +6,7 @@
 # - On a display where no client has named the atoms of a window manager's protocol, the window
 #   carries WM_PROTOCOLS with WM_DELETE_WINDOW all the same. Two guesses answered, then openbox
 #   started after the window: it puts no frame of its own around the window, which draws its own
-#   title bar; its Alt+F4 asks the application to close (not cuts it off), which saves and ends with
+#   title bar, and the window's minimise button minimises it; openbox's Alt+F4 asks the application to close (not cuts it off), which saves and ends with
 #   code 0.
 # - Under a file-size limit smaller than the settings file, a SIGTERM's save fails and its question
 #   shows (carrying WM_PROTOCOLS too); then the display ends: the save is tried once more and fails,
@@ -93,6 +93,11 @@ wait_for 60 eval "xprop -id $window _NET_FRAME_EXTENTS | grep -q ' = '" || fail 
 # The window draws its own title bar, and asks for no other, as it does when the window manager runs first.
 frame=$(xprop -id "$window" _NET_FRAME_EXTENTS)
 [[ $frame == *"= 0, 0, 0, 0" ]] || fail "openbox framed the window with a title bar of its own: $frame"
+# The window's own minimise button (left of its close button at the title bar's right end) asks
+# openbox to minimise it.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --sync "$((X + WIDTH - 51))" "$((Y + 15))" click 1
+wait_for 60 eval "xprop -id $window WM_STATE | grep -q Iconic" || fail "the window's minimise button did not minimise it"
 xdotool windowactivate --sync "$window"
 # As openbox shows it, once it is painted again in its frame.
 wait_for 60 eval 'snap unmanaged-openbox && screens origin "$out/unmanaged-openbox.png"' || fail "the window was not painted in openbox's frame"
