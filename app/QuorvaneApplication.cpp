@@ -314,7 +314,7 @@ private:
                               [this] { return getApplicationReturnValue(); },
                               [this] { return saveSession(); },
                               DisplayEnd::endAtOnce } };
-    // Goes first, while everything the display's end uses is still there.
+    // Declared last, so that it goes first, while everything the display's end uses is still there.
     std::unique_ptr<X11ConnectionLoss> connectionLoss;
 };
 

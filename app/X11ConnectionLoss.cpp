@@ -30,7 +30,8 @@ namespace
         }
         registeredEnd->connectionBroke();
         // Only a break inside the save itself comes back here: what it wrote is not known to be whole.
-        juce::Logger::writeToLog ("Quorvane: the connection to the display ended; the session is not saved, as its save used the display");
+        juce::Logger::writeToLog ("Quorvane: the connection to the display ended; the session is not saved, "
+                                  "as its save used the display");
         DisplayEnd::endAtOnce (SessionQuit::unsavedStatus);
     }
 }

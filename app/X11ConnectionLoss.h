@@ -9,7 +9,8 @@ namespace quorvane
 
     When Xlib finds the connection broken, it calls the process's I/O error handler and, should that
     return, ends the process with exit(1). JUCE's handler only asks the message loop to stop and
-    returns: Xlib then ends the program before the loop stops, with nothing saved and nothing said;
+    returns: Xlib then ends the program before the loop stops, with nothing saved and nothing said
+    (under AddressSanitizer, exit() with the audio thread still running was seen to hang for good);
     and had the loop stopped, the shell's teardown would have talked to a display that is gone. This
     replaces JUCE's handler with one that hands the break to `end`, which saves and ends the program
     without returning to Xlib.
