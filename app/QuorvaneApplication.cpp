@@ -8,10 +8,17 @@
 // busy (X11EventQueueWatch.h), so that a window manager's close request is not left waiting, and
 // its window hides at once as the program leaves (QuorvaneWindow below). Every request to quit,
 // the window's close and the system's signals alike, saves the session once before the program
-// leaves, and a save that fails is said in the window (SessionQuit.h, QuitSignals.h).
+// leaves, and a save that fails is said in the window (SessionQuit.h, QuitSignals.h). The session
+// also outlives its display: when the connection to the X server breaks, it is saved before the
+// program ends (DisplayEnd.h, X11ConnectionLoss.h). Its windows take part in the window manager's
+// protocol whatever ran first, so that a window manager's close is always a request
+// (WindowManagerProtocol.h).
 
+#include "app/DisplayEnd.h"
 #include "app/QuitSignals.h"
 #include "app/SessionQuit.h"
+#include "app/WindowManagerProtocol.h"
+#include "app/X11ConnectionLoss.h"
 #include "app/X11EventQueueWatch.h"
 #include "plugin/QuorvaneProcessor.h"
 #include "plugin/files/SettingsFile.h"
@@ -165,6 +172,8 @@ public:
             juce::Logger::writeToLog (line);
         settings = std::move (opened.settings);
 
+        nameWindowManagerProtocol();
+        connectionLoss = std::make_unique<X11ConnectionLoss> (displayEnd);
         mainWindow = std::make_unique<QuorvaneWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
@@ -214,13 +223,18 @@ private:
 
     juce::Result saveSession()
     {
-        if (mainWindow == nullptr || settings == nullptr)
+        if (settings == nullptr)
             return juce::Result::ok();
-        auto& holder = *mainWindow->pluginHolder;
-        holder.savePluginState();
-        holder.saveAudioDeviceState();
-        settings->setValue ("windowX", mainWindow->getX());
-        settings->setValue ("windowY", mainWindow->getY());
+        // Without the window (not made yet, or torn down as the program leaves), the settings
+        // already hold the session.
+        if (mainWindow != nullptr)
+        {
+            auto& holder = *mainWindow->pluginHolder;
+            holder.savePluginState();
+            holder.saveAudioDeviceState();
+            settings->setValue ("windowX", mainWindow->getX());
+            settings->setValue ("windowY", mainWindow->getY());
+        }
         return settings->saveIfNeeded();
     }
 
@@ -296,6 +310,12 @@ private:
                                 [this] (const juce::String& reason) { askAboutFailedSave (reason); },
                                 [this] { failedSaveQuestion = nullptr; },
                                 [this] (int status) { leave (status); } } };
+    DisplayEnd displayEnd { { [this] { return sessionQuit.isLeaving(); },
+                              [this] { return getApplicationReturnValue(); },
+                              [this] { return saveSession(); },
+                              DisplayEnd::endAtOnce } };
+    // Declared last, so that it goes first, while everything the display's end uses is still there.
+    std::unique_ptr<X11ConnectionLoss> connectionLoss;
 };
 
 } // namespace quorvane

@@ -9,6 +9,7 @@
 # every log (the application's runs, jackd, Xvfb) stays in $out whatever the outcome.
 
 python=/usr/bin/python3
+source "$here/sanitizer_options.sh"
 # Checks of screenshots (screens.py).
 screens() { "$python" "$here/screens.py" "$@"; }
 # A quick read of the screen at canvas coordinates, for states too short-lived for screenshots; the
@@ -75,16 +76,48 @@ mkdir -p "$out"
 rm -f "$out"/app-*.log "$out"/jackd.log "$out"/xvfb.log
 work=$(mktemp -d)
 export TMPDIR="$work"
-pids=()
+pids=()        # everything the test started, in order
+server_pids=() # of those, the X and JACK servers
 app_runs=0
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2> /dev/null || true
+
+# How long a process the test started has, once asked with SIGTERM, to end before it is killed.
+# The application saves its session first, which takes seconds under a sanitizer on a loaded machine.
+cleanup_grace=${cleanup_grace:-30}
+
+# Asks the processes given to end with SIGTERM, waits at most $cleanup_grace seconds, then kills
+# those still running (a hung application answers no signal but SIGKILL) and says which.
+stop_processes() {
+    local pid running deadline=$((SECONDS + cleanup_grace))
+    (($# > 0)) || return 0
+    kill -TERM "$@" 2> /dev/null || true
+    while :; do
+        running=()
+        for pid in "$@"; do
+            kill -0 "$pid" 2> /dev/null && running+=("$pid")
+        done
+        ((${#running[@]} > 0)) || break
+        if ((SECONDS >= deadline)); then
+            note "still running $cleanup_grace s after SIGTERM, so killed: $(ps -o pid=,comm= -p "$(IFS=,; echo "${running[*]}")" | xargs)"
+            kill -KILL "${running[@]}" 2> /dev/null || true
+            break
+        fi
+        sleep 0.1
     done
-    for pid in "${pids[@]}"; do
+    for pid in "$@"; do
         wait "$pid" 2> /dev/null || true
     done
+}
+
+# The clients (the application, recorders, a window manager) go before the servers: a JACK client
+# whose server is gone may hang in a JACK call, and one killed inside it can leave JACK's metadata
+# store locked for every later client; a JACK server killed leaves its entry in JACK's registry.
+cleanup() {
+    local pid clients=()
+    for pid in "${pids[@]}"; do
+        [[ " ${server_pids[*]} " == *" $pid "* ]] || clients+=("$pid")
+    done
+    stop_processes "${clients[@]}"
+    stop_processes "${server_pids[@]}"
     cp "$work/jackd.log" "$out/jackd.log" 2> /dev/null || true
     cp "$work/xvfb.log" "$out/xvfb.log" 2> /dev/null || true
     rm -rf "$work"
@@ -103,16 +136,27 @@ wait_for() {
     "$@" > /dev/null 2>&1
 }
 
-# Starts a virtual display of 1600 x 1000 pixels, or of the size given as WIDTHxHEIGHT.
+# Starts a virtual display of 1600 x 1000 pixels, or of the size given as WIDTHxHEIGHT; sets
+# display_pid. No client has named any atom of a window manager's protocol on it yet, as on a display
+# that a session has just started.
 start_display() {
     Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${1:-1600x1000}x24" 3> "$work/display" 2> "$work/xvfb.log" &
-    pids+=($!)
+    display_pid=$!
+    pids+=($display_pid)
+    server_pids+=($display_pid)
     wait_for 60 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n 1 "$work/display")"
     wait_for 60 xdpyinfo || fail "display $DISPLAY does not answer"
-    # Without a window manager the atoms of its protocol do not exist, and JUCE only looks them up.
-    "$python" "$here/x11_window.py" intern
     note "display $DISPLAY"
+}
+
+# Ends the display started last, or the Xvfb whose process is $1, with SIGTERM, as an X server ends
+# at a logout, and waits for it.
+end_display() {
+    local pid=${1:-$display_pid}
+    kill -TERM "$pid"
+    wait "$pid" 2> /dev/null || true
+    rm -f "$work/display"
 }
 
 # JACK keeps a registry of running servers with room for only a few, shared by every user of the
@@ -129,6 +173,7 @@ start_jack() {
         jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$period_frames" >> "$work/jackd.log" 2>&1 &
         jackd_pid=$!
         pids+=($jackd_pid)
+        server_pids+=($jackd_pid)
         wait_for 60 jackd_answers
         # A server starting beside others has been seen to refuse a client right after answering one.
         kill -0 "$jackd_pid" 2> /dev/null && wait_for 20 jack_lsp && break
@@ -174,13 +219,7 @@ start_app() {
     app_log="$out/app-${1:-$app_runs}.log"
     doing="starting the application (run $app_runs, home ${home_name:-none})"
     ln -sfn "$app_log" "$work/app.log"
-    # AddressSanitizer's allocator by default keeps 256 MB of freed memory aside and hands pages back
-    # to the system every few seconds, so that each of the many short-lived buffers of a repaint is
-    # taken from fresh pages: page faults and TLB flushes were a third of the application's time in
-    # these tests, and on a busy core they decide whether a window of real time is met. A smaller
-    # quarantine still catches a use after free of any buffer freed within the last 16 MB.
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:quarantine_size_mb=16:allocator_release_to_os_interval_ms=-1
-    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    use_sanitizer_options
     local started=$SECONDS
     # In a session of its own, as a desktop starts a program. Where the kernel schedules by session
     # (Debian's default), a busy core is then shared between the application and the session that
@@ -273,7 +312,7 @@ close_app() {
     doing="closing the application (run $app_runs${1:+, $1})"
     kill -0 "$app_pid" 2> /dev/null || fail "the application died before its window was closed"
     local closed_at=$EPOCHREALTIME
-    "$python" "$here/x11_window.py" close "$window"
+    "$python" "$here/x11_window.py" close "$window" || fail "the window could not be asked to close"
     if [[ -n "${1:-}" && "$app_log" != "$out/app-$1.log" ]]; then
         mv "$app_log" "$out/app-$1.log"
         app_log="$out/app-$1.log"

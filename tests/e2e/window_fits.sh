@@ -61,7 +61,7 @@ open_settings() {
 
 step "200 % on a screen of 2400 x 1600"
 start_display 2400x1600
-large_display=${pids[-1]}
+large_display=$display_pid
 start_jack
 fresh_home fits
 start_app
@@ -77,13 +77,6 @@ xdotool key Escape
 close_app large
 saved=$(saved_scale large)
 same_scale "$saved" 2 || fail "the state saved at 200 % holds scale $saved"
-
-# Ends the display $1 (and the window manager on it, which leaves with it).
-end_display() {
-    kill "$1"
-    wait "$1" 2> /dev/null || true
-    rm -f "$work/display"
-}
 
 # Sets the window's saved position in the settings file.
 save_window_position() {
@@ -102,7 +95,7 @@ PYTHON
 step "the window at 200 %, saved in the middle of a larger screen, opens under openbox on 1366 x 768"
 end_display "$large_display"
 start_display 1366x768
-small_display=${pids[-1]}
+small_display=$display_pid
 command -v openbox > /dev/null || fail "openbox is missing; scripts/setup installs it"
 openbox --sm-disable > "$out/openbox.log" 2>&1 &
 pids+=($!)

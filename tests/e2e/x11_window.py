@@ -1,7 +1,8 @@
 """Window manager protocol helpers for the end-to-end test, on the display in $DISPLAY.
 
-x11_window.py intern               creates the atoms of the protocol
-x11_window.py close WINDOW         asks the window to close, as a window manager's close button does
+x11_window.py close WINDOW         asks the window to close, as a window manager's close button does;
+                                   fails when no client has named the protocol's atoms (the
+                                   application names them itself, and a test must not do it for it)
 x11_window.py colour X Y           the colour of a screen pixel, as R,G,B
 x11_window.py digest X Y W H       a digest of a screen region's pixels, to tell two moments apart
 x11_window.py cover                covers the whole screen but the pixel under the pointer with a
@@ -32,20 +33,16 @@ import time
 from Xlib import X, display, protocol
 from Xlib.ext import shape, xtest
 
-PROTOCOL_ATOMS = ("WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "WM_STATE", "WM_CHANGE_STATE")
-
-
-def intern(connection):
-    for name in PROTOCOL_ATOMS:
-        connection.intern_atom(name)
-
-
 def close(connection, window_id):
+    protocols = connection.intern_atom("WM_PROTOCOLS", only_if_exists=True)
+    delete_window = connection.intern_atom("WM_DELETE_WINDOW", only_if_exists=True)
+    if protocols == X.NONE or delete_window == X.NONE:
+        sys.exit("no client has named WM_PROTOCOLS and WM_DELETE_WINDOW: the window cannot be asked to close")
     window = connection.create_resource_object("window", window_id)
     message = protocol.event.ClientMessage(
         window=window,
-        client_type=connection.intern_atom("WM_PROTOCOLS"),
-        data=(32, [connection.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]),
+        client_type=protocols,
+        data=(32, [delete_window, X.CurrentTime, 0, 0, 0]),
     )
     window.send_event(message, event_mask=X.NoEventMask)
 
@@ -142,7 +139,7 @@ def cover(connection):
     connection.sync()
 
 
-ARGUMENT_COUNTS = {"intern": 0, "close": 1, "colour": 2, "digest": 4, "cover": 0}
+ARGUMENT_COUNTS = {"close": 1, "colour": 2, "digest": 4, "cover": 0}
 
 
 def main():
@@ -155,9 +152,7 @@ def main():
         return
     command, numbers = sys.argv[1], [int(value, 0) for value in sys.argv[2:]]
     connection = display.Display()
-    if command == "intern":
-        intern(connection)
-    elif command == "cover":
+    if command == "cover":
         cover(connection)
     elif command == "close":
         close(connection, numbers[0])

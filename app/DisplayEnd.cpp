@@ -1,0 +1,81 @@
+#include "app/DisplayEnd.h"
+
+#include "app/SessionQuit.h"
+
+#include <cstdio>
+#include <iostream>
+#include <utility>
+
+#include <unistd.h>
+
+namespace quorvane
+{
+
+namespace
+{
+    const juce::String connectionEnded = "Quorvane: the connection to the display ended";
+}
+
+DisplayEnd::DisplayEnd (Steps stepsToTake, int handoverTimeout)
+    : steps (std::move (stepsToTake)), handoverTimeoutMs (handoverTimeout)
+{
+}
+
+DisplayEnd::~DisplayEnd()
+{
+    *alive = false;
+}
+
+void DisplayEnd::connectionBroke()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        keepSessionAndEnd();
+        return;
+    }
+
+    auto end = steps.end;
+    auto handedOver = std::make_shared<juce::WaitableEvent> (true);
+    juce::MessageManager::callAsync ([this, stillAlive = alive, handedOver] {
+        if (*stillAlive)
+            keepSessionAndEnd();
+        handedOver->signal();
+    });
+    if (handedOver->wait (handoverTimeoutMs))
+        return;
+    juce::Logger::writeToLog (connectionEnded + "; the session is not saved: the message thread did not take over within "
+                              + juce::String (handoverTimeoutMs) + " ms");
+    end (SessionQuit::unsavedStatus);
+}
+
+void DisplayEnd::keepSessionAndEnd()
+{
+    if (std::exchange (ending, true))
+        return;
+
+    if (steps.isLeaving())
+    {
+        const auto status = steps.leavingStatus();
+        juce::Logger::writeToLog (connectionEnded + " as the program left; the session "
+                                  + (status == SessionQuit::savedStatus ? "was saved" : "was not saved"));
+        steps.end (status);
+        return;
+    }
+
+    const auto saved = steps.save();
+    if (saved.wasOk())
+        juce::Logger::writeToLog (connectionEnded + "; the session is saved");
+    else
+        juce::Logger::writeToLog (connectionEnded + "; the session is not saved (" + saved.getErrorMessage() + ")");
+    steps.end (saved.wasOk() ? SessionQuit::savedStatus : SessionQuit::unsavedStatus);
+}
+
+void DisplayEnd::endAtOnce (int status)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush (nullptr);
+    ::_exit (status);
+}
+
+} // namespace quorvane
