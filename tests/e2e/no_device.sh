@@ -33,10 +33,10 @@ IFS=, read -r ox oy <<< "$(screens origin "$out/nodevice-opened.png")"
 
 # 1. The notice --------------------------------------------------------------------------------------
 step "the notice of no audio device"
-# The notice is a pill over the keyboard that ends at the canvas's right margin (x 1084), set off the
-# white keys by a rim of the ground, which runs along its top over the last white key.
+# The notice is a pill in the keyboard's strip that ends at the canvas's right margin (x 1084); the
+# keys it would lie over are left out, so the ground shows above it where the last white key was.
 notice_up="1060,653=12,12,11"
-screen_until 60 "$notice_up" || fail "no notice of a missing audio device"
+screen_until 60 "$notice_up" "1060,630=12,12,11" "1078,670=236,235,230" || fail "no notice of a missing audio device"
 import -window root "$out/nodevice-notice.png"
 
 # 2. Nothing is shown playing ------------------------------------------------------------------------

@@ -47,15 +47,29 @@ def at(pixels, origin, x, y):
     return pixels[origin[1] + int(y), origin[0] + int(x)]
 
 
+def white_runs(row):
+    """(start, length) of each run of True in a row of booleans."""
+    edges = np.diff(np.concatenate(([0], row.astype(np.int8), [0])))
+    starts, ends = np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0]
+    return list(zip(starts, ends - starts))
+
+
 def find_origin(pixels):
     white = np.all(np.abs(pixels - KEY_WHITE) <= 2, axis=2)
-    # Between the black keys about 560 white pixels show in a row; no other white thing is as wide.
-    rows = np.nonzero(white.sum(axis=1) > 400)[0]
-    if len(rows) == 0:
-        sys.exit("no on-screen keyboard found")
-    top = rows[0]
-    left = np.nonzero(white[top])[0][0]
-    return int(left - FIRST_WHITE_KEY[0]), int(top - FIRST_WHITE_KEY[1])
+    # The keys' top row: across the black keys it is cut into many runs of white (at least 8 even
+    # where only two octaves are drawn, beside the notice that no audio device is open), and the
+    # first white key stays white below it for its whole height, 66 canvas units (49 pixels at the
+    # smallest scale). Pills, buttons and lettering of the same colour are cut as often in a row but
+    # are not as tall.
+    tall = 45
+    for y in np.nonzero(white.sum(axis=1) >= 200)[0]:
+        runs = [start for start, length in white_runs(white[y]) if length >= 4]
+        if len(runs) < 8:
+            continue
+        left = runs[0]
+        if y + tall <= white.shape[0] and white[y: y + tall, left + 2].all():
+            return int(left - FIRST_WHITE_KEY[0]), int(y - FIRST_WHITE_KEY[1])
+    sys.exit("no on-screen keyboard found")
 
 
 def has_magenta(pixels):
