@@ -4,6 +4,7 @@
 // level's change from its default.
 
 #include "ControllerFixture.h"
+#include "OutputLevel.h"
 #include "tests/plugin/AnalyserPatches.h"
 
 #include <algorithm>
@@ -22,33 +23,11 @@ constexpr int deviceBlock = 256;
 constexpr float matchedRms = 0.1f;
 constexpr float peakCeiling = 0.8913f; // -1 dBFS
 
-struct Level
-{
-    float loudestHalfSecondRms = 0.0f;
-    float peak = 0.0f;
-};
-
-float decibels (float ratio) { return 20.0f * std::log10 (std::max (ratio, 1e-9f)); }
+using Level = OutputLevel;
 
 Level measure (const std::vector<float>& left, const std::vector<float>& right)
 {
-    Level level;
-    const std::size_t window = static_cast<std::size_t> (0.5 * deviceRate);
-    double sum = 0.0;
-    for (std::size_t n = 0; n < left.size(); ++n)
-    {
-        level.peak = std::max ({ level.peak, std::abs (left[n]), std::abs (right[n]) });
-        const double mono = 0.5 * (static_cast<double> (left[n]) + right[n]);
-        sum += mono * mono;
-        if (n >= window)
-        {
-            const double old = 0.5 * (static_cast<double> (left[n - window]) + right[n - window]);
-            sum -= old * old;
-        }
-        if (n + 1 >= window)
-            level.loudestHalfSecondRms = std::max (level.loudestHalfSecondRms, static_cast<float> (std::sqrt (std::max (0.0, sum) / window)));
-    }
-    return level;
+    return measureOutput (left, right, deviceRate);
 }
 
 struct PreviewLevelTest : ControllerFixture
