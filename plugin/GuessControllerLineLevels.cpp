@@ -7,8 +7,7 @@
 #include "GuessController.h"
 #include "PatchGlobals.h"
 
-#include <algorithm>
-#include <cmath>
+#include <utility>
 
 namespace quorvane
 {
@@ -88,7 +87,8 @@ void GuessController::lineEndArrived (LineEnd end, const Patch& measured, const 
     if (line && lineEndLevel (end) <= 0.0f && withGlobals (lineEndPatch (end), levelGlobals) == measured)
     {
         lineEndLevel (end) = previewLoudnessOf (analysis);
-        followLineLevel();
+        if (! busy) // the stopped preview's tail keeps its gain while the next guess is made
+            followLineLevel();
     }
     // A waiting preview starts as soon as what it plays has a level, or when none is to be had here (an
     // end that measures silent): the sound itself is then measured.
