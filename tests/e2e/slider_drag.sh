@@ -54,10 +54,13 @@ sleep 1
 screen_until 60 "$preview_stopped" || fail "the second tile's preview did not end"
 sleep 3 # the tiles' tails
 start_recording "$out/note-drag.wav"
+# The far end plays for a second and a half once its level is known: watched from before the request.
+screen_until 120 "$preview_playing" &
+watcher=$!
 key Return
-thumb_at_end() { shot slider && [[ $(probe colour slider 594 206) == "236,235,230" ]]; }
-wait_for 120 thumb_at_end || fail "no slider thumb at the line's far end"
-screen_until 60 "$preview_playing" || fail "the far end did not play"
+wait "$watcher" || fail "the far end did not play"
+thumb_at_end() { [[ $(screen colour 594 206) == "236,235,230" ]]; }
+thumb_at_end || fail "no slider thumb at the line's far end as it plays"
 
 # drag NAME FROM TO: a two-second drag of the thumb from canvas x FROM to TO, recorded into
 # NAME-drag.wav (whose recording runs already) until the button is released; once the preview of the
