@@ -21,11 +21,7 @@ start_jack
 fresh_home slider
 start_app
 
-connected() { jack_lsp -c "Quorvane:out_$1" | grep -q "system:playback_$1"; }
-wait_for 60 jack_lsp Quorvane:out_1 || fail "the application has no JACK output ports"
-for channel in 1 2; do
-    wait_for 5 connected "$channel" || jack_connect "Quorvane:out_$channel" "system:playback_$channel" || true
-done
+connect_outputs
 
 shot() { import -window root "$out/$1.png"; }
 wait_for 60 eval 'shot start && screens origin "$out/start.png"' || fail "no on-screen keyboard to place the canvas by"
@@ -33,13 +29,6 @@ origin=$(screens origin "$out/start.png")
 IFS=, read -r ox oy <<< "$origin"
 echo "canvas origin $origin"
 
-point() { xdotool mousemove --sync "$((ox + $1))" "$((oy + $2))"; }
-click_at() {
-    point "$1" "$2"
-    xdotool click 1
-}
-key() { xdotool key --clearmodifiers "$@"; }
-probe() { screens "$1" "$out/$2.png" "$origin" "${@:3}"; }
 ground=(10 246)
 click_at 620 271 # the view takes the keys
 
