@@ -29,7 +29,7 @@ origin=$(screens origin "$out/start.png")
 IFS=, read -r ox oy <<< "$origin"
 echo "canvas origin $origin"
 
-ground=(10 246)
+ground=(10 246) # a spot of the guess panel where nothing is drawn
 click_at 620 271 # the view takes the keys
 
 step "a line to slide along"

@@ -348,9 +348,9 @@ Level rootRenderedApart (const std::vector<float>& values, const PreviewSettings
 // A session as a person has it, the default gliding and automatic preview on: the bass hint, handed
 // over again every twelve guesses, the preview on C2 and on C3 in Note and Chord mode, each guess
 // answered in turn (way off, colder, warmer, a tile picked or none of them, a point kept on the
-// slider, a far end rated). Every guess plays its preview
-// through the processor as its glides end, and wherever its sound is audible rendered apart, the
-// preview is heard at its gain (a chord at least as loud as its root): none is silent.
+// slider, a far end rated). Every guess plays its preview through the processor as its glides end,
+// and wherever its sound is audible rendered apart, the preview is heard at its gain (a chord at least
+// as loud as its root): none is silent.
 TEST_F (PreviewLevelTest, NoGuessWhoseSoundIsAudibleIsPreviewedSilent)
 {
     constexpr float audible = 0.001f; // -60 dBFS
