@@ -206,6 +206,8 @@ public:
     void startCompare();
     void answerCompare (guess::Comparison comparison);
     void cancelCompare();
+    /** Along a line the gain comes from the ends' measured levels only: while one is on its way from
+        the workers, the gain stays as it is. */
     void setLinePosition (double position);
     void setRateMode (bool rateFarEnd);
     void auditionTile (int tile);
