@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -207,6 +208,8 @@ public:
     void startCompare();
     void answerCompare (guess::Comparison comparison);
     void cancelCompare();
+    /** Along a line the gain comes from the ends' measured levels only: while one is on its way from
+        the workers, the gain stays as it is. */
     void setLinePosition (double position);
     void setRateMode (bool rateFarEnd);
     void auditionTile (int tile);
@@ -338,11 +341,38 @@ private:
     void levelArrived (const Patch& measured, const SoundAnalysis& analysis);
     void requestPreviewStop();
     void previewWhenSettled();
+
+    /** The two ends of a shown line. */
+    enum class LineEnd
+    {
+        start = 0,
+        far = 1
+    };
+    /** An end's sound as the levels are measured, handed to the workers. */
+    struct LineEndMeasurement
+    {
+        Patch patch;
+        bool arrived = false;
+    };
+    Patch lineEndPatch (LineEnd end) const;
+    float& lineEndLevel (LineEnd end);
+    /** The level at a position of the shown line: an end's own, or between the ends the two ends'
+        interpolated; 0 while one of those is not known. */
+    float lineLevelAt (double position) const;
+    /** Sets the preview gain from the level of the shown line's sound when it is known, else asks for
+        the ends' levels and leaves the gain as it is. */
+    void followLineLevel();
+    /** Asks the workers for the level of each end of the shown line that has none, once for each
+        sound; returns whether the level of an end is on its way. */
+    bool measureLineEndsLater();
+    void lineEndArrived (LineEnd end, const Patch& measured, const SoundAnalysis& analysis);
     void leaveCompare();
     const guess::HistoryEntry* currentEntry() const;
 
     /** The patch (as soundToMeasure renders it) whose level is on its way from a worker. */
     std::optional<Patch> levelInMeasurement;
+    /** The sounds of the line's ends last handed to the workers, by LineEnd. */
+    std::array<std::optional<LineEndMeasurement>, 2> lineEndsAsked;
 
     static void runProposal (ProposalRequest request);
     void applyProposal (std::shared_ptr<guess::GuessEngine> copy, std::shared_ptr<ProposalResult> result,

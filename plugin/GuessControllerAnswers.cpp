@@ -135,8 +135,7 @@ void GuessController::setLinePosition (double position)
 
     commitGlides();
     line->position = std::isnan (position) ? 1.0 : std::clamp (position, 0.0, 1.0);
-    const auto p = static_cast<float> (line->position);
-    setPreviewGain ((1.0f - p) * line->startLoudness + p * line->endLoudness);
+    followLineLevel();
     applyPatch (engine.lineAt (line->line, line->position), false);
     notify();
 }
@@ -150,7 +149,7 @@ void GuessController::setRateMode (bool rateFarEnd)
     if (line && ! busy)
     {
         line->position = 1.0;
-        setPreviewGain (line->endLoudness);
+        followLineLevel();
         applyPatch (line->line.farEnd.patch, glide);
     }
     notify();
@@ -278,10 +277,9 @@ GuessController::HeldSound GuessController::heldSound()
             held.patch = atFarEnd ? line->line.farEnd.patch : engine.lineAt (line->line, 0.0);
             held.loudness = *held.level;
         }
-        else if (line->startLoudness > 0.0f && line->endLoudness > 0.0f)
+        else
         {
-            const auto p = static_cast<float> (line->position);
-            held.loudness = (1.0f - p) * line->startLoudness + p * line->endLoudness;
+            held.loudness = lineLevelAt (line->position);
         }
     }
     else if (gallery)
@@ -315,6 +313,8 @@ GuessController::SoundToMeasure GuessController::soundToMeasure (const HeldSound
 void GuessController::measureHeldSoundLater()
 {
     followLiveGlobals();
+    if (measureLineEndsLater())
+        return; // along a line every point takes its level from the ends'
     auto patch = soundToMeasure (heldSound()).patch;
     if (levelInMeasurement == patch)
         return; // already on its way

@@ -249,6 +249,7 @@ void GuessController::applyProposal (std::shared_ptr<GuessEngine> copy, std::sha
     {
         markChanged (*next, before);
         applyPatch (*next, glide);
+        measureLineEndsLater();
         if (autoPreview)
             previewWhenSettled();
     }

@@ -256,7 +256,10 @@ void QuorvaneView::mouseUp (const juce::MouseEvent& e)
     if (sliding)
     {
         sliding = false;
-        controller.preview();
+        // A preview still sounding plays where the thumb stopped already: a new one would start over
+        // its notes as they ring out.
+        if (! controller.player.isPlaying())
+            controller.preview();
     }
     else if (heldNote >= 0)
     {

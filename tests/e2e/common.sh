@@ -248,6 +248,27 @@ start_app() {
     doing=""
 }
 
+# The pointer and the keys at canvas coordinates (scale 1), placed by the canvas origin ox, oy that the
+# test sets first; probe CHECK NAME ARGS... runs a screens.py check on the screenshot $out/NAME.png.
+point() { xdotool mousemove --sync "$((ox + $1))" "$((oy + $2))"; }
+click_at() {
+    point "$1" "$2"
+    xdotool click 1
+}
+key() { xdotool key --clearmodifiers "$@"; }
+probe() { screens "$1" "$out/$2.png" "$origin" "${@:3}"; }
+
+# Waits for the application's JACK outputs and connects them to the device's playback ports, should
+# the shell not have done so within a few seconds.
+connect_outputs() {
+    connected() { jack_lsp -c "Quorvane:out_$1" | grep -q "system:playback_$1"; }
+    wait_for 60 jack_lsp Quorvane:out_1 || fail "the application has no JACK output ports"
+    local channel
+    for channel in 1 2; do
+        wait_for 5 connected "$channel" || jack_connect "Quorvane:out_$channel" "system:playback_$channel" || true
+    done
+}
+
 # Records $1 seconds of the application's output into $2 (default: a file of this run in $out) and
 # checks that every sample is finite and within full scale. Options for check_capture.py may follow.
 capture_output() {

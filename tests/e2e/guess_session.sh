@@ -42,11 +42,7 @@ eval "$(geometry)"
 initial_width=$WIDTH
 initial_height=$HEIGHT
 
-connected() { jack_lsp -c "Quorvane:out_$1" | grep -q "system:playback_$1"; }
-wait_for 60 jack_lsp Quorvane:out_1 || fail "the application has no JACK output ports"
-for channel in 1 2; do
-    wait_for 5 connected "$channel" || jack_connect "Quorvane:out_$channel" "system:playback_$channel" || true
-done
+connect_outputs
 
 # Screenshots: shot NAME takes one; settle NAME waits for the view's animations first.
 shots=()
@@ -76,13 +72,6 @@ origin=$(screens origin "$out/start.png")
 IFS=, read -r ox oy <<< "$origin"
 echo "canvas origin $origin"
 
-point() { xdotool mousemove --sync "$((ox + $1))" "$((oy + $2))"; }
-click_at() {
-    point "$1" "$2"
-    xdotool click 1
-}
-key() { xdotool key --clearmodifiers "$@"; }
-probe() { screens "$1" "$out/$2.png" "$origin" "${@:3}"; }
 ground=(10 246) # a spot of the guess panel where nothing is drawn
 
 # An empty spot of the canvas gives the view the keyboard focus.

@@ -31,11 +31,7 @@ start_jack
 fresh_home input
 start_app
 
-connected() { jack_lsp -c "Quorvane:out_$1" | grep -q "system:playback_$1"; }
-wait_for 60 jack_lsp Quorvane:out_1 || fail "the application has no JACK output ports"
-for channel in 1 2; do
-    wait_for 5 connected "$channel" || jack_connect "Quorvane:out_$channel" "system:playback_$channel" || true
-done
+connect_outputs
 
 # 1. Space right after the window opened -----------------------------------------------------------
 step "Space right after the window opened"
@@ -49,7 +45,6 @@ origin=$(screens origin "$out/input-opened.png")
 IFS=, read -r ox oy <<< "$origin"
 # With JACK's device open the window shows no notice of a missing device (no_device.sh shows it).
 screen_until 60 "1060,653~12,12,11" || fail "a notice of a missing audio device while JACK's is open"
-point() { xdotool mousemove --sync "$((ox + $1))" "$((oy + $2))"; }
 # The view answers the pointer once its start-up work is over: hovering a page tab (no click)
 # lights it up.
 point 215 271

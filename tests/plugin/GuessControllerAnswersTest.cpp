@@ -1,5 +1,6 @@
 #include "ControllerFixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <future>
 
@@ -180,6 +181,59 @@ TEST_F (AnswersTest, SliderPositionsAreClampedAndNeverGlide)
     }
 }
 
+// A level that is not known is no level: while an end of the line has none, a move leaves the gain
+// matched to what was heard and the ends are measured on the workers; as they arrive, the gain follows
+// the thumb. No sound is measured on the message thread.
+TEST_F (AnswersTest, ASliderMoveBetweenEndsOfUnknownLevelKeepsTheGainUntilTheyAreMeasured)
+{
+    showLine (1.0);
+    controller->line->startLoudness = 0.0f;
+    controller->previewGain = 3.0f;
+
+    controller->setLinePosition (0.3);
+    EXPECT_EQ (controller->previewGain.load(), 3.0f);
+    EXPECT_EQ (controller->line->startLoudness, 0.0f) << "nothing measured on the message thread";
+    ASSERT_TRUE (pumpUntil ([this] { return controller->line->startLoudness > 0.0f; }));
+
+    SoundAnalyser reference;
+    const float start = GuessController::previewLoudnessOf (
+        reference.analyse (asMeasured (controller->engine.lineAt (controller->line->line, 0.0))));
+    EXPECT_EQ (controller->line->startLoudness, start);
+    EXPECT_EQ (controller->line->endLoudness, 0.2f) << "a known level is not measured again";
+    EXPECT_FLOAT_EQ (controller->previewGain.load(), GuessController::previewGainFor (0.7f * start + 0.3f * 0.2f));
+}
+
+// An end that measures silent has no level to interpolate with: it is asked for once, and a preview
+// between the ends then measures its own sound and starts at that sound's level.
+TEST_F (AnswersTest, ALinePointNextToASilentEndIsMeasuredItself)
+{
+    controller->autoPreview = false;
+    auto& engine = controller->engine;
+    auto silent = withValue (controller->currentParameters(), "oscA_on", 0.0f);
+    engine.history[static_cast<std::size_t> (engine.current)].patch = silent;
+    GuessController::ActiveLine shown;
+    shown.line.anchor = engine.current;
+    shown.line.farEnd.patch = withValue (withValue (silent, "oscA_on", 1.0f), "oscA_pos", 0.9f);
+    shown.position = 0.5;
+    shown.endLoudness = 0.2f;
+    controller->line = shown;
+    controller->applyPatch (engine.lineAt (shown.line, 0.5), false);
+
+    controller->preview();
+    ASSERT_TRUE (waitForPreview());
+    EXPECT_EQ (controller->line->startLoudness, 0.0f);
+    SoundAnalyser reference;
+    const float point = GuessController::previewLoudnessOf (reference.analyse (asMeasured (controller->currentParameters())));
+    EXPECT_EQ (controller->previewGain.load(), GuessController::previewGainFor (point));
+    ASSERT_TRUE (pumpUntil ([this] { return controller->workers.measurementsUnderWay() == 0; }));
+
+    processor->player.startRequest = false;
+    controller->setLinePosition (0.4);
+    controller->preview();
+    EXPECT_EQ (controller->workers.measurementsUnderWay(), 1) << "the point, not the silent end again";
+    EXPECT_TRUE (waitForPreview());
+}
+
 TEST_F (AnswersTest, SwitchingModesPutsTheSliderAtTheFarEnd)
 {
     controller->glide = false;
@@ -262,8 +316,9 @@ TEST_F (AnswersTest, RecallAtAFullHistoryPlaysTheEntryAskedFor)
 }
 
 // Whatever the knobs hold is measured when its own level is not known, on a worker, and the preview
-// waits for it; the level is kept only where that very sound's level is kept: no level at all is known
-// in these cases.
+// waits for it; the level is kept only where that very sound's level is kept (a point between a line's
+// ends takes its level from theirs, which are measured and kept): no level at all is known in these
+// cases.
 TEST_F (AnswersTest, PreviewMeasuresAnUnmeasuredSoundAndKeepsOnlyItsOwnLevel)
 {
     using Level = std::function<float (const GuessController&)>;
@@ -271,6 +326,7 @@ TEST_F (AnswersTest, PreviewMeasuresAnUnmeasuredSoundAndKeepsOnlyItsOwnLevel)
     const Level tile2 = [] (const GuessController& c) { return c.gallery->loudness[2]; };
     const Level farEnd = [] (const GuessController& c) { return c.line->endLoudness; };
     const Level anchor = [] (const GuessController& c) { return c.line->startLoudness; };
+    const Level bothEnds = [] (const GuessController& c) { return std::min (c.line->startLoudness, c.line->endLoudness); };
     const Level best = [] (const GuessController& c) { return c.engine.history[static_cast<std::size_t> (c.engine.bestIndex())].loudness; };
     const auto unmeasuredLine = [] (ControllerRig& f, double position) {
         f.showLine (position);
@@ -283,7 +339,7 @@ TEST_F (AnswersTest, PreviewMeasuresAnUnmeasuredSoundAndKeepsOnlyItsOwnLevel)
         { "the entry as it is", [] (ControllerRig&) {}, true, nowhere },
         { "a tile auditioned", [] (ControllerRig& f) { f.showGallery (2); f.controller->gallery->loudness[2] = 0.0f; }, false, tile2 },
         { "a gallery shown, no tile auditioned", [] (ControllerRig& f) { f.showGallery (-1); }, false, nowhere },
-        { "a line point shown", [&] (ControllerRig& f) { unmeasuredLine (f, 0.5); }, false, nowhere },
+        { "a line point shown", [&] (ControllerRig& f) { unmeasuredLine (f, 0.5); }, false, bothEnds },
         { "a line at its far end", [&] (ControllerRig& f) { unmeasuredLine (f, 1.0); }, false, farEnd },
         { "a line at its anchor", [&] (ControllerRig& f) { unmeasuredLine (f, 0.0); }, false, anchor },
         { "an unreported edit", [] (ControllerRig& f) { f.turn (indexOf ("oscA_level"), 0.1f); }, false, nowhere },

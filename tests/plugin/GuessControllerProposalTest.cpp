@@ -255,6 +255,26 @@ TEST_F (ProposalTest, LineArrivesAtItsFarEndWithBothLoudnesses)
     EXPECT_EQ (controller->generation, 1);
 }
 
+// Every point between a line's ends plays at the ends' levels as the thumb reaches it, so a line whose
+// anchor was never measured has both ends measured on the workers as it arrives, before the slider is
+// touched, also without automatic preview; nothing plays meanwhile.
+TEST_F (ProposalTest, ALineWhoseAnchorWasNeverMeasuredHasItsEndsMeasuredAsItArrives)
+{
+    auto& engine = controller->engine;
+    engine.openingDone = true;
+    controller->autoPreview = false;
+    ASSERT_EQ (engine.history[static_cast<std::size_t> (engine.current)].loudness, 0.0f);
+
+    propose();
+    ASSERT_TRUE (controller->line.has_value());
+    ASSERT_TRUE (pumpUntil ([this] { return controller->line->startLoudness > 0.0f && controller->line->endLoudness > 0.0f; }));
+
+    SoundAnalyser reference;
+    const auto start = reference.analyse (asMeasured (engine.lineAt (controller->line->line, 0.0)));
+    EXPECT_EQ (controller->line->startLoudness, GuessController::previewLoudnessOf (start));
+    EXPECT_FALSE (processor->player.startRequest.load());
+}
+
 TEST_F (ProposalTest, SingleGuessArrivesMeasuredAndApplied)
 {
     // An edit pending makes the search answer with a single guess.

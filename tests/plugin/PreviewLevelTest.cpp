@@ -4,6 +4,7 @@
 // level's change from its default.
 
 #include "ControllerFixture.h"
+#include "OutputLevel.h"
 #include "tests/plugin/AnalyserPatches.h"
 
 #include <algorithm>
@@ -22,33 +23,11 @@ constexpr int deviceBlock = 256;
 constexpr float matchedRms = 0.1f;
 constexpr float peakCeiling = 0.8913f; // -1 dBFS
 
-struct Level
-{
-    float loudestHalfSecondRms = 0.0f;
-    float peak = 0.0f;
-};
-
-float decibels (float ratio) { return 20.0f * std::log10 (std::max (ratio, 1e-9f)); }
+using Level = OutputLevel;
 
 Level measure (const std::vector<float>& left, const std::vector<float>& right)
 {
-    Level level;
-    const std::size_t window = static_cast<std::size_t> (0.5 * deviceRate);
-    double sum = 0.0;
-    for (std::size_t n = 0; n < left.size(); ++n)
-    {
-        level.peak = std::max ({ level.peak, std::abs (left[n]), std::abs (right[n]) });
-        const double mono = 0.5 * (static_cast<double> (left[n]) + right[n]);
-        sum += mono * mono;
-        if (n >= window)
-        {
-            const double old = 0.5 * (static_cast<double> (left[n - window]) + right[n - window]);
-            sum -= old * old;
-        }
-        if (n + 1 >= window)
-            level.loudestHalfSecondRms = std::max (level.loudestHalfSecondRms, static_cast<float> (std::sqrt (std::max (0.0, sum) / window)));
-    }
-    return level;
+    return measureOutput (left, right, deviceRate);
 }
 
 struct PreviewLevelTest : ControllerFixture
@@ -337,6 +316,93 @@ TEST_F (PreviewLevelTest, QuietPeakyWidePatchKeepsItsPeaksBelowMinusOneDecibel)
                                                       { "env1_attack", 0.0f }, { "env1_decay", 0.06f },
                                                       { "env1_sustain", 0.0f }, { "env1_release", 0.06f } }),
                         "quiet peaky wide");
+}
+
+// Whether the sound of a preview is audible, told apart from every part of the preview's own road: a
+// fresh engine at unity gain given the same values plays the preview's root (clamped to the notes a
+// preview plays) for the length of its note or chord.
+Level rootRenderedApart (const std::vector<float>& values, const PreviewSettings& settings, double seconds)
+{
+    engine::SynthEngine apart;
+    apart.prepare (deviceRate, deviceBlock);
+    const int root = std::clamp (settings.note, PreviewPlayer::lowestNote, PreviewPlayer::highestNote);
+    const auto held = settings.mode == PreviewSettings::modeChord ? settings.chordLength : settings.noteLength;
+    const int noteOffBlock = static_cast<int> (held * deviceRate / deviceBlock);
+    std::vector<float> left, right;
+    juce::AudioBuffer<float> buffer (2, deviceBlock);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < static_cast<int> (seconds * deviceRate / deviceBlock); ++b)
+    {
+        midi.clear();
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, root, PreviewPlayer::noteVelocity), 0);
+        if (b == noteOffBlock)
+            midi.addEvent (juce::MidiMessage::noteOff (1, root), 0);
+        apart.render (buffer, midi, values.data(), {});
+        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + deviceBlock);
+        right.insert (right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + deviceBlock);
+    }
+    return measure (left, right);
+}
+
+// A session as a person has it, the default gliding and automatic preview on: the bass hint, handed
+// over again every twelve guesses, the preview on C2 and on C3 in Note and Chord mode, each guess
+// answered in turn (way off, colder, warmer, a tile picked or none of them, a point kept on the
+// slider, a far end rated). Every guess plays its preview through the processor as its glides end,
+// and wherever its sound is audible rendered apart, the preview is heard at its gain (a chord at least
+// as loud as its root): none is silent.
+TEST_F (PreviewLevelTest, NoGuessWhoseSoundIsAudibleIsPreviewedSilent)
+{
+    constexpr float audible = 0.001f; // -60 dBFS
+    controller->glide = true;
+    controller->autoPreview = true;
+    controller->hint = guess::Archetype::Bass;
+    const guess::Rating ratings[] = { guess::Rating::WayOff, guess::Rating::Colder, guess::Rating::Warmer, guess::Rating::WayOff };
+
+    int heardGuesses = 0;
+    for (int g = 0; g < 48; ++g)
+    {
+        controller->hintApplied = g % 12 != 0; // the hint handed over again brings a gallery
+        controller->previewSettings.note = g % 3 == 0 ? 48 : 36;
+        controller->previewSettings.mode = g % 4 == 3 ? PreviewSettings::modeChord : PreviewSettings::modeNote;
+        if (controller->gallery)
+            controller->auditionTile (g % 4);
+        else if (controller->line && g % 2 == 0)
+            controller->setLinePosition (0.2 + 0.15 * (g % 5));
+        else
+        {
+            controller->setRateMode (true);
+            controller->rate (ratings[g % 4]);
+            controller->setRateMode (false);
+        }
+        tickAfter (1000.0); // an audition's glides end
+        controller->proposeNext (controller->gallery && g % 3 == 2);
+        ASSERT_TRUE (waitForProposal());
+
+        // The glides run on the controller's clock, the blocks on theirs, until the preview starts.
+        juce::AudioBuffer<float> buffer (2, deviceBlock);
+        juce::MidiBuffer midi;
+        ASSERT_TRUE (pumpUntil ([&] {
+            tickAfter (1000.0 * deviceBlock / deviceRate);
+            midi.clear();
+            processor->processBlock (buffer, midi);
+            return processor->player.isPlaying() && ! processor->player.startRequest.load();
+        })) << "guess " << g << " plays";
+
+        const auto seconds = controller->previewSettings.mode == PreviewSettings::modeChord ? 3.5 : 2.0;
+        const auto [left, right] = run (seconds);
+        const auto heard = measure (left, right);
+        const float gain = controller->previewGain.load();
+        const auto apart = rootRenderedApart (controller->currentParameters(), controller->previewSettings, seconds);
+        if (apart.loudestHalfSecondRms < audible)
+            continue;
+        ++heardGuesses;
+        EXPECT_GT (heard.loudestHalfSecondRms, 0.25f * gain * apart.loudestHalfSecondRms)
+            << "guess " << g << " on note " << controller->previewSettings.note << ": heard " << decibels (heard.loudestHalfSecondRms)
+            << " dBFS, rendered apart " << decibels (apart.loudestHalfSecondRms) << " dBFS at gain " << gain;
+        run (2.0); // its tail
+    }
+    EXPECT_GE (heardGuesses, 40);
 }
 
 } // namespace

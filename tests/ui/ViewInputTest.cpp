@@ -208,6 +208,23 @@ TEST_F (ViewInput, AnswerSliderMapsTheTrackAndPlaysAtRelease)
     EXPECT_TRUE (runMessagesUntil ([this] { return controller().player.isPlaying(); }));
 }
 
+// The thumb grabbed while a preview plays moves that preview's sound, and the release while it still
+// plays starts no second one over it.
+TEST_F (ViewInput, TheSliderPlaysOverAPreviewThatIsSoundingWithoutStartingAnother)
+{
+    showLine();
+    controller().autoPreview = false;
+    view->hitAreas.push_back ({ { 260.0f, 180.0f, 344.0f, 20.0f }, "slide" });
+    auto& player = controller().player;
+    player.playing = true;
+
+    press ({ 354.0f, 190.0f });
+    view->mouseDrag (mouseAt ({ 500.0f, 190.0f }));
+    release ({ 500.0f, 190.0f });
+    EXPECT_FALSE (player.startRequest.load());
+    EXPECT_FALSE (controller().previewWhenMeasured);
+}
+
 TEST_F (ViewInput, SlideKeysMoveTheLine)
 {
     showLine();
