@@ -186,6 +186,13 @@ start_jack() {
     note "JACK server $JACK_DEFAULT_SERVER"
 }
 
+# No audio device for the application: a JACK server name nobody runs, and JACK's clients never start
+# one of their own.
+no_audio_server() {
+    export JACK_DEFAULT_SERVER="quorvane-e2e-none-$$-$RANDOM"
+    export JACK_NO_START_SERVER=1
+}
+
 # A home as a new account has it: no ~/.config (nor the folder XDG_CONFIG_HOME names) and no
 # settings, so the application opens the default audio device.
 bare_home() {

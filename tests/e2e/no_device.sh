@@ -19,9 +19,7 @@ source "$here/common.sh"
 rm -f "$out"/*.png
 step "start the application with no JACK server"
 start_display
-# A server name nobody runs, and JACK's clients never start one of their own.
-export JACK_DEFAULT_SERVER="quorvane-e2e-none-$$-$RANDOM"
-export JACK_NO_START_SERVER=1
+no_audio_server
 fresh_home nodevice
 start_app
 

@@ -24,9 +24,7 @@ source "$here/common.sh"
 rm -f "$out"/*.png
 step "a home whose settings can be neither read nor set aside"
 start_display
-# No audio device: a server name nobody runs, and JACK's clients never start one of their own.
-export JACK_DEFAULT_SERVER="quorvane-e2e-none-$$-$RANDOM"
-export JACK_NO_START_SERVER=1
+no_audio_server
 bare_home unsaved
 config="$HOME/.config"
 settings="$config/Quorvane.settings"
