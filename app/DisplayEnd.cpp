@@ -14,6 +14,7 @@ namespace quorvane
 namespace
 {
     const juce::String connectionEnded = "Quorvane: the connection to the display ended";
+    const juce::String windowGone = "Quorvane: the window was destroyed by another program";
 }
 
 DisplayEnd::DisplayEnd (Steps stepsToTake, int handoverTimeout)
@@ -30,7 +31,7 @@ void DisplayEnd::connectionBroke()
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        keepSessionAndEnd();
+        keepSessionAndEnd (connectionEnded);
         return;
     }
 
@@ -38,7 +39,7 @@ void DisplayEnd::connectionBroke()
     auto handedOver = std::make_shared<juce::WaitableEvent> (true);
     juce::MessageManager::callAsync ([this, stillAlive = alive, handedOver] {
         if (*stillAlive)
-            keepSessionAndEnd();
+            keepSessionAndEnd (connectionEnded);
         handedOver->signal();
     });
     if (handedOver->wait (handoverTimeoutMs))
@@ -48,7 +49,12 @@ void DisplayEnd::connectionBroke()
     end (SessionQuit::unsavedStatus);
 }
 
-void DisplayEnd::keepSessionAndEnd()
+void DisplayEnd::windowDestroyed()
+{
+    keepSessionAndEnd (windowGone);
+}
+
+void DisplayEnd::keepSessionAndEnd (const juce::String& cause)
 {
     if (std::exchange (ending, true))
         return;
@@ -56,7 +62,7 @@ void DisplayEnd::keepSessionAndEnd()
     if (steps.isLeaving())
     {
         const auto status = steps.leavingStatus();
-        juce::Logger::writeToLog (connectionEnded + " as the program left; the session "
+        juce::Logger::writeToLog (cause + " as the program left; the session "
                                   + (status == SessionQuit::savedStatus ? "was saved" : "was not saved"));
         steps.end (status);
         return;
@@ -64,9 +70,9 @@ void DisplayEnd::keepSessionAndEnd()
 
     const auto saved = steps.save();
     if (saved.wasOk())
-        juce::Logger::writeToLog (connectionEnded + "; the session is saved");
+        juce::Logger::writeToLog (cause + "; the session is saved");
     else
-        juce::Logger::writeToLog (connectionEnded + "; the session is not saved (" + saved.getErrorMessage() + ")");
+        juce::Logger::writeToLog (cause + "; the session is not saved (" + saved.getErrorMessage() + ")");
     steps.end (saved.wasOk() ? SessionQuit::savedStatus : SessionQuit::unsavedStatus);
 }
 

@@ -23,6 +23,11 @@ namespace quorvane
     Xlib's display lock while it waits, and a message thread that calls into X meanwhile can never
     take over.
 
+    The program's main window destroyed by another client while the display stays (`xdotool
+    windowclose`, a misbehaving window manager) ends the session the same way: nothing is left on
+    screen to quit from, and a program left running unseen would write its older session over a
+    newer one at the next logout.
+
     The steps are the shell's, and none of them may touch the display. Made and destroyed on the
     message thread; `connectionBroke` may be called on any thread while it exists. */
 class DisplayEnd
@@ -53,6 +58,10 @@ public:
         does, or when the program is already ending this way. */
     void connectionBroke();
 
+    /** The main window was destroyed by another client: keeps the session and ends the program, as
+        a broken connection does. Called on the message thread. */
+    void windowDestroyed();
+
     /** The status the program leaves with as things stand. */
     int leavingStatus() const { return steps.leavingStatus(); }
 
@@ -61,7 +70,9 @@ public:
     [[noreturn]] static void endAtOnce (int status);
 
 private:
-    void keepSessionAndEnd();
+    /** Saves the session unless the program is already leaving, says `cause` in one line of the
+        log, and ends. Once only: a later call returns at once. */
+    void keepSessionAndEnd (const juce::String& cause);
 
     Steps steps;
     const int handoverTimeoutMs;

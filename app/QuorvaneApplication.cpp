@@ -10,7 +10,8 @@
 // the window's close and the system's signals alike, saves the session once before the program
 // leaves, and a save that fails is said in the window (SessionQuit.h, QuitSignals.h). The session
 // also outlives its display: when the connection to the X server breaks, it is saved before the
-// program ends (DisplayEnd.h, X11ConnectionLoss.h). Its windows take part in the window manager's
+// program ends (DisplayEnd.h, X11ConnectionLoss.h), and so it is when another program destroys its
+// window (X11WindowDestroyWatch.h). Without a display it says so and ends (X11DisplayOpened.h). Its windows take part in the window manager's
 // protocol whatever ran first, so that a window manager's close is always a request
 // (WindowManagerProtocol.h).
 
@@ -19,7 +20,9 @@
 #include "app/SessionQuit.h"
 #include "app/WindowManagerProtocol.h"
 #include "app/X11ConnectionLoss.h"
+#include "app/X11DisplayOpened.h"
 #include "app/X11EventQueueWatch.h"
+#include "app/X11WindowDestroyWatch.h"
 #include "plugin/QuorvaneProcessor.h"
 #include "plugin/files/SettingsFile.h"
 #include "plugin/files/StateFile.h"
@@ -33,6 +36,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace quorvane
 {
@@ -155,6 +159,15 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Before anything else, the settings file among it: it stays as it is.
+        if (const auto noDisplay = missingDisplayReason(); noDisplay.isNotEmpty())
+        {
+            std::fprintf (stderr, "%s\n", noDisplay.toRawUTF8());
+            setApplicationReturnValue (noDisplayStatus);
+            quit();
+            return;
+        }
+
         // A write past the file-size limit then fails with an error that the writer handles, instead
         // of ending the program.
         std::signal (SIGXFSZ, SIG_IGN);
@@ -180,6 +193,7 @@ public:
             settings.get(), false);
         mainWindow->onCloseRequest = [this] { requestQuit (SessionQuit::Asker::person); };
         mainWindow->setVisible (true);
+        windowDestroyWatch = std::make_unique<X11WindowDestroyWatch> (*mainWindow, displayEnd);
         if (opened.notSaved.isNotEmpty())
             saySettingsNotSaved (opened.notSaved);
         eventQueueWatch = std::make_unique<X11EventQueueWatch>();
@@ -188,6 +202,7 @@ public:
 
     void shutdown() override
     {
+        windowDestroyWatch = nullptr;
         quitSignals = nullptr;
         eventQueueWatch = nullptr;
         failedSaveQuestion = nullptr;
@@ -266,20 +281,16 @@ private:
         const auto message = asSentence (reason) + "\n\n" + TRANS ("Quit without saving, and this session's sound and search are lost.");
         failedSaveQuestion = std::make_unique<FailedSaveQuestion> (TRANS ("Couldn't save this session"), message,
                                                                   juce::MessageBoxIconType::WarningIcon, mainWindow.get());
-        failedSaveQuestion->addButton (TRANS ("Try again"), tryAgainAnswer, juce::KeyPress (juce::KeyPress::returnKey));
-        failedSaveQuestion->addButton (TRANS ("Quit without saving"), quitWithoutSavingAnswer);
+        failedSaveQuestion->addButton (TRANS ("Try again"), SessionQuit::tryAgainAnswer, juce::KeyPress (juce::KeyPress::returnKey));
+        failedSaveQuestion->addButton (TRANS ("Quit without saving"), SessionQuit::quitWithoutSavingAnswer);
         failedSaveQuestion->setEscapeKeyCancels (false);
-        // Hidden (a window manager's minimise) or cancelled, the question ends with 0: no answer. One
-        // taken away or replaced meanwhile is gone by the time its end is told, and answers nothing.
+        // One taken away or replaced meanwhile is gone by the time its end is told, and answers nothing.
         FailedSaveQuestion::SafePointer<FailedSaveQuestion> question (failedSaveQuestion.get());
         failedSaveQuestion->enterModalState (true, juce::ModalCallbackFunction::create ([this, question] (int chosen) {
                                                  if (question == nullptr)
                                                      return;
                                                  failedSaveQuestion = nullptr;
-                                                 if (chosen == tryAgainAnswer || chosen == quitWithoutSavingAnswer)
-                                                     sessionQuit.answer (chosen == tryAgainAnswer);
-                                                 else
-                                                     sessionQuit.unanswered();
+                                                 sessionQuit.questionEnded (chosen);
                                              }),
                                              false);
     }
@@ -296,8 +307,8 @@ private:
         quit();
     }
 
-    static constexpr int tryAgainAnswer = 1;
-    static constexpr int quitWithoutSavingAnswer = 2;
+    // Not one of SessionQuit's: those say what became of a session, and without a display there was none.
+    static constexpr int noDisplayStatus = 1;
 
     // Declared before the window, so that it outlives it: the window writes its position into it as it closes.
     std::unique_ptr<SavedSettings> settings;
@@ -314,8 +325,9 @@ private:
                               [this] { return getApplicationReturnValue(); },
                               [this] { return saveSession(); },
                               DisplayEnd::endAtOnce } };
-    // Declared last, so that it goes first, while everything the display's end uses is still there.
+    // Declared last, so that they go first, while everything the display's end uses is still there.
     std::unique_ptr<X11ConnectionLoss> connectionLoss;
+    std::unique_ptr<X11WindowDestroyWatch> windowDestroyWatch;
 };
 
 } // namespace quorvane

@@ -39,6 +39,14 @@ void SessionQuit::unanswered()
         steps.ask (failure);
 }
 
+void SessionQuit::questionEnded (int result)
+{
+    if (result == tryAgainAnswer || result == quitWithoutSavingAnswer)
+        answer (result == tryAgainAnswer);
+    else
+        unanswered();
+}
+
 void SessionQuit::saveAndLeave()
 {
     const auto saved = steps.save();

@@ -31,6 +31,10 @@ public:
     static constexpr int savedStatus = 0;
     static constexpr int unsavedStatus = 1;
 
+    /** The question's ends that are answers; any other (0, when it was hidden or cancelled) is none. */
+    static constexpr int tryAgainAnswer = 1;
+    static constexpr int quitWithoutSavingAnswer = 2;
+
     struct Steps
     {
         /** Writes the session: the processor's state, the window's place and the device set-up. */
@@ -53,6 +57,11 @@ public:
 
     /** The question went away without an answer: it is asked again. */
     void unanswered();
+
+    /** The question ended with `result`: `tryAgainAnswer`, `quitWithoutSavingAnswer`, or anything
+        else (hidden by a window manager's minimise, cancelled with every modal dialog), which is
+        no answer, and quitting without saving is never taken for one. */
+    void questionEnded (int result);
 
     /** True once the program is on its way out, saved or not. */
     bool isLeaving() const noexcept { return stage == Stage::leaving; }

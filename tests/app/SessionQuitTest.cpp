@@ -41,15 +41,18 @@ namespace
 
     struct Event
     {
-        enum Kind { request, answer, noAnswer } kind;
+        enum Kind { request, answer, noAnswer, questionEnd } kind;
         Asker asker = Asker::person;
         bool tryAgain = false;
+        int result = 0;
     };
     Event person() { return { Event::request, Asker::person }; }
     Event system() { return { Event::request, Asker::system }; }
     Event tryAgain() { return { Event::answer, Asker::person, true }; }
     Event quitWithoutSaving() { return { Event::answer, Asker::person, false }; }
     Event questionClosed() { return { Event::noAnswer }; }
+    /** The question's window ended with `result`, as its modal state reports it. */
+    Event questionEndedWith (int result) { return { Event::questionEnd, Asker::person, false, result }; }
 
     struct QuitCase
     {
@@ -76,6 +79,8 @@ namespace
                 quit.request (event.asker);
             else if (event.kind == Event::answer)
                 quit.answer (event.tryAgain);
+            else if (event.kind == Event::questionEnd)
+                quit.questionEnded (event.result);
             else
                 quit.unanswered();
         }
@@ -109,6 +114,18 @@ namespace
                        { false, true },
                        { system(), questionClosed(), tryAgain() },
                        { "save", asked, asked, "save", "leave 0" } },
+            // The question's window ends with its button's result; hidden by a minimise or cancelled with
+            // every modal dialog, it ends with 0, which is no answer: asked again, never quit unsaved.
+            QuitCase { "questionEndedByItsButtons",
+                       { false, false },
+                       { person(), questionEndedWith (SessionQuit::tryAgainAnswer),
+                         questionEndedWith (SessionQuit::quitWithoutSavingAnswer) },
+                       { "save", asked, "save", asked, "leave 1" } },
+            QuitCase { "questionHiddenOrCancelledAsksAgain",
+                       { false, true },
+                       { person(), questionEndedWith (0), questionEndedWith (0), questionEndedWith (-1),
+                         questionEndedWith (SessionQuit::tryAgainAnswer) },
+                       { "save", asked, asked, asked, asked, "save", "leave 0" } },
             // Nobody may be there to answer: the system asking again ends it, saved if it can be.
             QuitCase { "secondSignalLeavesUnsaved",
                        { false, false },

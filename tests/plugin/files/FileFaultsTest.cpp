@@ -157,10 +157,20 @@ TEST (FileFaults, SettingsThatCanBeNeitherReadNorSetAsideAreNeverCalledSaved)
         const auto kept = scoped.folder.findChildFiles (juce::File::findFiles, false, "Quorvane.settings.unreadable-*");
         ASSERT_EQ (kept.size(), 1);
         EXPECT_TRUE (bytesOf (kept[0]) == c.bytes);
+
+        // Later saves write over the settings they wrote, and set nothing more aside.
+        for (const auto windowY : { 6, 7 })
+        {
+            opened.settings->setValue ("windowY", windowY);
+            ASSERT_TRUE (opened.settings->saveIfNeeded().wasOk());
+        }
+        EXPECT_EQ (scoped.folder.findChildFiles (juce::File::findFiles, false, "Quorvane.settings.unreadable-*").size(), 1)
+            << "a later save set the good file aside again";
+        EXPECT_TRUE (bytesOf (kept[0]) == c.bytes);
         const auto again = openSettingsFile (file);
         EXPECT_TRUE (again.notSaved.isEmpty()) << again.notSaved;
         EXPECT_EQ (again.settings->getValue ("windowX"), c.windowX);
-        EXPECT_EQ (again.settings->getValue ("windowY"), "5");
+        EXPECT_EQ (again.settings->getValue ("windowY"), "7");
         emptyFolder (scoped.folder);
     }
 }
