@@ -17,7 +17,7 @@
 #include "app/DisplayEnd.h"
 #include "app/QuitSignals.h"
 #include "app/SessionQuit.h"
-#include "app/WindowManagerProtocol.h"
+#include "ui/WindowManagerProtocol.h"
 #include "app/X11ConnectionLoss.h"
 #include "app/X11EventQueueWatch.h"
 #include "plugin/QuorvaneProcessor.h"
