@@ -11,6 +11,8 @@
 #
 # Usage: bench/ui/view_cpu.sh <path to ui_view_cpu> [seconds] [baseline ui_view_cpu]
 set -euo pipefail
+# A run of the tool that fails ends the script, though it runs inside $(...).
+shopt -s inherit_errexit
 
 # Room for the window at scale 2: on a smaller screen it would open at a smaller scale. The display
 # is fresh, as at the start of a session: the tool names for its window what it needs, as the
