@@ -128,7 +128,7 @@ BENCHMARK (guessLatency)
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond);
 
-// 256 heard sounds, 1 and 3 workers.
+// A full history of heard sounds, 1 and 3 workers.
 void atAFullHistory (benchmark::internal::Benchmark* b)
 {
     b->ArgsProduct ({ { fullHistory() }, { 1, 3 } })
