@@ -9,16 +9,15 @@
 // its window hides at once as the program leaves (QuorvaneWindow below). Every request to quit,
 // the window's close and the system's signals alike, saves the session once before the program
 // leaves, and a save that fails is said in the window (SessionQuit.h, QuitSignals.h). The session
-// also outlives its display: when the connection to the X server breaks, it is saved before the
-// program ends (DisplayEnd.h, X11ConnectionLoss.h), and so it is when another program destroys its
-// window (X11WindowDestroyWatch.h). Without a display it says so and ends (X11DisplayOpened.h). Its windows take part in the window manager's
-// protocol whatever ran first, so that a window manager's close is always a request
-// (WindowManagerProtocol.h).
+// also outlives its display: when the connection to the X server breaks, or another program
+// destroys the window, it is saved before the program ends (DisplayEnd.h, X11ConnectionLoss.h,
+// X11WindowDestroyWatch.h); without a display to open, the program says so and ends
+// (X11DisplayOpened.h). Its windows take part in the window manager's protocol whatever ran first,
+// so that a window manager's close is always a request (ui/WindowManagerProtocol.h).
 
 #include "app/DisplayEnd.h"
 #include "app/QuitSignals.h"
 #include "app/SessionQuit.h"
-#include "app/WindowManagerProtocol.h"
 #include "app/X11ConnectionLoss.h"
 #include "app/X11DisplayOpened.h"
 #include "app/X11EventQueueWatch.h"
@@ -26,6 +25,7 @@
 #include "plugin/QuorvaneProcessor.h"
 #include "plugin/files/SettingsFile.h"
 #include "plugin/files/StateFile.h"
+#include "ui/WindowManagerProtocol.h"
 
 // The shell's window header expects what JUCE's own application source includes before it.
 #include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>

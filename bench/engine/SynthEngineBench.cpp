@@ -7,6 +7,7 @@
 // which stays below the master clipper's knee at 0.8 (-1.9 dBFS), so that the
 // figures are those of the engine and not of a limiter.
 
+#include "bench/QuickRun.h"
 #include "engine/SynthEngine.h"
 #include "params/Catalogue.h"
 
@@ -150,12 +151,12 @@ void reportAudioTime (benchmark::State& state, double audioSecondsPerIteration)
 // 32 notes held, rendered one second at a time in blocks of 64 at 44.1 kHz,
 // after two untimed seconds: past the attack, with warm caches, and long
 // enough for the delay and reverb tails to build up before the level is
-// measured over the second one.
+// measured over the second one. A tenth of that in a quick run.
 void heldVoices (benchmark::State& state, const std::vector<float>& patch)
 {
     constexpr double rate = 44100.0;
     constexpr int blockSize = 64;
-    constexpr int blocksPerIteration = 689; // one second
+    const int blocksPerIteration = quorvane::bench::quickRun() ? 69 : 689; // a second, or a tenth
 
     auto engine = std::make_unique<SynthEngine>();
     engine->prepare (rate, blockSize);
@@ -223,13 +224,13 @@ private:
     juce::MidiBuffer noteOn, noteOff, none;
 };
 
-// Ten untimed sounds first; the level is that of one sound.
+// Ten untimed sounds first (none in a quick run); the level is that of one sound.
 void analyserRender (benchmark::State& state, const std::vector<float>& patch)
 {
     AnalyserRender sound (patch);
     OutputLevel level;
     sound.render (&level);
-    for (int warmUp = 0; warmUp < 10; ++warmUp)
+    for (int warmUp = 0; warmUp < (quorvane::bench::quickRun() ? 0 : 10); ++warmUp)
         sound.render();
 
     for (auto _ : state)
@@ -256,7 +257,10 @@ void analyserFullLoadPatch (benchmark::State& state, int quality) { analyserRend
 // after a second of warm-up too.
 void repeated (benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->Unit (benchmark::kMillisecond)->MinTime (1.0)->MinWarmUpTime (1.0);
+    benchmark->Unit (benchmark::kMillisecond);
+    if (quorvane::bench::quickRun())
+        return;
+    benchmark->MinTime (1.0)->MinWarmUpTime (1.0);
     benchmark->Repetitions (5)->DisplayAggregatesOnly (true);
 }
 

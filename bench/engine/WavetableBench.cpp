@@ -1,3 +1,4 @@
+#include "bench/QuickRun.h"
 #include "engine/WavetableBank.h"
 #include "engine/WavetableOscillator.h"
 
@@ -22,7 +23,7 @@ void bankBuild (benchmark::State& state)
         benchmark::DoNotOptimize (bank.tables.data());
     }
 }
-BENCHMARK (bankBuild)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (bankBuild)->Unit (benchmark::kMillisecond)->MinTime (quorvane::bench::minTime (2.0));
 
 // Cost of one unison copy for one sample. A held note passes the same
 // increment every sample; a gliding one a new increment every sample, which

@@ -7,6 +7,7 @@
 //
 // Run pinned to two cores for the figure that matters: taskset -c 0,1 plugin_controller_bench
 
+#include "bench/QuickRun.h"
 #include "plugin/GuessController.h"
 #include "plugin/QuorvaneProcessor.h"
 
@@ -66,6 +67,10 @@ const guess::GuessEngine::Snapshot& searchOf (int entries, std::optional<guess::
     return made.emplace (key, std::move (snapshot)).first->second;
 }
 
+/** The history of the benchmarks at a full history: 256 entries, or a few in a quick run, where
+    growing 256 would take most of its time. */
+int fullHistory() { return quorvane::bench::quickRun() ? 8 : 256; }
+
 double percentile (std::vector<double> values, double share)
 {
     std::sort (values.begin(), values.end());
@@ -119,16 +124,16 @@ void guessLatency (benchmark::State& state)
 BENCHMARK (guessLatency)
     ->ArgsProduct ({ { 1, 64, 256 }, { 1, 3 } })
     ->ArgNames ({ "history", "workers" })
-    ->Iterations (20)
+    ->Iterations (quorvane::bench::iterations (20))
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond);
 
-// 256 heard sounds, 1 and 3 workers.
+// A full history of heard sounds, 1 and 3 workers.
 void atAFullHistory (benchmark::internal::Benchmark* b)
 {
-    b->ArgsProduct ({ { 256 }, { 1, 3 } })
+    b->ArgsProduct ({ { fullHistory() }, { 1, 3 } })
         ->ArgNames ({ "history", "workers" })
-        ->Iterations (20)
+        ->Iterations (quorvane::bench::iterations (20))
         ->UseManualTime()
         ->Unit (benchmark::kMillisecond);
 }
@@ -158,7 +163,7 @@ void notifyAtFullHistory (benchmark::State& state)
 {
     Rig rig (1);
     auto& controller = rig.controller();
-    controller.engine.restore (searchOf (256));
+    controller.engine.restore (searchOf (fullHistory()));
     controller.onChange = [] {};
     for (auto _ : state)
     {
@@ -215,7 +220,7 @@ void glideStartToAnUnmeasuredSound (benchmark::State& state)
     state.counters["median_ms"] = percentile (startsMs, 0.5);
     state.counters["p95_ms"] = percentile (startsMs, 0.95);
 }
-BENCHMARK (glideStartToAnUnmeasuredSound)->Iterations (40)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (glideStartToAnUnmeasuredSound)->Iterations (quorvane::bench::iterations (40))->UseManualTime()->Unit (benchmark::kMillisecond);
 
 // The tick while the user drags a macro at a full history whose levels are measured: five seconds of
 // ticks, the macro a step further at each. The first tick of the drag counts with the rest.
@@ -224,7 +229,7 @@ void tickWhileAMacroMoves (benchmark::State& state)
     Rig rig (1);
     auto& controller = rig.controller();
     controller.stopOwnTick();
-    controller.engine.restore (searchOf (256));
+    controller.engine.restore (searchOf (fullHistory()));
     controller.searchReplaced (true);
     controller.applyPatch (controller.engine.history[static_cast<std::size_t> (controller.engine.current)].patch, false);
     for (std::size_t i = 0; i < controller.engine.history.size(); ++i)
@@ -250,7 +255,7 @@ void tickWhileAMacroMoves (benchmark::State& state)
     state.counters["median_ms"] = percentile (ticksMs, 0.5);
     state.counters["max_ms"] = percentile (ticksMs, 1.0);
 }
-BENCHMARK (tickWhileAMacroMoves)->Iterations (300)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (tickWhileAMacroMoves)->Iterations (quorvane::bench::iterations (300))->UseManualTime()->Unit (benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 // percentage of the block's real time (256 / 48000 s = 5333 us). The own
 // share should stay under 2 %.
 
+#include "bench/QuickRun.h"
 #include "params/Catalogue.h"
 #include "plugin/QuorvaneProcessor.h"
 
@@ -143,7 +144,7 @@ void processorShare (benchmark::State& state)
 } // namespace
 
 BENCHMARK (processorBlock)->Unit (benchmark::kMicrosecond);
-BENCHMARK (processorShare)->Unit (benchmark::kMicrosecond)->Iterations (4000);
+BENCHMARK (processorShare)->Unit (benchmark::kMicrosecond)->Iterations (quorvane::bench::iterations (4000));
 
 int main (int argc, char** argv)
 {

@@ -16,6 +16,7 @@
 #include "plugin/QuorvaneEditor.h"
 #include "plugin/QuorvaneProcessor.h"
 #include "ui/QuorvaneView.h"
+#include "ui/WindowManagerProtocol.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -151,6 +152,8 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // As the program does, so that the window is made as the program's is, on any X server.
+    quorvane::nameWindowManagerProtocol();
     auto processor = std::make_unique<quorvane::QuorvaneProcessor>();
     processor->prepareToPlay (48000.0, 512); // as with an audio device open: no notice of missing audio
     processor->interfaceState.setProperty ("scale", scale, nullptr);

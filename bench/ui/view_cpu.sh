@@ -11,28 +11,19 @@
 #
 # Usage: bench/ui/view_cpu.sh <path to ui_view_cpu> [seconds] [baseline ui_view_cpu]
 set -euo pipefail
+# A run of the tool that fails ends the script, though it runs inside $(...).
+shopt -s inherit_errexit
+
+# Room for the window at scale 2: on a smaller screen it would open at a smaller scale. The display
+# is fresh, as at the start of a session: the tool names for its window what it needs, as the
+# program does.
+if [[ -z ${XVFB_PID:-} ]]; then
+    exec bash "$(dirname "$0")/../../tests/support/on_fresh_display.sh" --screen 2400x1600 bash "$0" "$@"
+fi
 
 tool=$1
 seconds=${2:-10}
 baseline=${3:-}
-work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Room for the window at scale 2: on a smaller screen it would open at a smaller scale.
-Xvfb -displayfd 3 -noreset -screen 0 2400x1600x24 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for ((i = 0; i < 100; ++i)); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-export DISPLAY=":$(head -n 1 "$work/display")"
-# Without a window manager the protocol's atoms do not exist; JUCE only looks them up.
-/usr/bin/python3 "$(dirname "$0")/../../tests/e2e/x11_window.py" intern
 
 # CPU ticks of a process, user plus system.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -41,9 +32,9 @@ hz=$(getconf CLK_TCK)
 # One run: the tool's JSON line with the X server's CPU seconds added.
 measure() {
     local before after result xserver
-    before=$(ticks "$xvfb_pid")
+    before=$(ticks "$XVFB_PID")
     result=$("$1" --mode "$2" --seconds "$seconds" --scale "$3")
-    after=$(ticks "$xvfb_pid")
+    after=$(ticks "$XVFB_PID")
     # The X server also drew the window's first frames during the tool's 1.5 s of settling.
     xserver=$(awk -v ticks="$((after - before))" -v hz="$hz" 'BEGIN { printf "%.3f", ticks / hz }')
     echo "${result%\}}, \"xServerCpuSeconds\": $xserver}"

@@ -4,8 +4,8 @@
 #   to Xvfb, as at a logout): the application saves its session, says so in one line of its log and
 #   ends with code 0; a start on a new display has the answers, and the window where it was.
 # - On a display where no client has named the atoms of a window manager's protocol, the window
-#   carries WM_PROTOCOLS with WM_DELETE_WINDOW all the same. Two guesses answered, then openbox
-#   started after the window: it puts no frame of its own around the window, which draws its own
+#   carries WM_PROTOCOLS with WM_DELETE_WINDOW and its window type all the same. Two guesses
+#   answered, then openbox started after the window: it puts no frame of its own around the window, which draws its own
 #   title bar, and the window's minimise button minimises it; openbox's Alt+F4 asks the application to close (not cuts it off), which saves and ends with
 #   code 0.
 # - Under a file-size limit smaller than the settings file, a SIGTERM's save fails and its question
@@ -41,6 +41,7 @@ own_log_lines() { grep '^Quorvane: ' "$app_log" || true; }
 display_end_lines() { grep '^Quorvane: the connection to the display' "$app_log" || true; }
 protocol_named() { xlsatoms | grep -qw WM_PROTOCOLS; }
 takes_part_in_protocol() { xprop -id "$1" WM_PROTOCOLS | grep -qw WM_DELETE_WINDOW; }
+has_a_window_type() { xprop -id "$1" _NET_WM_WINDOW_TYPE | grep -qw _NET_WM_WINDOW_TYPE_NORMAL; }
 
 # Ends the display and waits for the application to end after it; sets app_status.
 end_display_under_app() {
@@ -82,6 +83,7 @@ start_display
 ! protocol_named || fail "WM_PROTOCOLS exists on a display no client has named it on"
 start_app unmanaged
 takes_part_in_protocol "$window" || fail "the window carries no WM_DELETE_WINDOW: $(xprop -id "$window" WM_PROTOCOLS)"
+has_a_window_type "$window" || fail "the window carries no window type: $(xprop -id "$window" _NET_WM_WINDOW_TYPE)"
 answer_two unmanaged
 entries_before=$(entries)
 

@@ -1,7 +1,7 @@
 // The X headers are needed here only, for JUCE's display and its cache of atoms; they define names
 // (None, Time, Status) that clash with the rest of the program, so no other file sees them.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "app/WindowManagerProtocol.h"
+#include "ui/WindowManagerProtocol.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,12 +17,13 @@ void nameWindowManagerProtocol()
 
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
-        for (const auto* name : { // the protocol: a close is a request, focus is taken when offered
-                                  "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
-                                  // the title bar's minimise button, and whether the window is minimised
+        // Why each is here, and why some that JUCE also looks up are not: the header.
+        for (const auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
                                   "WM_CHANGE_STATE", "WM_STATE",
-                                  // a window that draws its own title bar asks for no frame's
-                                  "_MOTIF_WM_HINTS" })
+                                  "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                  "_MOTIF_WM_HINTS",
+                                  "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+                                  "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE" })
             juce::X11Symbols::getInstance()->xInternAtom (display, name, False);
     }
     // JUCE hands its cache out read-only, but it is an ordinary member it reads whenever it makes a
