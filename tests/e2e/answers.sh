@@ -1,6 +1,11 @@
 # Answering guesses as a person does, for the end-to-end tests that need a search to save. Source
 # it after common.sh.
 
+# How many entries the search saved in the settings file $settings holds.
+entries() { "$python" "$here/search_state.py" entries "$settings"; }
+# The application's own lines in its log (the rest are JACK's).
+own_log_lines() { grep '^Quorvane: ' "$app_log" || true; }
+
 snap() { import -window root "$out/$1.png"; }
 ground=(10 246) # a spot of the guess panel where nothing is drawn
 tiles_shown() { screens outlined "$out/$1.png" "$origin" 260 206 "${ground[@]}" && screens outlined "$out/$1.png" "$origin" 524 206 "${ground[@]}"; }

@@ -30,14 +30,12 @@ start_display
 start_jack
 fresh_home display-end
 settings="$HOME/.config/Quorvane.settings"
-entries() { "$python" "$here/search_state.py" entries "$settings"; }
 # Prints the settings file's value NAME.
 setting() {
     "$python" -c 'import sys, xml.etree.ElementTree as E
 print(next((v.get("val") for v in E.parse(sys.argv[1]).getroot() if v.get("name") == sys.argv[2]), ""))' "$settings" "$1"
 }
-# The application's own lines in its log (the rest are JACK's), and those about the display's end.
-own_log_lines() { grep '^Quorvane: ' "$app_log" || true; }
+# The application's lines about the display's end.
 display_end_lines() { grep '^Quorvane: the connection to the display' "$app_log" || true; }
 protocol_named() { xlsatoms | grep -qw WM_PROTOCOLS; }
 takes_part_in_protocol() { xprop -id "$1" WM_PROTOCOLS | grep -qw WM_DELETE_WINDOW; }

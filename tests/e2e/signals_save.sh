@@ -24,7 +24,6 @@ start_display
 start_jack
 fresh_home signals
 settings="$HOME/.config/Quorvane.settings"
-entries() { "$python" "$here/search_state.py" entries "$settings"; }
 
 # Sends the signals named, one right behind the other, and waits for the application to end; sets
 # app_status.

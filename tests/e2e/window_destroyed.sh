@@ -20,8 +20,6 @@ start_display
 start_jack
 fresh_home window-destroyed
 settings="$HOME/.config/Quorvane.settings"
-entries() { "$python" "$here/search_state.py" entries "$settings"; }
-own_log_lines() { grep '^Quorvane: ' "$app_log" || true; }
 
 step "two guesses answered, then the window destroyed from outside"
 start_app destroyed
