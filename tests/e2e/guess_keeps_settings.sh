@@ -75,8 +75,12 @@ wait_for 60 shown_differs "$master_lit" || { snap master-not-lowered; fail "ten 
 snap master-lowered
 step "Guess next"
 start_recording "$out/master-tile.wav"
+# The first tile plays once it has glided in, which may come before the gallery is seen in a
+# screenshot: it is watched from before the press.
+screen_until 300 "$preview_playing" &
+watcher=$!
 press_until master-gallery 732 202 tiles_shown
-sleep 2 # the first tile glides in and plays
+wait "$watcher" || note "the first tile was not seen playing"
 snap master-tile
 # New search is pressed once the tile's preview has ended, as a person would after listening: the undo
 # that follows has five seconds of real time, which a preview still playing would take a share of.

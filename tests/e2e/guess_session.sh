@@ -232,40 +232,13 @@ stop_recording
 
 # 5. Save the state, start another search, load it back ---------------------------------------------
 step "save the state, new search, load it back"
-# The shell's Options menu, then an item at a height under the button (window units).
-visible_windows() { xdotool search --onlyvisible --name '' 2> /dev/null | wc -l; }
-state_menu() {
-    eval "$(geometry)"
-    local before
-    before=$(visible_windows)
-    xdotool mousemove --sync "$((X + 30))" "$((Y + 12))" click 1
-    menu_open() { (($(visible_windows) > before)); }
-    wait_for 60 menu_open || fail "the Options menu did not open"
-    sleep 0.5 # the menu's window is shown before its items are laid out
-    xdotool mousemove --sync "$((X + 120))" "$((Y + $1))" click 1
-}
-# The framework's own file dialog: the file name field, a path, then Return to take the folder and
-# Return to accept.
-choose_file() {
-    wait_for 60 xdotool search --onlyvisible --name "^$1\$" || fail "no dialog \"$1\""
-    local dialog
-    dialog=$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)
-    eval "$(xdotool getwindowgeometry --shell "$dialog")"
-    xdotool mousemove --sync "$((X + 309))" "$((Y + 437))" click 1
-    key ctrl+a
-    xdotool type --delay 20 "$2"
-    shot "$3"
-    key Return
-    sleep 0.5
-    key Return
-}
 settle saved-title
 state_file="$work/pad <warm> & 'cold'.quorvane"
-state_menu 55
+options_menu_item 40 "Save current state"
 choose_file "Save current state" "$state_file" save-dialog
 wait_for 60 test -s "$state_file" || fail "Save current state... wrote no file"
 [[ $(head -c 4 "$state_file") == "VC2!" ]] || fail "the state file does not start with VC2!"
-sleep 1
+wait_for 60 eval "! xdotool search --onlyvisible --name '^Save current state$'" || fail "the file chooser stayed after the save"
 
 click_at 804 22
 shot_until new-search screens differ "$out/saved-title.png" "$out/new-search.png" "$origin" "${title[@]}" \
@@ -275,7 +248,7 @@ shot_until new-search screens differ "$out/saved-title.png" "$out/new-search.png
 too_large="$work/too large.quorvane"
 truncate -s 64M "$too_large"
 settle before-refused
-state_menu 77
+options_menu_item 60 "Load a saved state"
 choose_file "Load a saved state" "$too_large" load-too-large-dialog
 wait_for 60 xdotool search --onlyvisible --name '^Error whilst loading$' || fail "no message that the file could not be loaded"
 shot load-refused
@@ -284,7 +257,7 @@ wait_for 60 eval "! xdotool search --onlyvisible --name '^Error whilst loading$'
 settle after-refused
 screens same "$out/before-refused.png" "$out/after-refused.png" "$origin" "${title[@]}" || fail "refusing the file changed the search"
 
-state_menu 77
+options_menu_item 60 "Load a saved state"
 choose_file "Load a saved state" "$state_file" load-dialog
 for ((i = 0; i < 40; ++i)); do
     shot loaded
