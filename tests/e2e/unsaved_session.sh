@@ -48,6 +48,9 @@ notice_seen() {
     import -window root "$out/$1.png"
     grep -qF "$settings could not be renamed aside (Operation not permitted)" "$app_log" \
         || fail "the log does not say why $settings cannot be saved"
+    # Return goes where the display's keyboard focus is, which the notice takes as it opens.
+    notice_focused() { [[ $(xdotool getwindowfocus) == "$(notice)" ]]; }
+    wait_for 60 notice_focused || fail "the notice at start never took the keyboard focus (it is on $(xdotool getwindowfocus))"
     xdotool key Return
     wait_for 60 eval '! notice' || fail "Return did not dismiss the notice"
 }
