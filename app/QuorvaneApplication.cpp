@@ -18,6 +18,7 @@
 #include "app/DisplayEnd.h"
 #include "app/QuitSignals.h"
 #include "app/SessionQuit.h"
+#include "app/StateFileChooser.h"
 #include "app/X11ConnectionLoss.h"
 #include "app/X11DisplayOpened.h"
 #include "app/X11EventQueueWatch.h"
@@ -121,21 +122,24 @@ private:
                          });
     }
 
-    /** Asks for a state file as the shell does, remembers it as the last one, and hands it on. */
+    /** Asks for a state file as the shell does (in a chooser that keeps a name typed while it is
+        still reading its folder), remembers it as the last one, and hands it on. */
     template <typename UseFile>
     void chooseStateFile (const juce::String& title, int modeFlags, UseFile useFile)
     {
         auto& holder = *pluginHolder;
-        holder.stateFileChooser = std::make_unique<juce::FileChooser> (title, holder.getLastFile(),
-                                                                       juce::StandalonePluginHolder::getFilePatterns ({}));
-        holder.stateFileChooser->launchAsync (modeFlags | juce::FileBrowserComponent::canSelectFiles,
-                                              [&holder, useFile] (const juce::FileChooser& chooser) {
-                                                  if (chooser.getResult() == juce::File {})
-                                                      return;
-                                                  holder.setLastFile (chooser);
-                                                  useFile (holder, chooser.getResult());
-                                              });
+        stateFileChooser = std::make_unique<StateFileChooser> (title, modeFlags | juce::FileBrowserComponent::canSelectFiles,
+                                                               holder.getLastFile());
+        stateFileChooser->launch ([&holder, useFile] (const juce::File& file) {
+            if (file == juce::File {})
+                return;
+            if (holder.settings != nullptr)
+                holder.settings->setValue ("lastStateFile", file.getFullPathName());
+            useFile (holder, file);
+        });
     }
+
+    std::unique_ptr<StateFileChooser> stateFileChooser;
 };
 
 /** The question asked when the session could not be saved at quit. A window manager's close of it

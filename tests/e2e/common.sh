@@ -400,3 +400,58 @@ failed_save_asked() {
     box_drawn "$(failed_save_question)" || fail "the question about the failed save was not drawn within 60 s"
     import -window root "$out/$name.png"
 }
+
+# Opens the shell's Options menu (the button at the left of the window's title bar) and, once its
+# items are laid out, presses the item $1 % down it, until the window named $2 shows (Save current
+# state... lies 40 % down, Load a saved state... 60 %). A menu takes no press in its first quarter
+# second, so a press that came too soon is made again, but only while the menu still shows: one made
+# after it has gone would land on the window beneath.
+options_menu_item() {
+    local percent=$1 title=$2 X Y WIDTH HEIGHT WINDOW SCREEN attempt
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --sync "$((X + 38))" "$((Y + 14))" click 1
+    menu_laid_out() {
+        local menu
+        menu=$(xdotool search --onlyvisible --name '^menu$' | head -n 1) && eval "$(xdotool getwindowgeometry --shell "$menu")" \
+            && ((HEIGHT > 100))
+    }
+    wait_for 60 menu_laid_out || fail "the Options menu did not open"
+    titled() { xdotool search --onlyvisible --name "^$title\$"; }
+    for ((attempt = 0; attempt < 10; ++attempt)); do
+        menu_laid_out || break
+        xdotool mousemove --sync "$((X + 80))" "$((Y + HEIGHT * percent / 100))" click 1
+        wait_for 5 titled && return 0
+    done
+    wait_for 60 titled || fail "the Options menu opened no \"$title\""
+}
+
+# The framework's own file chooser, titled $1: once it is drawn, a press on its file name field, which
+# then shows the keyboard focus (its outline two pixels thick), the path $2 typed, the screenshot
+# $out/$3.png, and Return, which takes the file's folder and leaves only its name in the field; once
+# the field shows that, Return again accepts the file. Keys sent before the field shows the focus
+# would go wherever the focus was.
+chooser_ground="38,50,56"
+chooser_outline="142,152,155"
+choose_file() {
+    local title=$1 path=$2 X Y WIDTH HEIGHT WINDOW SCREEN chooser before typed
+    wait_for 60 xdotool search --onlyvisible --name "^$1\$" || fail "no file chooser \"$1\""
+    chooser=$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)
+    eval "$(xdotool getwindowgeometry --shell "$chooser")"
+    # The field's outline runs 74 pixels above the chooser's bottom; its text lies 4 pixels inside.
+    local top=$((HEIGHT - 74)) text=(46 "$((HEIGHT - 70))" 530 16)
+    in_chooser() { "$python" "$here/x11_window.py" until "$X" "$Y" 1 "$@" > /dev/null; }
+    field_text() { "$python" "$here/x11_window.py" digest "$((X + text[0]))" "$((Y + text[1]))" "${text[2]}" "${text[3]}"; }
+    field_shows_other_than() { [[ $(field_text) != "$1" ]]; }
+    in_chooser 60 "6,$((HEIGHT - 6))=$chooser_ground" "306,$top=$chooser_outline" || fail "the file chooser \"$1\" was not drawn within 60 s"
+    xdotool mousemove --sync "$((X + 306))" "$((Y + top + 10))" click 1
+    in_chooser 60 "306,$((top + 1))=$chooser_outline" || fail "the file name field of \"$1\" did not take the keyboard focus"
+    key ctrl+a
+    before=$(field_text)
+    xdotool type --delay 20 "$path"
+    wait_for 60 field_shows_other_than "$before" || fail "the path typed did not show in the file name field"
+    [[ -z "${3:-}" ]] || import -window root "$out/$3.png"
+    typed=$(field_text)
+    key Return
+    wait_for 60 field_shows_other_than "$typed" || fail "the file name field did not take Return"
+    key Return
+}

@@ -60,18 +60,27 @@ press_until() {
 
 # 1. Master down, then a guess ----------------------------------------------------------------------
 # Ten wheel steps of a hundredth of the range each: from 0.501 (-6 dB) to 0.302 (-10.4 dB).
+# The wheel turns the knob the view finds under the pointer, so it is turned once the view shows that
+# it answers the pointer there (the value lights up under it), and the value shown changes with it.
 step "Master down"
+master_value=(966 12 66 18) # right-aligned at 1030; the meters end left of it
+master_shown() { screen digest "${master_value[@]}"; }
+shown_differs() { [[ $(master_shown) != "$1" ]]; }
+master_unlit=$(master_shown)
 pointer_to 1000 22
-for ((notch = 0; notch < 10; ++notch)); do
-    xdotool click 5
-    sleep 0.2
-done
-sleep 1
+wait_for 60 shown_differs "$master_unlit" || fail "the Master value did not light up under the pointer"
+master_lit=$(master_shown)
+xdotool click --repeat 10 --delay 200 5
+wait_for 60 shown_differs "$master_lit" || { snap master-not-lowered; fail "ten wheel steps over Master changed nothing on screen"; }
 snap master-lowered
 step "Guess next"
 start_recording "$out/master-tile.wav"
+# The first tile plays once it has glided in, which may come before the gallery is seen in a
+# screenshot: it is watched from before the press.
+screen_until 300 "$preview_playing" &
+watcher=$!
 press_until master-gallery 732 202 tiles_shown
-sleep 2 # the first tile glides in and plays
+wait "$watcher" || note "the first tile was not seen playing"
 snap master-tile
 # New search is pressed once the tile's preview has ended, as a person would after listening: the undo
 # that follows has five seconds of real time, which a preview still playing would take a share of.

@@ -73,6 +73,13 @@ IFS=, read -r ox oy <<< "$origin"
 echo "canvas origin $origin"
 
 ground=(10 246) # a spot of the guess panel where nothing is drawn
+# An open popover shows its ground in its margins, where the guess panel and the page show otherwise:
+# the settings on both sides of the window sizes, the preview's settings at its left and right.
+popover_ground="26,26,24"
+settings_shown="1076,161=$popover_ground 835,161=$popover_ground"
+settings_gone="1076,161~$popover_ground"
+preview_settings_shown="94,250=$popover_ground 322,226=$popover_ground"
+preview_settings_gone="94,250~$popover_ground"
 
 # An empty spot of the canvas gives the view the keyboard focus.
 click_at 620 271
@@ -177,12 +184,18 @@ point 732 196
 tooltip_shown() { screens differ "$out/before-tooltip.png" "$out/tooltip.png" "$origin" 566 168 40 8; }
 shot_until tooltip tooltip_shown || fail "no tooltip over the Guess next sticker"
 
+# Each popover is closed once it shows, and the next press waits until it has gone: a press while a
+# popover is open only closes it.
 click_at 238 178
+screen_until 60 $preview_settings_shown || fail "the preview popover did not open"
 settle preview-popover
 key Escape
+screen_until 60 "$preview_settings_gone" || fail "Escape did not close the preview popover"
 click_at 1062 22
+screen_until 60 $settings_shown || fail "the settings popover did not open"
 settle settings-popover
 key Escape
+screen_until 60 "$settings_gone" || fail "Escape did not close the settings popover"
 screen_until 30 "$preview_playing" &
 watcher=$!
 click_at 166 214 # Compare with best
@@ -219,40 +232,13 @@ stop_recording
 
 # 5. Save the state, start another search, load it back ---------------------------------------------
 step "save the state, new search, load it back"
-# The shell's Options menu, then an item at a height under the button (window units).
-visible_windows() { xdotool search --onlyvisible --name '' 2> /dev/null | wc -l; }
-state_menu() {
-    eval "$(geometry)"
-    local before
-    before=$(visible_windows)
-    xdotool mousemove --sync "$((X + 30))" "$((Y + 12))" click 1
-    menu_open() { (($(visible_windows) > before)); }
-    wait_for 60 menu_open || fail "the Options menu did not open"
-    sleep 0.5 # the menu's window is shown before its items are laid out
-    xdotool mousemove --sync "$((X + 120))" "$((Y + $1))" click 1
-}
-# The framework's own file dialog: the file name field, a path, then Return to take the folder and
-# Return to accept.
-choose_file() {
-    wait_for 60 xdotool search --onlyvisible --name "^$1\$" || fail "no dialog \"$1\""
-    local dialog
-    dialog=$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)
-    eval "$(xdotool getwindowgeometry --shell "$dialog")"
-    xdotool mousemove --sync "$((X + 309))" "$((Y + 437))" click 1
-    key ctrl+a
-    xdotool type --delay 20 "$2"
-    shot "$3"
-    key Return
-    sleep 0.5
-    key Return
-}
 settle saved-title
 state_file="$work/pad <warm> & 'cold'.quorvane"
-state_menu 55
+options_menu_item 40 "Save current state"
 choose_file "Save current state" "$state_file" save-dialog
 wait_for 60 test -s "$state_file" || fail "Save current state... wrote no file"
 [[ $(head -c 4 "$state_file") == "VC2!" ]] || fail "the state file does not start with VC2!"
-sleep 1
+wait_for 60 eval "! xdotool search --onlyvisible --name '^Save current state$'" || fail "the file chooser stayed after the save"
 
 click_at 804 22
 shot_until new-search screens differ "$out/saved-title.png" "$out/new-search.png" "$origin" "${title[@]}" \
@@ -262,7 +248,7 @@ shot_until new-search screens differ "$out/saved-title.png" "$out/new-search.png
 too_large="$work/too large.quorvane"
 truncate -s 64M "$too_large"
 settle before-refused
-state_menu 77
+options_menu_item 60 "Load a saved state"
 choose_file "Load a saved state" "$too_large" load-too-large-dialog
 wait_for 60 xdotool search --onlyvisible --name '^Error whilst loading$' || fail "no message that the file could not be loaded"
 shot load-refused
@@ -271,7 +257,7 @@ wait_for 60 eval "! xdotool search --onlyvisible --name '^Error whilst loading$'
 settle after-refused
 screens same "$out/before-refused.png" "$out/after-refused.png" "$origin" "${title[@]}" || fail "refusing the file changed the search"
 
-state_menu 77
+options_menu_item 60 "Load a saved state"
 choose_file "Load a saved state" "$state_file" load-dialog
 for ((i = 0; i < 40; ++i)); do
     shot loaded
@@ -287,17 +273,16 @@ shot_until no-keyboard screens differ "$out/loaded.png" "$out/no-keyboard.png" "
     || fail "hiding the keyboard changed nothing"
 settle no-keyboard
 click_at 1030 271
-sleep 1
-
-shot before-settings
-click_at 1062 22
-shot_until settings-open screens differ "$out/before-settings.png" "$out/settings-open.png" "$origin" 940 150 40 22 \
-    || fail "the settings popover did not open"
-click_at 956 161 # 125 %
+shot_until keyboard-again screens origin "$out/keyboard-again.png" || fail "showing the keyboard again brought no keyboard"
+point 1062 22
+xdotool click 1
+# A press on 125 % before the popover is drawn would land on the guess panel beneath and close it, so
+# the press is made by the watcher as soon as the popover's ground shows on both sides of the sizes.
+screen_until 60 $settings_shown "!956,161" || fail "the settings popover did not open"
 expected_width=$((initial_width + 1375 - 1100))
 expected_height=$((initial_height + 875 - 700))
 resized() { eval "$(geometry)"; ((WIDTH == expected_width && HEIGHT == expected_height)); }
-wait_for 60 resized || fail "the window is ${WIDTH}x${HEIGHT}, expected ${expected_width}x${expected_height} for a 1375x875 view"
+wait_for 60 resized || { shot not-resized; fail "the window is ${WIDTH}x${HEIGHT}, expected ${expected_width}x${expected_height} for a 1375x875 view; see $out/not-resized.png"; }
 settle scale-125
 
 # 7. Magenta and a clean end ------------------------------------------------------------------------

@@ -38,8 +38,12 @@ key Return
 gallery_shown() { shot gallery && probe outlined gallery 260 206 "${ground[@]}" && probe outlined gallery 524 206 "${ground[@]}"; }
 wait_for 120 gallery_shown || fail "no gallery of tiles after Return"
 screen_until 60 "$preview_stopped" || fail "the first tile's preview did not end"
+# The second tile plays once its glide has ended: watched from before the key, so that its end is not
+# taken from the button before it has started.
+screen_until 60 "$preview_playing" &
+watcher=$!
 key 2
-sleep 1
+wait "$watcher" || note "the second tile was not seen playing"
 screen_until 60 "$preview_stopped" || fail "the second tile's preview did not end"
 sleep 3 # the tiles' tails
 start_recording "$out/note-drag.wav"

@@ -48,6 +48,9 @@ notice_seen() {
     import -window root "$out/$1.png"
     grep -qF "$settings could not be renamed aside (Operation not permitted)" "$app_log" \
         || fail "the log does not say why $settings cannot be saved"
+    # Return goes where the display's keyboard focus is, which the notice takes as it opens.
+    notice_focused() { [[ $(xdotool getwindowfocus) == "$(notice)" ]]; }
+    wait_for 60 notice_focused || fail "the notice at start never took the keyboard focus (it is on $(xdotool getwindowfocus))"
     xdotool key Return
     wait_for 60 eval '! notice' || fail "Return did not dismiss the notice"
 }
@@ -89,33 +92,10 @@ step "a state file cut short"
 start_app cut-state
 window_drawn() { import -window root "$out/cut-state-start.png" && screens origin "$out/cut-state-start.png"; }
 wait_for 60 window_drawn || fail "the window was never drawn"
-# The options menu opens from the button at the left of the window's title bar; "Load a saved
-# state..." is its third item, 60 % down the menu. The chooser's file name field is 64 pixels above its
-# bottom: the first Return goes to the file's folder and leaves its name in the field, the second
-# opens it.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --sync "$((X + 38))" "$((Y + 14))" click 1
-menu_laid_out() {
-    local menu
-    menu=$(xdotool search --onlyvisible --name '^menu$' | head -n 1) && eval "$(xdotool getwindowgeometry --shell "$menu")" \
-        && ((HEIGHT > 100))
-}
-wait_for 60 menu_laid_out || fail "the options menu did not open"
-chooser() { xdotool search --onlyvisible --name '^Load a saved state$' | head -n 1 | grep .; }
-# A menu takes no click in the first quarter second after it opens: one that comes too soon is
-# made again.
-for ((attempt = 0; attempt < 10; ++attempt)); do
-    xdotool mousemove --sync "$((X + 80))" "$((Y + HEIGHT * 60 / 100))" click 1
-    wait_for 5 chooser && break
-done
-chooser > /dev/null || fail "\"Load a saved state...\" opened no file chooser"
-eval "$(xdotool getwindowgeometry --shell "$(chooser)")"
-xdotool mousemove --sync "$((X + WIDTH / 2))" "$((Y + HEIGHT - 64))" click 1
-xdotool key ctrl+a
-xdotool type "$work/cut.state"
-xdotool key Return Return
+options_menu_item 60 "Load a saved state"
+choose_file "Load a saved state" "$work/cut.state" cut-state-typed
 refusal() { xdotool search --onlyvisible --name '^Error whilst loading$' | head -n 1 | grep .; }
-wait_for 60 refusal || fail "no word that the cut state file could not be read"
+wait_for 60 refusal || { import -window root "$out/cut-state-no-box.png"; fail "no word that the cut state file could not be read; see $out/cut-state-no-box.png"; }
 box_drawn "$(refusal)" || fail "the box was not drawn within 60 s"
 import -window root "$out/cut-state-refused.png"
 xdotool key Return
