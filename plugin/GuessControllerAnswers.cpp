@@ -242,6 +242,7 @@ void GuessController::unlockAll()
 void GuessController::preview()
 {
     followLiveGlobals();
+    measureLineEndsLater(); // an end may have its level from an earlier line at once
     previewWhenMeasured = ! (heldSound().loudness > 0.0f); // a NaN counts as unmeasured
     if (previewWhenMeasured)
         measureHeldSoundLater();
