@@ -78,6 +78,12 @@ bool focusable (const juce::String& name)
            && ! name.startsWith ("key:") && ! name.startsWith ("hist:") && ! name.startsWith ("step:");
 }
 
+// What the answer area draws where the slider's track lies, in one form or another.
+bool answerAreaName (const juce::String& name)
+{
+    return name == "slide" || name.startsWith ("tile:") || name.startsWith ("rate:");
+}
+
 bool anyModifier (const juce::ModifierKeys& mods)
 {
     return mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown();
@@ -132,7 +138,14 @@ void QuorvaneView::mouseExit (const juce::MouseEvent&)
 void QuorvaneView::mouseDown (const juce::MouseEvent& e)
 {
     grabKeyboardFocus();
-    const auto name = hitNameAt (e.position);
+    // A proposal may have arrived since the last tick and frame: the press is about what the controller
+    // shows now. A line not drawn yet has no hit area, and the frame's may name what it replaces there
+    // (the kept line, the gallery's tiles, the rating chips): a press on its track still grabs it.
+    followAnswerForm();
+    auto name = hitNameAt (e.position);
+    if (generationPainted != controller.generation && answerMode() == AnswerMode::slider && ! overlayOpen()
+        && slideArea.contains (e.position) && (name.isEmpty() || answerAreaName (name)))
+        name = "slide";
     tooltipName.clear();
 
     if (! isControl (name))
