@@ -177,12 +177,17 @@ void QuorvaneView::mouseDown (const juce::MouseEvent& e)
     {
         drag = DragState { name, -1, e.position, historyScrollManual ? historyScroll : endOfStrip };
     }
-    else if (name == "slide" && ! keptOnSlider)
+    else if (name == "slide")
     {
+        // A press on the kept line, while the next one is being made, grabs the next one as it arrives:
+        // the drag goes on into it.
         sliding = true;
-        setSlideFrom (e.position.x);
-        if (! controller.player.isPlaying())
-            controller.preview();
+        if (! keptOnSlider)
+        {
+            setSlideFrom (e.position.x);
+            if (! controller.player.isPlaying())
+                controller.preview();
+        }
         repaintWhole();
     }
     else if (name.startsWith ("menu:") && param (controlId (name)) >= 0)
@@ -233,7 +238,9 @@ void QuorvaneView::mouseDrag (const juce::MouseEvent& e)
     // The values and the line position a drag moves are drawn by the next tick.
     if (sliding)
     {
-        setSlideFrom (e.position.x);
+        followAnswerForm();
+        if (! keptOnSlider)
+            setSlideFrom (e.position.x);
         return;
     }
     if (! drag)
@@ -269,10 +276,16 @@ void QuorvaneView::mouseUp (const juce::MouseEvent& e)
     if (sliding)
     {
         sliding = false;
-        // A preview still sounding plays where the thumb stopped already: a new one would start over
-        // its notes as they ring out.
-        if (! controller.player.isPlaying())
-            controller.preview();
+        followAnswerForm();
+        if (! keptOnSlider)
+        {
+            // A line that arrived after the last move still takes the thumb to where it was let go.
+            setSlideFrom (e.position.x);
+            // A preview still sounding plays where the thumb stopped already: a new one would start over
+            // its notes as they ring out.
+            if (! controller.player.isPlaying())
+                controller.preview();
+        }
     }
     else if (heldNote >= 0)
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace quorvane::testing
 {
@@ -87,7 +88,6 @@ protected:
     // A new processor and view, as a row of a table starts from.
     void startAgain()
     {
-        view.reset();
         view.reset();
         processor = preparedProcessor();
         processor->controller->clockMs = [this] { return nowMs; };
@@ -215,10 +215,7 @@ TEST_F (ViewInput, ADragBegunAsALineShowsMovesTheThumbAndPlays)
 {
     for (const bool playEachGuess : { false, true })
     {
-        view.reset();
-        processor = preparedProcessor();
-        processor->controller->clockMs = [this] { return nowMs; };
-        view = std::make_unique<ui::QuorvaneView> (*processor);
+        startAgain();
         controller().engine.openingDone = true; // the proposal is a line
         controller().autoPreview = playEachGuess;
         controller().proposeNext (false);
@@ -262,10 +259,7 @@ TEST_F (ViewInput, ADragBegunBeforeTheArrivedLineIsDrawnMovesTheThumbAndPlays)
     };
     for (const auto& c : cases)
     {
-        view.reset();
-        processor = preparedProcessor();
-        processor->controller->clockMs = [this] { return nowMs; };
-        view = std::make_unique<ui::QuorvaneView> (*processor);
+        startAgain();
         controller().autoPreview = false;
         controller().glide = false;
         c.drawnBefore();
@@ -288,6 +282,36 @@ TEST_F (ViewInput, ADragBegunBeforeTheArrivedLineIsDrawnMovesTheThumbAndPlays)
         else
             ADD_FAILURE() << c.name << ": the drag was lost";
     }
+}
+
+// The thumb pressed on the kept line a moment before the next line shows, while the next guess is made:
+// the drag goes on into the line as it arrives, its thumb follows and the point plays. The proposal is
+// held back until the press has landed.
+TEST_F (ViewInput, ADragBegunOnTheKeptLineGoesOnIntoTheLineThatArrives)
+{
+    controller().engine.openingDone = true; // the proposal is a line
+    controller().autoPreview = false;
+    showLine();
+    view->tick();
+    std::promise<void> letGo;
+    const auto gate = letGo.get_future().share();
+    controller().proposalPool.add ([gate] { gate.wait(); });
+    key (juce::KeyPress::returnKey); // keeps the point and asks for the next line
+    EXPECT_TRUE (view->keptOnSlider);
+    paintFrame();
+
+    press ({ 588.0f, 206.0f });
+    view->mouseDrag (mouseAt ({ 500.0f, 206.0f }));
+    letGo.set_value();
+    ASSERT_TRUE (runMessagesUntil ([this] { return ! controller().busy; }));
+    ASSERT_TRUE (controller().line.has_value());
+    const int generation = controller().generation;
+    view->mouseDrag (mouseAt ({ 354.0f, 206.0f }));
+    release ({ 354.0f, 206.0f });
+    EXPECT_EQ (controller().generation, generation) << "the line the drag went on into is shown";
+    EXPECT_NEAR (controller().line->position, 0.25, 1e-6);
+    if (std::abs (controller().line->position - 0.25) < 1e-6) // else the drag was lost: nothing will play
+        EXPECT_TRUE (runMessagesUntil ([this] { return controller().player.isPlaying(); }));
 }
 
 // The thumb grabbed while a preview plays moves that preview's sound, and the release while it still
