@@ -277,7 +277,7 @@ void QuorvaneView::mouseUp (const juce::MouseEvent& e)
     {
         sliding = false;
         followAnswerForm();
-        if (! keptOnSlider)
+        if (! keptOnSlider && controller.line) // the kept line may have been followed by no line at all
         {
             // A line that arrived after the last move still takes the thumb to where it was let go.
             setSlideFrom (e.position.x);
