@@ -348,11 +348,13 @@ private:
         start = 0,
         far = 1
     };
-    /** An end's sound as the levels are measured, handed to the workers. */
+    /** An end's sound as the levels are measured, handed to the workers, and the level it arrived with:
+        a line shown next from the same sound takes it from here. */
     struct LineEndMeasurement
     {
         Patch patch;
         bool arrived = false;
+        float level = 0.0f; // 0 until arrived, and for a sound that measured silent
     };
     Patch lineEndPatch (LineEnd end) const;
     float& lineEndLevel (LineEnd end);
@@ -362,8 +364,8 @@ private:
     /** Sets the preview gain from the level of the shown line's sound when it is known, else asks for
         the ends' levels and leaves the gain as it is. */
     void followLineLevel();
-    /** Asks the workers for the level of each end of the shown line that has none, once for each
-        sound; returns whether the level of an end is on its way. */
+    /** Gives each end of the shown line that has no level the one last measured for its sound, else
+        asks the workers for it, once for each sound; returns whether the level of an end is on its way. */
     bool measureLineEndsLater();
     void lineEndArrived (LineEnd end, const Patch& measured, const SoundAnalysis& analysis);
     void leaveCompare();
@@ -371,7 +373,8 @@ private:
 
     /** The patch (as soundToMeasure renders it) whose level is on its way from a worker. */
     std::optional<Patch> levelInMeasurement;
-    /** The sounds of the line's ends last handed to the workers, by LineEnd. */
+    /** The sounds of the line's ends last handed to the workers, by LineEnd, with their levels once
+        arrived. It outlives the line: the next line from the same sound has that level at once. */
     std::array<std::optional<LineEndMeasurement>, 2> lineEndsAsked;
 
     static void runProposal (ProposalRequest request);

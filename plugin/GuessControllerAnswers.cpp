@@ -238,15 +238,24 @@ void GuessController::unlockAll()
 // Preview --------------------------------------------------------------------------------------------
 
 // A sound whose level is not known yet waits for it: started at unity gain, an unmatched preview can
-// play 12 dB louder than the one before it.
+// play 12 dB louder than the one before it. A known level sets the gain as the preview starts: the gain
+// standing may belong to no sound at all (the unity gain a restored session starts with, its sounds'
+// levels known from the run that saved it).
 void GuessController::preview()
 {
     followLiveGlobals();
-    previewWhenMeasured = ! (heldSound().loudness > 0.0f); // a NaN counts as unmeasured
+    measureLineEndsLater(); // an end may have its level from an earlier line at once
+    const float level = heldSound().loudness;
+    previewWhenMeasured = ! (level > 0.0f); // a NaN counts as unmeasured
     if (previewWhenMeasured)
+    {
         measureHeldSoundLater();
+    }
     else
+    {
+        setPreviewGain (level);
         player.start (previewSettings);
+    }
     notify();
 }
 

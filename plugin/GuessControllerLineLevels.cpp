@@ -38,11 +38,11 @@ float GuessController::lineLevelAt (double position) const
 
 void GuessController::followLineLevel()
 {
-    const float level = rateMode ? line->endLoudness : lineLevelAt (line->position);
-    if (level > 0.0f)
-        setPreviewGain (level);
-    else
-        measureLineEndsLater();
+    const auto level = [this] { return rateMode ? line->endLoudness : lineLevelAt (line->position); };
+    if (! (level() > 0.0f))
+        measureLineEndsLater(); // an end may have its level from an earlier line at once
+    if (level() > 0.0f)
+        setPreviewGain (level());
 }
 
 bool GuessController::measureLineEndsLater()
@@ -59,8 +59,13 @@ bool GuessController::measureLineEndsLater()
         auto& asked = lineEndsAsked[static_cast<std::size_t> (end)];
         if (asked && asked->patch == patch)
         {
-            underWay = underWay || ! asked->arrived;
-            continue; // asked once: an end that measures silent is not asked again
+            // Measured before, for this line or one shown earlier from the same sound (the anchor's level
+            // is kept in the line, not in its entry). An end that measured silent is not asked again.
+            if (asked->arrived)
+                lineEndLevel (end) = asked->level;
+            else
+                underWay = true;
+            continue;
         }
         asked = LineEndMeasurement { patch, false };
         underWay = true;
@@ -82,11 +87,12 @@ void GuessController::lineEndArrived (LineEnd end, const Patch& measured, const 
     if (! asked || asked->patch != measured)
         return; // another line, or other globals, asked since
     asked->arrived = true;
+    asked->level = previewLoudnessOf (analysis);
 
     followLiveGlobals();
     if (line && lineEndLevel (end) <= 0.0f && withGlobals (lineEndPatch (end), levelGlobals) == measured)
     {
-        lineEndLevel (end) = previewLoudnessOf (analysis);
+        lineEndLevel (end) = asked->level;
         if (! busy) // the stopped preview's tail keeps its gain while the next guess is made
             followLineLevel();
     }

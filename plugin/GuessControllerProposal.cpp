@@ -243,13 +243,13 @@ void GuessController::applyProposal (std::shared_ptr<GuessEngine> copy, std::sha
     // A global changed while the job measured: its levels are forgotten as the stored ones were.
     if (result->globals != levelGlobals)
         forgetLevels();
+    measureLineEndsLater(); // a level measured for an earlier line from the same sound is taken at once
     setPreviewGain (next ? heldSound().loudness : 0.0f);
     changedParams.clear();
     if (next)
     {
         markChanged (*next, before);
         applyPatch (*next, glide);
-        measureLineEndsLater();
         if (autoPreview)
             previewWhenSettled();
     }

@@ -244,20 +244,7 @@ bool QuorvaneView::tick()
         }
     }
 
-    if (controller.generation != generationSeen)
-    {
-        generationSeen = controller.generation;
-        slideMin = slideMax = controller.line ? controller.line->position : 1.0;
-        keptOnSlider = false;
-        pickedTile = -1;
-        changed = true;
-    }
-    else if (! controller.busy && (keptOnSlider || pickedTile >= 0))
-    {
-        keptOnSlider = false;
-        pickedTile = -1;
-        changed = true;
-    }
+    changed = followAnswerForm() || changed;
 
     const double now = nowMs();
     const bool playing = controller.player.playing.load();
@@ -280,6 +267,25 @@ bool QuorvaneView::tick()
     damage.add (inputDamage);
     inputDamage.clear();
     return changed || animating || pointedOrFocused || ! damage.isEmpty();
+}
+
+bool QuorvaneView::followAnswerForm()
+{
+    if (controller.generation != generationSeen)
+    {
+        generationSeen = controller.generation;
+        slideMin = slideMax = controller.line ? controller.line->position : 1.0;
+        keptOnSlider = false;
+        pickedTile = -1;
+        return true;
+    }
+    if (! controller.busy && (keptOnSlider || pickedTile >= 0))
+    {
+        keptOnSlider = false;
+        pickedTile = -1;
+        return true;
+    }
+    return false;
 }
 
 void QuorvaneView::updateMeters()

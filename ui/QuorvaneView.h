@@ -82,6 +82,15 @@ public:
     // drawn again.
     bool tick();
 
+    // Takes in a new proposal (the slider's trail, the kept line and the
+    // picked tile go) and the end of a proposal run; true when anything
+    // changed. The tick calls it, and so does input, which may come before
+    // the tick that follows a proposal's arrival.
+    bool followAnswerForm();
+
+    // The slider's track and thumb, where a press grabs it.
+    static const juce::Rectangle<float> slideArea;
+
     // Space and Return must work as soon as the window opens and whenever it
     // is activated: the view then takes the keyboard focus, unless the macro
     // rename field holds it. The window itself takes the focus first; this
@@ -479,6 +488,7 @@ public:
     double slideMin = 1.0;
     double slideMax = 1.0;
     int generationSeen = -1;
+    int generationPainted = -1; // the proposal the hit areas were drawn for
     bool keptOnSlider = false;
     int pickedTile = -1;
 

@@ -41,6 +41,8 @@ float clampPosition (double position)
 
 } // namespace
 
+const juce::Rectangle<float> QuorvaneView::slideArea (260.0f, 184.0f, 344.0f, 44.0f);
+
 QuorvaneView::AnswerMode QuorvaneView::answerMode() const
 {
     if (controller.gallery)
@@ -224,7 +226,7 @@ void QuorvaneView::paintSlider (juce::Graphics& g, juce::Colour ink, juce::Colou
     }
 
     paintSliderThumb (g, trackLeft + trackLength * clampPosition (activeLine.position), ink);
-    hitAreas.emplace_back (juce::Rectangle<float> (260.0f, 184.0f, 344.0f, 44.0f), "slide");
+    hitAreas.emplace_back (slideArea, "slide");
 }
 
 void QuorvaneView::paintSliderTrack (juce::Graphics& g, const guess::GuessEngine::Line& line, juce::Colour ink,

@@ -176,6 +176,7 @@ void QuorvaneView::paint (juce::Graphics& g)
     }
     hitAreas.clear();
     layerAreas.clear();
+    generationPainted = controller.generation;
     scopeStack.assign (1, juce::Rectangle<float> (static_cast<float> (canvasWidth), static_cast<float> (canvasHeight)));
     g.fillAll (c ("ground"));
 

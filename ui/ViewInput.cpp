@@ -78,6 +78,12 @@ bool focusable (const juce::String& name)
            && ! name.startsWith ("key:") && ! name.startsWith ("hist:") && ! name.startsWith ("step:");
 }
 
+// What the answer area draws where the slider's track lies, in one form or another.
+bool answerAreaName (const juce::String& name)
+{
+    return name == "slide" || name.startsWith ("tile:") || name.startsWith ("rate:");
+}
+
 bool anyModifier (const juce::ModifierKeys& mods)
 {
     return mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown();
@@ -132,7 +138,14 @@ void QuorvaneView::mouseExit (const juce::MouseEvent&)
 void QuorvaneView::mouseDown (const juce::MouseEvent& e)
 {
     grabKeyboardFocus();
-    const auto name = hitNameAt (e.position);
+    // A proposal may have arrived since the last tick and frame: the press is about what the controller
+    // shows now. A line not drawn yet has no hit area, and the frame's may name what it replaces there
+    // (the kept line, the gallery's tiles, the rating chips): a press on its track still grabs it.
+    followAnswerForm();
+    auto name = hitNameAt (e.position);
+    if (generationPainted != controller.generation && answerMode() == AnswerMode::slider && ! overlayOpen()
+        && slideArea.contains (e.position) && (name.isEmpty() || answerAreaName (name)))
+        name = "slide";
     tooltipName.clear();
 
     if (! isControl (name))
@@ -164,12 +177,17 @@ void QuorvaneView::mouseDown (const juce::MouseEvent& e)
     {
         drag = DragState { name, -1, e.position, historyScrollManual ? historyScroll : endOfStrip };
     }
-    else if (name == "slide" && ! keptOnSlider)
+    else if (name == "slide")
     {
+        // A press on the kept line, while the next one is being made, grabs the next one as it arrives:
+        // the drag goes on into it.
         sliding = true;
-        setSlideFrom (e.position.x);
-        if (! controller.player.isPlaying())
-            controller.preview();
+        if (! keptOnSlider)
+        {
+            setSlideFrom (e.position.x);
+            if (! controller.player.isPlaying())
+                controller.preview();
+        }
         repaintWhole();
     }
     else if (name.startsWith ("menu:") && param (controlId (name)) >= 0)
@@ -220,7 +238,9 @@ void QuorvaneView::mouseDrag (const juce::MouseEvent& e)
     // The values and the line position a drag moves are drawn by the next tick.
     if (sliding)
     {
-        setSlideFrom (e.position.x);
+        followAnswerForm();
+        if (! keptOnSlider)
+            setSlideFrom (e.position.x);
         return;
     }
     if (! drag)
@@ -256,10 +276,16 @@ void QuorvaneView::mouseUp (const juce::MouseEvent& e)
     if (sliding)
     {
         sliding = false;
-        // A preview still sounding plays where the thumb stopped already: a new one would start over
-        // its notes as they ring out.
-        if (! controller.player.isPlaying())
-            controller.preview();
+        followAnswerForm();
+        if (! keptOnSlider && controller.line) // the kept line may have been followed by no line at all
+        {
+            // A line that arrived after the last move still takes the thumb to where it was let go.
+            setSlideFrom (e.position.x);
+            // A preview still sounding plays where the thumb stopped already: a new one would start over
+            // its notes as they ring out.
+            if (! controller.player.isPlaying())
+                controller.preview();
+        }
     }
     else if (heldNote >= 0)
     {

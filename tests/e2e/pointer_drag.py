@@ -1,12 +1,17 @@
 """Drags with the first mouse button as a hand does, on the display in $DISPLAY.
 
-pointer_drag.py X0 Y0 X1 Y1 SECONDS
+pointer_drag.py X0 Y0 X1 Y1 SECONDS [X,Y=R,G,B]
 
 Presses at the screen point (X0, Y0), moves the pointer evenly to (X1, Y1) in about 60 steps a
 second for SECONDS, and releases there. One process sends every event, so that a loaded machine
 does not stretch the drag by starting a tool per step; the moves keep their timing even when the
 application is slow to take them.
+
+With a screen point and a colour, the press waits until that point, once seen in another colour,
+shows that one, and follows at once: a drag begun the moment something appears. It gives up after
+120 s.
 """
+import re
 import sys
 import time
 
@@ -14,14 +19,38 @@ from Xlib import X, display
 from Xlib.ext import xtest
 
 STEPS_PER_SECOND = 60
+APPEARS_WITHIN_SECONDS = 120
+
+
+def colour_at(connection, x, y):
+    raw = connection.screen().root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+    return raw[2], raw[1], raw[0]
+
+
+def wait_until_shown(connection, condition):
+    match = re.fullmatch(r"(\d+),(\d+)=(\d+),(\d+),(\d+)", condition)
+    if not match:
+        sys.exit(__doc__)
+    x, y, *colour = (int(value) for value in match.groups())
+    seen_other = False
+    deadline = time.monotonic() + APPEARS_WITHIN_SECONDS
+    while time.monotonic() < deadline:
+        shown = colour_at(connection, x, y) == tuple(colour)
+        if shown and seen_other:
+            return
+        seen_other = seen_other or not shown
+        time.sleep(0.002)
+    sys.exit(f"{condition} did not appear within {APPEARS_WITHIN_SECONDS} s")
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) not in (6, 7):
         sys.exit(__doc__)
     x0, y0, x1, y1 = (int(value) for value in sys.argv[1:5])
     seconds = float(sys.argv[5])
     connection = display.Display()
+    if len(sys.argv) == 7:
+        wait_until_shown(connection, sys.argv[6])
     xtest.fake_input(connection, X.MotionNotify, x=x0, y=y0)
     xtest.fake_input(connection, X.ButtonPress, 1)
     connection.sync()

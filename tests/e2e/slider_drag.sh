@@ -88,5 +88,28 @@ click_at 620 271
 start_recording "$out/chord-drag.wav"
 drag chord 354 588
 
+step "a drag begun the moment a line shows, with Play each guess off"
+# The settings' switch: its knob lies left (138,137,131 at x 846) when off, right when on.
+click_at 1062 22
+screen_until 30 "846,110=236,235,230" || fail "the settings did not open with Play each guess on"
+click_at 853 110
+screen_until 30 "846,110=138,137,131" || fail "Play each guess did not turn off"
+key Escape
+screen_until 30 "840,330=96,95,90" || fail "the settings did not close"
+key Home # the thumb leaves the far end, where the next line shows it
+screen_until 30 "594,206~236,235,230" || fail "Home left the thumb at the far end"
+screen_until 60 "$preview_stopped" || fail "a preview still plays before the next line"
+# Nothing plays the line by itself: what plays is the drag's, watched from before the request.
+screen_until 120 "$preview_playing" &
+watcher=$!
+"$python" "$here/pointer_drag.py" "$((ox + 588))" "$((oy + 206))" "$((ox + 354))" "$((oy + 206))" 0.5 \
+    "$((ox + 594)),$((oy + 206))=236,235,230" &
+dragger=$!
+key Return
+wait "$dragger" || fail "no line showed its thumb at the far end"
+screen_until 30 "348,206=236,235,230" "594,206~236,235,230" || fail "the thumb did not follow a drag begun as the line showed"
+wait "$watcher" || fail "nothing played after a drag begun as the line showed"
+shot early-drag
+
 close_app slider
-echo "PASS: a drag of the slider plays at the level of Space where it ends, in Note and Chord mode"
+echo "PASS: a drag of the slider plays at the level of Space where it ends, in Note and Chord mode, and from the moment a line shows"

@@ -503,15 +503,17 @@ TEST_F (AnswersTest, AnUnmeasuredTileIsMeasuredOnAWorkerAsItsGlidesStart)
     EXPECT_EQ (controller->gallery->loudness[2], measured);
 }
 
-// A sound whose level is known plays at the gain set when it was put on the knobs.
+// A sound whose level is known is not measured again: it plays at once, at the gain its level gives,
+// whatever gain stood before (a restored session's sounds have levels from the run that saved them,
+// while the gain is still the one the program starts with).
 TEST_F (AnswersTest, PreviewDoesNotMeasureASoundWhoseLevelIsKnown)
 {
-    struct Case { const char* name; std::function<void (ControllerRig&)> setup; };
+    struct Case { const char* name; std::function<void (ControllerRig&)> setup; float level; };
     const Case cases[] = {
-        { "the entry", [] (ControllerRig&) {} },
-        { "a tile auditioned", [] (ControllerRig& f) { f.showGallery (2); } },
-        { "a line point between measured ends", [] (ControllerRig& f) { f.showLine (0.5); } },
-        { "a line's far end", [] (ControllerRig& f) { f.showLine (1.0); } },
+        { "the entry", [] (ControllerRig&) {}, 0.05f },
+        { "a tile auditioned", [] (ControllerRig& f) { f.showGallery (2); }, 0.06f },
+        { "a line point between measured ends", [] (ControllerRig& f) { f.showLine (0.5); }, 0.5f * 0.05f + 0.5f * 0.2f },
+        { "a line's far end", [] (ControllerRig& f) { f.showLine (1.0); }, 0.2f },
     };
     for (const auto& c : cases)
     {
@@ -521,7 +523,9 @@ TEST_F (AnswersTest, PreviewDoesNotMeasureASoundWhoseLevelIsKnown)
         c.setup (*fixture);
         ctl.previewGain = 3.0f;
         ctl.preview();
-        EXPECT_EQ (ctl.previewGain.load(), 3.0f) << c.name;
+        EXPECT_TRUE (fixture->processor->player.startRequest.load()) << c.name;
+        EXPECT_EQ (ctl.workers.measurementsUnderWay(), 0) << c.name;
+        EXPECT_FLOAT_EQ (ctl.previewGain.load(), GuessController::previewGainFor (c.level)) << c.name;
         EXPECT_EQ (ctl.engine.history[0].loudness, 0.05f) << c.name;
     }
 }

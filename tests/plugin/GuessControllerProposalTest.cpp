@@ -1,6 +1,7 @@
 #include "ControllerFixture.h"
 
 #include <cmath>
+#include <future>
 #include <optional>
 
 namespace quorvane::testing
@@ -113,7 +114,7 @@ TEST_F (ProposalTest, ProposalWhileBusyIsIgnored)
     const auto alive = controller->alive;
     const auto sharesWhenIdle = alive.use_count();
     controller->proposeNext (false);
-    ASSERT_TRUE (controller->busy);
+    EXPECT_TRUE (controller->busy); // no assertion may leave the proposal thread held
     const int notified = notifications();
     const auto copyOfLive = controller->engine.snapshot();
 
@@ -273,6 +274,66 @@ TEST_F (ProposalTest, ALineWhoseAnchorWasNeverMeasuredHasItsEndsMeasuredAsItArri
     const auto start = reference.analyse (asMeasured (engine.lineAt (controller->line->line, 0.0)));
     EXPECT_EQ (controller->line->startLoudness, GuessController::previewLoudnessOf (start));
     EXPECT_FALSE (processor->player.startRequest.load());
+}
+
+// The level measured for a line's start is kept with the line, not in the anchor's entry. After a recall
+// of the anchor the next line from it starts at the same sound: that line too has the start's level,
+// known at once or asked for again, and a move between its ends sets the gain interpolated between
+// theirs.
+TEST_F (ProposalTest, ALineFromARecalledAnchorHasTheLevelsOfBothEnds)
+{
+    auto& engine = controller->engine;
+    engine.openingDone = true; // a line at each proposal that answers nothing
+    controller->autoPreview = false;
+    const auto bothEndsKnown = [this] { return controller->line->startLoudness > 0.0f && controller->line->endLoudness > 0.0f; };
+
+    propose();
+    ASSERT_TRUE (controller->line.has_value());
+    ASSERT_TRUE (pumpUntil (bothEndsKnown));
+    const int anchor = controller->line->line.anchor;
+    const auto start = engine.lineAt (controller->line->line, 0.0);
+    const float startLevel = controller->line->startLoudness;
+
+    controller->recall (anchor);
+    ASSERT_EQ (engine.history[static_cast<std::size_t> (anchor)].loudness, 0.0f) << "the anchor's entry was never measured";
+    propose();
+    ASSERT_TRUE (controller->line.has_value());
+    ASSERT_EQ (controller->line->line.anchor, anchor);
+    ASSERT_EQ (engine.lineAt (controller->line->line, 0.0), start) << "the same start as before";
+    ASSERT_TRUE (controller->line->startLoudness > 0.0f || controller->workers.measurementsUnderWay() > 0)
+        << "the start's level is neither known nor asked for";
+    ASSERT_TRUE (pumpUntil (bothEndsKnown));
+    EXPECT_EQ (controller->line->startLoudness, startLevel);
+
+    controller->previewGain = 3.0f;
+    controller->setLinePosition (0.5);
+    const float between = 0.5f * controller->line->startLoudness + 0.5f * controller->line->endLoudness;
+    EXPECT_FLOAT_EQ (controller->previewGain.load(), GuessController::previewGainFor (between));
+}
+
+// The preview stops as the next guess is asked for, and its tail rings out at the gain it had: a line
+// end's level that arrives meanwhile is kept with the line, but sets no gain. The proposal is held back
+// until the level has arrived.
+TEST_F (ProposalTest, AnEndLevelArrivingWhileTheNextGuessIsMadeLeavesTheGain)
+{
+    showLine (1.0);
+    controller->line->startLoudness = 0.0f;
+    controller->previewGain = 3.0f;
+    controller->setLinePosition (0.4); // the start's level is asked for
+    ASSERT_EQ (controller->previewGain.load(), 3.0f);
+
+    std::promise<void> letGo;
+    const auto gate = letGo.get_future().share();
+    controller->proposalPool.add ([gate] { gate.wait(); });
+    controller->proposeNext (false);
+    EXPECT_TRUE (controller->busy); // no assertion may leave the proposal thread held
+
+    const bool arrived = pumpUntil ([this] { return controller->line->startLoudness > 0.0f; });
+    EXPECT_TRUE (arrived) << "the start's level is kept with the line";
+    EXPECT_EQ (controller->previewGain.load(), 3.0f) << "the stopped preview's gain changed";
+
+    letGo.set_value();
+    ASSERT_TRUE (waitForProposal());
 }
 
 TEST_F (ProposalTest, SingleGuessArrivesMeasuredAndApplied)

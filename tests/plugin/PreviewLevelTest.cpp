@@ -135,6 +135,35 @@ TEST_F (PreviewLevelTest, EveryTileOfARealGalleryPlaysAtTheMatchedLevelBelowFull
     }
 }
 
+// A sound previewed once with no audio device open has its level measured all the same, and saved with
+// the session. When the session is restored in a run with a device open at 48 kHz, the first preview
+// of that sound, whose level is then known from the start, plays at the matched level like any other:
+// never at the gain the program starts with.
+TEST_F (PreviewLevelTest, ASoundFirstPreviewedWithNoDevicePlaysAtItsLevelOnceOneIsOpen)
+{
+    juce::MemoryBlock saved;
+    {
+        ControllerRig noDevice; // never prepared: no block runs
+        auto& first = *noDevice.controller;
+        first.autoPreview = false;
+        first.preview();
+        const auto measured = [&first] { return first.engine.history[static_cast<std::size_t> (first.engine.current)].loudness > 0.0f; };
+        ASSERT_TRUE (noDevice.pumpUntil (measured));
+        EXPECT_FALSE (noDevice.processor->player.isPlaying());
+        noDevice.processor->getStateInformation (saved);
+    }
+    processor->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    const auto& entry = controller->engine.history[static_cast<std::size_t> (controller->engine.current)];
+    ASSERT_GT (entry.loudness, 0.0f) << "the level came back with the session";
+
+    SoundAnalyser analyser;
+    const auto analysis = analyser.analyse (asMeasured (controller->currentParameters()));
+    const auto level = playPreview();
+    const float offsetDb = decibels (level.loudestHalfSecondRms / matchedRms);
+    EXPECT_NEAR (offsetDb, 0.0f, 1.0f) << "the loudest half second, in dB from the matched level, at gain " << controller->previewGain.load();
+    expectMatched (level, analysis, controller->previewGain.load(), "the restored sound");
+}
+
 // Master is the user's volume: it moves every preview as it moves what the keyboard plays, and the
 // previews of one gallery stay as near one another as at the default level. Each tile of a real gallery
 // is previewed (rendered through the processor at the device rate) at the default master, -5, -20 and

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace quorvane::testing
 {
@@ -206,6 +207,111 @@ TEST_F (ViewInput, AnswerSliderMapsTheTrackAndPlaysAtRelease)
     EXPECT_FALSE (view->sliding);
     // The line's ends were never measured: the preview starts once a worker has measured the sound.
     EXPECT_TRUE (runMessagesUntil ([this] { return controller().player.isPlaying(); }));
+}
+
+// A drag begun the moment a proposed line shows, before either end's level has come from the workers,
+// moves the thumb and plays, whether the proposal played its far end or not.
+TEST_F (ViewInput, ADragBegunAsALineShowsMovesTheThumbAndPlays)
+{
+    for (const bool playEachGuess : { false, true })
+    {
+        startAgain();
+        controller().engine.openingDone = true; // the proposal is a line
+        controller().autoPreview = playEachGuess;
+        controller().proposeNext (false);
+        ASSERT_TRUE (runMessagesUntil ([this] { return ! controller().busy; }));
+        ASSERT_TRUE (controller().line.has_value());
+        view->tick();
+        paintFrame();
+        ASSERT_FALSE (hitArea ("slide").isEmpty());
+
+        press ({ 588.0f, 206.0f });
+        view->mouseDrag (mouseAt ({ 500.0f, 206.0f }));
+        view->mouseDrag (mouseAt ({ 354.0f, 206.0f }));
+        release ({ 354.0f, 206.0f });
+        EXPECT_NEAR (controller().line->position, 0.25, 1e-6) << playEachGuess;
+        EXPECT_TRUE (runMessagesUntil ([this] { return controller().player.isPlaying(); })) << playEachGuess;
+    }
+}
+
+// A line that arrives as the press lands, after the view's last tick and frame: the frame holds what the
+// line replaces (the kept line, the gallery's tiles, the rating chips) or nothing there, and the view
+// still thinks the last line kept. The press on the line's track grabs the new line: the thumb follows
+// the drag and the point plays, with "Play each guess" off.
+TEST_F (ViewInput, ADragBegunBeforeTheArrivedLineIsDrawnMovesTheThumbAndPlays)
+{
+    struct Case { const char* name; std::function<void()> drawnBefore; };
+    const Case cases[] = {
+        { "the kept line",
+          [this] {
+              showLine();
+              view->tick();
+              controller().busy = true;
+              view->keptOnSlider = true;
+          } },
+        { "a gallery", [this] { showGallery(); } },
+        { "the rating chips",
+          [this] {
+              guess::Guess second;
+              second.patch = controller().currentParameters();
+              controller().engine.acceptGuess (second);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        startAgain();
+        controller().autoPreview = false;
+        controller().glide = false;
+        c.drawnBefore();
+        view->tick();
+        paintFrame();
+
+        // The proposal's result as the controller takes it in, before the view's next tick.
+        controller().busy = false;
+        controller().gallery.reset();
+        showLine();
+        controller().line->line.farEnd.patch[static_cast<std::size_t> (indexOf ("oscA_pos"))] = 0.9f;
+        ++controller().generation;
+
+        press ({ 588.0f, 206.0f });
+        view->mouseDrag (mouseAt ({ 354.0f, 206.0f }));
+        release ({ 354.0f, 206.0f });
+        EXPECT_NEAR (controller().line->position, 0.25, 1e-6) << c.name;
+        if (std::abs (controller().line->position - 0.25) < 1e-6) // else the drag was lost: nothing will play
+            EXPECT_TRUE (runMessagesUntil ([this] { return controller().player.isPlaying(); })) << c.name;
+        else
+            ADD_FAILURE() << c.name << ": the drag was lost";
+    }
+}
+
+// The thumb pressed on the kept line a moment before the next line shows, while the next guess is made:
+// the drag goes on into the line as it arrives, its thumb follows and the point plays. The proposal is
+// held back until the press has landed.
+TEST_F (ViewInput, ADragBegunOnTheKeptLineGoesOnIntoTheLineThatArrives)
+{
+    controller().engine.openingDone = true; // the proposal is a line
+    controller().autoPreview = false;
+    showLine();
+    view->tick();
+    std::promise<void> letGo;
+    const auto gate = letGo.get_future().share();
+    controller().proposalPool.add ([gate] { gate.wait(); });
+    key (juce::KeyPress::returnKey); // keeps the point and asks for the next line
+    EXPECT_TRUE (view->keptOnSlider);
+    paintFrame();
+
+    press ({ 588.0f, 206.0f });
+    view->mouseDrag (mouseAt ({ 500.0f, 206.0f }));
+    letGo.set_value();
+    ASSERT_TRUE (runMessagesUntil ([this] { return ! controller().busy; }));
+    ASSERT_TRUE (controller().line.has_value());
+    const int generation = controller().generation;
+    view->mouseDrag (mouseAt ({ 354.0f, 206.0f }));
+    release ({ 354.0f, 206.0f });
+    EXPECT_EQ (controller().generation, generation) << "the line the drag went on into is shown";
+    EXPECT_NEAR (controller().line->position, 0.25, 1e-6);
+    if (std::abs (controller().line->position - 0.25) < 1e-6) // else the drag was lost: nothing will play
+        EXPECT_TRUE (runMessagesUntil ([this] { return controller().player.isPlaying(); }));
 }
 
 // The thumb grabbed while a preview plays moves that preview's sound, and the release while it still
