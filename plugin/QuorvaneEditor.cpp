@@ -31,6 +31,21 @@ juce::Component* componentDraggedOnDesktop()
     return nullptr;
 }
 
+// The frame the window manager draws around a window, where it tells it.
+juce::BorderSize<int> nativeFrameOf (juce::Component& window)
+{
+    if (auto* peer = window.getPeer())
+        if (const auto frameSize = peer->getFrameSizeIfPresent())
+            return *frameSize;
+    return {};
+}
+
+// Where a window lies on screen, with the window manager's frame.
+juce::Rectangle<int> framedOnScreen (juce::Component& window)
+{
+    return nativeFrameOf (window).addedTo (window.getScreenBounds());
+}
+
 bool isResizer (const juce::Component& component)
 {
     return dynamic_cast<const juce::ResizableCornerComponent*> (&component) != nullptr
@@ -214,10 +229,7 @@ std::optional<WindowPlacement> QuorvaneEditor::placementOnDesktop() const
     if (window == nullptr || ! window->isOnDesktop())
         return std::nullopt;
 
-    auto framed = window->getScreenBounds();
-    if (auto* peer = window->getPeer())
-        if (const auto nativeFrame = peer->getFrameSizeIfPresent())
-            framed = nativeFrame->addedTo (framed);
+    const auto framed = framedOnScreen (*window);
 
     // The display the window lies on most, or for a window off every display
     // (a position saved on one that is gone) the nearest, which it is brought onto.
@@ -229,11 +241,12 @@ std::optional<WindowPlacement> QuorvaneEditor::placementOnDesktop() const
         return std::nullopt;
 
     const auto editor = getScreenBounds();
-    const juce::BorderSize<int> frame { std::max (0, editor.getY() - framed.getY()),
-                                        std::max (0, editor.getX() - framed.getX()),
-                                        std::max (0, framed.getBottom() - editor.getBottom()),
-                                        std::max (0, framed.getRight() - editor.getRight()) };
-    return WindowPlacement { frame, display->userArea };
+    // Any other window's border below and right is what lies there around the editor.
+    auto* resizable = dynamic_cast<juce::ResizableWindow*> (window);
+    const auto windowBorder = resizable != nullptr
+                                  ? nativeFrameOf (*window).addedTo (resizable->getContentComponentBorder())
+                                  : juce::BorderSize<int> { 0, 0, framed.getBottom() - editor.getBottom(), framed.getRight() - editor.getRight() };
+    return WindowPlacement { frameAroundEditor (editor, framed, windowBorder), display->userArea };
 }
 
 void QuorvaneEditor::fitWindowToScreen (bool windowResized)
@@ -249,13 +262,20 @@ void QuorvaneEditor::fitWindowToScreen (bool windowResized)
     const auto largest = largestEditorSize (*where, { minWidth, minHeight }, { maxWidth, maxHeight });
     constrainer->setSizeLimits (minWidth, minHeight, largest.getWidth(), largest.getHeight());
 
-    const auto framed = where->frame.addedTo (getScreenBounds());
+    const auto framed = framedOnScreen (*window);
     const bool sizeForced = getLocalBounds() != ownSize;
     const auto fitted = fitWindow (chosenScale, view->scale, window->isShowing(), windowResized, sizeForced, framed, *where);
     if (fitted.framedWindow.getWidth() != framed.getWidth() || fitted.framedWindow.getHeight() != framed.getHeight())
         showScale (fitted.scale);
     else
         showView (fitted.scale);
+    // A window held larger than the editor may be (by a window manager, for a
+    // moment) does not follow the editor's size when that stays the same: it
+    // is given the fitted size itself.
+    const auto shown = framedOnScreen (*window);
+    if (shown.getWidth() != fitted.framedWindow.getWidth() || shown.getHeight() != fitted.framedWindow.getHeight())
+        window->setSize (window->getWidth() + fitted.framedWindow.getWidth() - shown.getWidth(),
+                         window->getHeight() + fitted.framedWindow.getHeight() - shown.getHeight());
     if (fitted.framedWindow.getPosition() != framed.getPosition())
         window->setTopLeftPosition (window->getPosition() + (fitted.framedWindow.getPosition() - framed.getPosition()));
 }

@@ -91,6 +91,13 @@ juce::Rectangle<int> largestEditorSize (const WindowPlacement& placement, juce::
              std::clamp (room.getHeight(), smallestEditor.getHeight(), largestEditor.getHeight()) };
 }
 
+juce::BorderSize<int> frameAroundEditor (juce::Rectangle<int> editor, juce::Rectangle<int> framedWindow,
+                                         juce::BorderSize<int> windowBorder)
+{
+    return { std::max (0, editor.getY() - framedWindow.getY()), std::max (0, editor.getX() - framedWindow.getX()),
+             windowBorder.getBottom(), windowBorder.getRight() };
+}
+
 juce::Rectangle<int> keptInUserArea (juce::Rectangle<int> framedWindow, juce::Rectangle<int> userArea)
 {
     const int x = std::clamp (framedWindow.getX(), userArea.getX(),

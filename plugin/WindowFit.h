@@ -72,6 +72,16 @@ FittedWindow fitWindow (float chosenScale, float shownScale, bool windowOnScreen
 juce::Rectangle<int> largestEditorSize (const WindowPlacement& placement, juce::Rectangle<int> smallestEditor,
                                         juce::Rectangle<int> largestEditor);
 
+// The frame around an editor in its window, from the editor's and the
+// window's bounds on screen and the window's own border around what it holds:
+// the top and left are where the editor lies in the window (a title bar, a
+// border, anything above it), the bottom and right that border. Not the
+// window's size less the editor's: a window resized past the largest editor
+// (as a window manager may, for a moment, to a size the window asked for
+// earlier) would count the overshoot as frame, and no scale would fit.
+juce::BorderSize<int> frameAroundEditor (juce::Rectangle<int> editor, juce::Rectangle<int> framedWindow,
+                                         juce::BorderSize<int> windowBorder);
+
 // The window's bounds, frame included, moved as little as needed to lie in
 // the user area; one larger than the area keeps its top-left corner, title bar
 // and all, in the area's.

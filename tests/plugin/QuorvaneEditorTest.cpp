@@ -246,6 +246,37 @@ TEST_F (EditorTest, AWindowMovedOffTheScreenIsFittedAgain)
     window.removeChildComponent (editor.get());
 }
 
+// A window made larger than the editor may be (a window manager giving it, for
+// a moment, a size it asked for before it was fitted) holds the editor at its
+// limit, as the standalone's window does; the window itself is then brought
+// back to the size of the scale it shows, though the editor's size is that
+// scale's already.
+TEST_F (EditorTest, AWindowLargerThanItsEditorMayBeIsFittedBack)
+{
+    class LaidOutWithinLimits : public juce::Component
+    {
+    public:
+        explicit LaidOutWithinLimits (QuorvaneEditor& e) : editor (e) {}
+        void resized() override { editor.setBoundsConstrained (getLocalBounds().withTrimmedTop (30).reduced (4, 0).withTrimmedBottom (4)); }
+
+    private:
+        QuorvaneEditor& editor;
+    };
+
+    processor.interfaceState.setProperty ("scale", 1.0, nullptr);
+    const auto editor = openEditor();
+    editor->windowPlacement = [] { return WindowPlacement { { 30, 4, 4, 4 }, { 0, 0, 1108, 734 } }; };
+    LaidOutWithinLimits window (*editor);
+    window.setBounds (0, 0, 1108, 734);
+    window.addAndMakeVisible (*editor);
+    ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (4, 30, 1100, 700));
+
+    window.setSize (2202, 1428);
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (0, 0, 1108, 734));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (4, 30, 1100, 700));
+    window.removeChildComponent (editor.get());
+}
+
 TEST_F (EditorTest, WithoutAnInterfaceTheViewIsThePlainGround)
 {
     const auto editor = openEditor();

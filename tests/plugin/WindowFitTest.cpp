@@ -183,5 +183,30 @@ TEST (WindowFit, AWindowIsMovedWhollyIntoTheUserArea)
         EXPECT_EQ (keptInUserArea (c.window, area), c.kept) << c.what;
 }
 
+// The frame is read off where the editor lies and the window's own border,
+// whatever the window's size: a window manager that gives the window, for a
+// moment, a size it asked for before the editor was fitted (larger than the
+// screen, larger than the editor may be) leaves the frame as it was, and the
+// window is fitted back to 100 %, not to the smallest scale.
+TEST (WindowFit, TheFrameIsTheWindowsBorderWhateverItsSize)
+{
+    const juce::BorderSize<int> border { 30, 4, 4, 4 };
+    struct Case { const char* what; juce::Rectangle<int> editor, window; juce::BorderSize<int> windowBorder, frame; };
+    const Case cases[] {
+        { "the window at the editor's size", { 262, 64, 1100, 700 }, { 258, 34, 1108, 734 }, border, border },
+        { "the window larger than the editor may be", { 4, 30, 1358, 734 }, { 0, 0, 2202, 1428 }, border, border },
+        { "a bar above the editor", { 4, 54, 1100, 700 }, { 0, 0, 1108, 758 }, border, { 54, 4, 4, 4 } },
+        { "a window manager's frame around the window", { 6, 50, 1100, 700 }, { 0, 0, 1112, 756 }, { 50, 6, 6, 6 }, { 50, 6, 6, 6 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (frameAroundEditor (c.editor, c.window, c.windowBorder), c.frame) << c.what;
+
+    const juce::Rectangle<int> forced { 0, 0, 2202, 1428 };
+    const WindowPlacement placement { frameAroundEditor ({ 4, 30, 1358, 734 }, forced, border), { 0, 0, 1366, 768 } };
+    const auto fitted = fitWindow (2.0f, 1.0f, true, true, true, forced, placement);
+    EXPECT_FLOAT_EQ (fitted.scale, 1.0f);
+    EXPECT_EQ (fitted.framedWindow, juce::Rectangle<int> (0, 0, 1108, 734));
+}
+
 } // namespace
 } // namespace quorvane
