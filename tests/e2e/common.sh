@@ -389,6 +389,24 @@ box_drawn() {
         "$((X + 6)),$((Y + HEIGHT - 6))=$box_ground" "$((X + WIDTH - 6)),$((Y + HEIGHT - 6))=$box_ground" > /dev/null
 }
 
+# Moves the window to X, Y (a setting the next save must write) and waits until the application has
+# heard of the move. It hears of it from the display in its own time, and a signal's save, unlike a
+# close through the display, may come first and find nothing to save. The pointer's events reach it
+# after the move's, so a page tab seen lit under the pointer means the move was heard. Sets origin.
+move_window() {
+    local shot="$out/moved-to-$1-$2"
+    xdotool windowmove "$window" "$1" "$2"
+    xdotool mousemove --sync 0 0
+    drawn() { import -window root "$shot.png" && screens origin "$shot.png"; }
+    wait_for 120 drawn || fail "the moved window's view was not drawn"
+    origin=$(screens origin "$shot.png")
+    IFS=, read -r ox oy <<< "$origin"
+    point 215 271
+    lit() { import -window root "$shot-pointed.png" && screens differ "$shot.png" "$shot-pointed.png" "$origin" 180 262 30 4; }
+    wait_for 120 lit || fail "the moved window's view did not answer the pointer"
+    xdotool mousemove --sync 0 0
+}
+
 # Runs COMMAND... (which asks the application to quit while its save cannot succeed) and waits for
 # at most 60 s until the question about the failed save is on screen and drawn. The screenshot stays
 # as $out/NAME.png.

@@ -118,7 +118,7 @@ app_launcher=(prlimit "--fsize=$(($(stat -c %s "$settings") / 2))")
 start_app file-size-limit
 app_launcher=()
 # Moved, the window has a setting to save.
-xdotool windowmove "$window" 53 59
+move_window 53 59
 failed_save_asked failed-save-then-display-end kill -TERM "$app_pid"
 takes_part_in_protocol "$(failed_save_question)" || fail "the question carries no WM_DELETE_WINDOW"
 end_display_under_app

@@ -71,7 +71,7 @@ app_launcher=(prlimit "--fsize=$(($(stat -c %s "$settings") / 2))")
 start_app file-size-limit
 app_launcher=()
 # Moved, the window has a setting to save.
-xdotool windowmove "$window" 37 41
+move_window 37 41
 failed_save_asked failed-save-at-signal kill -TERM "$app_pid"
 kill -0 "$app_pid" 2> /dev/null || fail "the application left without waiting for an answer"
 end_by TERM
@@ -85,7 +85,7 @@ config="$HOME/.config"
 trap 'chattr -i "$config" 2> /dev/null || true; cleanup' EXIT
 if chattr +i "$config" 2> /dev/null && chattr -i "$config"; then
     start_app fault-gone
-    xdotool windowmove "$window" 53 59
+    move_window 53 59
     chattr +i "$config"
     failed_save_asked failed-save-immutable kill -TERM "$app_pid"
     chattr -i "$config"
