@@ -19,6 +19,22 @@ screen() { "$python" "$here/x11_window.py" "$1" "$((ox + $2))" "$((oy + $3))" "$
 # every 50 ms in one process (x11_window.py until; a "#X,Y,W,H" prints that region's digest then, and
 # a "!X,Y" clicks there right after). Canvas coordinates, placed by ox, oy and `scale`.
 screen_until() { "$python" "$here/x11_window.py" until "$ox" "$oy" "${scale:-1}" "$@"; }
+# screen_until in the background, for what the test's next act brings about, returning once it has
+# taken its first look at the screen: started together with the act, its first look could come after
+# the program has already shown the state (and, for a state that lasts a moment, taken it away again).
+# Sets watcher, for the test to wait on once it has acted.
+watch_until() {
+    local ready="$work/watching-$((++watcher_count))"
+    "$python" "$here/x11_window.py" until --ready "$ready" "$ox" "$oy" "${scale:-1}" "$@" &
+    watcher=$!
+    first_look "$ready" "$watcher"
+}
+# Waits until the watcher $2 has made the file $1 to say that it has looked (or has ended, which the
+# test learns when it waits on it).
+first_look() {
+    wait_for 120 eval "[[ -e '$1' ]] || ! kill -0 $2" || fail "a watcher did not take its first look within 120 s"
+}
+watcher_count=0
 # While a preview plays the play button shows a square, whose corner lies off the triangle it shows
 # otherwise; (10, 246) is a spot of the guess panel where nothing is drawn.
 preview_playing="55,193~@10,246"
@@ -54,16 +70,33 @@ show_app_log() {
     fi
 }
 
-fail() {
-    echo "FAIL in step \"$step_name\"${doing:+ while $doing} after $SECONDS s: $*" >&2
+# Takes a screenshot of the whole screen at a failure, named after the step, while a display answers,
+# and prints where it is. A display that has ended, or one that does not answer within seconds, gives none.
+failure_screenshot() {
+    [[ -n "${DISPLAY:-}" && -n "${out:-}" ]] || return 0
+    timeout 10 xdpyinfo > /dev/null 2>&1 || return 0
+    local name
+    name=$(tr -cs 'a-zA-Z0-9' '-' <<< "$step_name" | cut -c 1-60)
+    local shot="$out/fail-${name%-}.png"
+    timeout 30 import -window root "$shot" 2> /dev/null && echo "$shot"
+}
+
+# Says that the step failed and why, with what was on the screen then: "(screen: FILE)" ends the line.
+say_failure() {
+    local at=$SECONDS shot
+    shot=$(failure_screenshot || true)
+    echo "FAIL in step \"$step_name\"${doing:+ while $doing} after $at s: $*${shot:+ (screen: $shot)}" >&2
     show_app_log
+}
+
+fail() {
+    say_failure "$@"
     exit 1
 }
 
 # A command that fails outside a check (set -e ends the test) is reported like a failed check.
 report_error() {
-    echo "FAIL in step \"$step_name\"${doing:+ while $doing} after $SECONDS s: \"$2\" failed with status $1 (line $3)" >&2
-    show_app_log
+    say_failure "\"$2\" failed with status $1 (line $3)"
 }
 trap 'report_error $? "$BASH_COMMAND" $LINENO' ERR
 
@@ -325,8 +358,7 @@ stop_recording() {
 # recording holds the preview's tone.
 space_plays_preview() {
     start_recording "$1"
-    screen_until 30 "$preview_playing" &
-    local watcher=$!
+    watch_until 30 "$preview_playing"
     xdotool key --clearmodifiers space
     wait "$watcher" || note "the play button was not seen playing"
     screen_until 30 "$preview_stopped" || fail "the play button still shows a preview 30 s after Space"

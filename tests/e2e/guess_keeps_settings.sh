@@ -77,8 +77,7 @@ step "Guess next"
 start_recording "$out/master-tile.wav"
 # The first tile plays once it has glided in, which may come before the gallery is seen in a
 # screenshot: it is watched from before the press.
-screen_until 300 "$preview_playing" &
-watcher=$!
+watch_until 300 "$preview_playing"
 press_until master-gallery 732 202 tiles_shown
 wait "$watcher" || note "the first tile was not seen playing"
 snap master-tile
@@ -112,8 +111,7 @@ new_search_and_undo() {
     # The watcher presses Guess next once the toast shows.
     local attempt watcher toast_seen=0 searched_new searched_undone
     for ((attempt = 0; attempt < 3; ++attempt)); do
-        screen_until 60 "$toast_up" "$answer_form_gone" "!732,202" &
-        watcher=$!
+        watch_until 60 "$toast_up" "$answer_form_gone" "!732,202"
         press_at 804 22
         wait "$watcher" && toast_seen=1 && break
         [[ $(screen digest "${search_word[@]}") == "$searched_before" ]] || break

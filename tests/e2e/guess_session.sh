@@ -110,8 +110,7 @@ sleep 4 # the first tile's preview and its tail end, so that each preview is mea
 
 # The tile plays once its glide has ended; the pick is taken after it has been heard, as Return
 # before then would take the tile unheard.
-screen_until 60 "$preview_playing" &
-watcher=$!
+watch_until 60 "$preview_playing"
 key 2
 wait "$watcher" || fail "the second tile did not play"
 screen_until 60 "$preview_stopped" || fail "the second tile's preview did not end"
@@ -142,8 +141,7 @@ settle before-new
 # shows; the title is read as the toast shows.
 title_region="#$(IFS=,; echo "${title[*]}")"
 title_before=$(screen digest "${title[@]}")
-screen_until 60 "24,594=236,235,230" "$title_region" > "$work/title-new" &
-watcher=$!
+watch_until 60 "24,594=236,235,230" "$title_region" > "$work/title-new"
 click_at 804 22
 undo_shown=0
 if wait "$watcher"; then
@@ -196,8 +194,7 @@ screen_until 60 $settings_shown || fail "the settings popover did not open"
 settle settings-popover
 key Escape
 screen_until 60 "$settings_gone" || fail "Escape did not close the settings popover"
-screen_until 30 "$preview_playing" &
-watcher=$!
+watch_until 30 "$preview_playing"
 click_at 166 214 # Compare with best
 wait "$watcher" || note "the best sound was not seen playing"
 settle comparison
@@ -215,14 +212,12 @@ sleep 1
 settle master-max
 click_at 620 271 # the view takes the keys again
 start_recording "$out/previews-max.wav"
-screen_until 30 "$preview_playing" &
-watcher=$!
+watch_until 30 "$preview_playing"
 key space
 wait "$watcher" || note "the sound was not seen playing at the master's maximum"
 screen_until 60 "$preview_stopped" || fail "the preview at the master's maximum did not end"
 sleep 2 # its tail, so that the next preview is measured apart
-screen_until 120 "$preview_playing" &
-watcher=$!
+watch_until 120 "$preview_playing"
 key Return
 wait "$watcher" || note "the next guess was not seen playing at the master's maximum"
 screen_until 60 "$preview_stopped" || fail "the next guess's preview at the master's maximum did not end"
