@@ -192,17 +192,18 @@ end_display() {
     rm -f "$work/display"
 }
 
-# JACK keeps a registry of running servers with room for only a few, shared by every user of the
-# machine: when other tests or builds fill it, jackd exits at once, so it is tried again while the
-# others end, for up to two minutes.
+# JACK keeps a registry of running servers with room for eight, shared by every user of the machine:
+# when other tests or builds fill it, jackd exits at once, so it is tried again while the others end,
+# for up to five minutes. Entries that killed servers left behind are freed first (jack_registry.py).
 period_frames=256
 start_jack() {
     export JACK_DEFAULT_SERVER="quorvane-e2e-$$-$RANDOM"
     # JACK's clients (the application, jack_capture) must never start a server of their own.
     export JACK_NO_START_SERVER=1
-    local deadline=$((SECONDS + 120)) jackd_pid
+    local deadline=$((SECONDS + 300)) jackd_pid
     jackd_answers() { jack_lsp > /dev/null 2>&1 || ! kill -0 "$jackd_pid" 2> /dev/null; }
     while :; do
+        "$python" "$here/jack_registry.py" prune || fail "JACK's server registry could not be read"
         jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$period_frames" >> "$work/jackd.log" 2>&1 &
         jackd_pid=$!
         pids+=($jackd_pid)
