@@ -165,7 +165,7 @@ settings="$HOME/.config/Quorvane.settings"
 # Below -6 dB by at least half the wheel steps: a guess that brought back the recorded -6 dB fails.
 master=$(state value "$settings" master_level 0.2 0.4) || fail "a guess changed the master level the user set"
 step "the first tile's preview at the lowered master"
-"$python" "$here/check_previews.py" "$out/master-tile.wav" 1 "${master##*= }" \
+"$python" "$here/check_previews.py" "$out/master-tile.wav" 1 "${master##*= }" --dropped "$dropped_frames" \
     || fail "the tile's preview did not follow the master level"
 if ((!undo_checked)); then
     echo "SKIPPED the undo check: the undo window closed before Undo was pressed and answered; the master level was kept"

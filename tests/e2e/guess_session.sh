@@ -87,7 +87,7 @@ click_at 620 271
 # 1. Preview ---------------------------------------------------------------------------------------
 step "preview"
 space_plays_preview "$out/preview.wav" || fail "Space did not play the preview as recorded above"
-"$python" "$here/check_previews.py" "$out/preview.wav" 1
+"$python" "$here/check_previews.py" "$out/preview.wav" 1 --dropped "$dropped_frames"
 
 # Every preview from here to the comparison is recorded and measured: the gallery's first tile as it
 # arrives, the tile auditioned, the line's far end and the best sound of the comparison. A long tail
@@ -201,7 +201,7 @@ settle comparison
 key Escape
 screen_until 60 "$preview_stopped" || fail "the comparison's preview did not end"
 stop_recording
-"$python" "$here/check_previews.py" "$out/previews.wav" 3
+"$python" "$here/check_previews.py" "$out/previews.wav" 3 --dropped "$dropped_frames"
 
 # 4b. Previews at the master's maximum: the sound, then the next guess as it arrives. The clipper
 # flattens them, and no sample passes its 0.999.
