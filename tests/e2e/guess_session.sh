@@ -7,9 +7,9 @@
 #     loudest half second within 3 dB of the matched level;
 #  2. Return brings the gallery "Which is closest?"; a digit auditions a tile; Return brings the
 #     slider; the Rate switch and a rating chip rate the sound; the history strip grows;
-#  3. "New search" shows the toast and another search title; Undo brings back the first title (a
+#  3. "New search" shows the toast and another search title; Undo brings back the title before (a
 #     machine too busy to answer the press on Undo within the toast's five seconds cannot show it:
-#     the test then ends as skipped, exit code 77, once everything else has passed);
+#     after three tries the test then ends as skipped, exit code 77, once everything else has passed);
 #  4. every page, a tooltip, the preview and settings popovers and a comparison are shown; with the
 #     master wheeled to its maximum, the sound's preview and the next guess's are recorded, and no
 #     sample of them passes the clipper's 0.999;
@@ -135,32 +135,40 @@ settle rated
 # 3. New search and its undo ------------------------------------------------------------------------
 step "new search and its undo"
 title=(290 4 450 36) # "Search n" and the counts
-settle before-new
-# The toast offers Undo for 5 s of real time, however busy the machine, so it is watched by one process
-# that reads the screen (screen_until), started before the press, and Undo is clicked as soon as it
-# shows; the title is read as the toast shows.
 title_region="#$(IFS=,; echo "${title[*]}")"
-title_before=$(screen digest "${title[@]}")
-watch_until 60 "24,594=236,235,230" "$title_region" > "$work/title-new"
-click_at 804 22
-undo_shown=0
-if wait "$watcher"; then
-    click_at 246 594
+# The toast offers Undo for 5 s of real time, however busy the machine, so it is watched by one process
+# that reads the screen (screen_until), started before the press, which reads the title and presses
+# Undo as soon as the toast shows. Sets undo_shown to 1 once Undo has brought back the search before,
+# to 0 when the press came too late.
+new_search_and_undo() {
+    local title_before title_new
+    settle before-new
+    title_before=$(screen digest "${title[@]}")
+    watch_until 60 "24,594=236,235,230" "$title_region" "!246,594" > "$work/title-new"
+    click_at 804 22
+    undo_shown=0
+    if ! wait "$watcher"; then
+        shot new-search
+        [[ $(screen digest "${title[@]}") != "$title_before" ]] || fail "no new search after New search"
+        note "the new search's toast went unseen"
+        return
+    fi
     title_new=$(cat "$work/title-new")
     [[ $title_new != "$title_before" ]] || fail "the title did not change with the new search"
     screen_until 60 "24,594~236,235,230" || fail "the toast stayed after Undo"
     if [[ $(screen digest "${title[@]}") == "$title_new" ]]; then
         note "the undo window closed before the press on Undo was answered"
-    else
-        shot_until undone screens same "$out/before-new.png" "$out/undone.png" "$origin" "${title[@]}" \
-            || fail "Undo did not bring back the first search"
-        undo_shown=1
+        return
     fi
-else
-    shot new-search
-    [[ $(screen digest "${title[@]}") != "$title_before" ]] || fail "no new search after New search"
-    note "the new search's toast went unseen"
-fi
+    shot_until undone screens same "$out/before-new.png" "$out/undone.png" "$origin" "${title[@]}" \
+        || fail "Undo did not bring back the first search"
+    undo_shown=1
+}
+# A try that missed the five seconds leaves a new search, which the next try's undo comes back to.
+for ((try = 1; try <= 3; ++try)); do
+    new_search_and_undo
+    ((undo_shown)) && break
+done
 settle undone
 
 # 4. Pages, tooltip, popovers, comparison ------------------------------------------------------------
