@@ -43,6 +43,8 @@ namespace
     }
 
    #if JUCE_USE_XSHM
+    // Xlib's error handler is a plain function, so what it traps lives outside it; only the message
+    // thread sets it, before JUCE's window system exists.
     int trappedError = Success;
 
     int trapError (::Display*, XErrorEvent* error)
