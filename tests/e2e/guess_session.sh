@@ -284,7 +284,11 @@ for ((i = 0; i < 40; ++i)); do
     screens same "$out/saved-title.png" "$out/loaded.png" "$origin" "${title[@]}" 2> /dev/null && break
     sleep 0.5
 done
-screens same "$out/saved-title.png" "$out/loaded.png" "$origin" "${title[@]}" || fail "loading the state did not bring back its search"
+if ! screens same "$out/saved-title.png" "$out/loaded.png" "$origin" "${title[@]}"; then
+    ! xdotool search --onlyvisible --name '^Error whilst loading$' > /dev/null \
+        || fail "Open loaded the file highlighted, which is refused, instead of the name typed"
+    fail "loading the state did not bring back its search"
+fi
 
 # 6. Keyboard and window size ------------------------------------------------------------------------
 step "keyboard and window size"
