@@ -26,14 +26,6 @@ namespace
 
         juce::File file (const char* name) const { return folder.getFile().getChildFile (name); }
 
-        juce::TextEditor& field()
-        {
-            for (auto* child : browser.getChildren())
-                if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
-                    return *editor;
-            throw std::logic_error ("the browser has no file name field");
-        }
-
         juce::ListBox& list()
         {
             for (auto* child : browser.getChildren())
@@ -67,23 +59,23 @@ namespace
     TEST_F (OpenedBrowser, keepsANameTypedBeforeItsFolderIsRead)
     {
         const auto typed = file ("a.state").getFullPathName();
-        field().setText (typed, true);
+        browser.fileNameField().setText (typed, true);
 
         ASSERT_TRUE (folderRead());
-        EXPECT_EQ (field().getText(), typed);
+        EXPECT_EQ (browser.fileNameField().getText(), typed);
         EXPECT_EQ (browser.getSelectedFile (0).getFullPathName(), typed);
     }
 
     TEST_F (OpenedBrowser, namesTheFileItOpenedOnWhenNothingWasTyped)
     {
         ASSERT_TRUE (folderRead());
-        EXPECT_EQ (field().getText(), juce::String ("last.state"));
+        EXPECT_EQ (browser.fileNameField().getText(), juce::String ("last.state"));
         EXPECT_EQ (browser.getSelectedFile (0).getFullPathName(), file ("last.state").getFullPathName());
     }
 
     TEST_F (OpenedBrowser, aRowPickedOnceTheFolderIsReadNamesItsFile)
     {
-        field().setText (file ("a.state").getFullPathName(), true);
+        browser.fileNameField().setText (file ("a.state").getFullPathName(), true);
         ASSERT_TRUE (folderRead());
 
         // The rows are sorted by name: a.state, b.state, last.state; the last one picked again too.
@@ -91,7 +83,7 @@ namespace
         {
             list().selectRow (row);
             EXPECT_EQ (browser.getHighlightedFile().getFullPathName(), file (name).getFullPathName());
-            EXPECT_EQ (field().getText(), juce::String (name));
+            EXPECT_EQ (browser.fileNameField().getText(), juce::String (name));
             EXPECT_EQ (browser.getSelectedFile (0).getFullPathName(), file (name).getFullPathName());
         }
     }
