@@ -211,11 +211,12 @@ namespace
             settle();
         }
 
-        /** Runs the message loop until the condition holds, for at most about 30 s. */
+        /** Runs the message loop until the condition holds, for at most about a minute (a whole case
+            has taken 12 s on a machine at load 36). */
         template <typename Condition>
         static bool until (Condition condition)
         {
-            for (int i = 0; i < 3000 && ! condition(); ++i)
+            for (int i = 0; i < 6000 && ! condition(); ++i)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
             return condition();
         }
