@@ -40,8 +40,8 @@ void StateFileBrowser::selectionChanged()
 
 void StateFileBrowser::fileClicked (const juce::File& file, const juce::MouseEvent& event)
 {
-    // A click on the row already highlighted changes no selection, and would leave a name typed
-    // since in the field.
+    // A click on the row already highlighted changes no selection, so a name typed since would stay
+    // in the field.
     if (getHighlightedFile() == file)
         juce::FileBrowserComponent::selectionChanged();
     juce::FileBrowserComponent::fileClicked (file, event);
@@ -52,7 +52,7 @@ StateFileChooser::StateFileChooser (const juce::String& title, int browserFlags,
       dialog (title, {}, browser, (browserFlags & juce::FileBrowserComponent::warnAboutOverwriting) != 0,
               browser.findColour (juce::AlertWindow::backgroundColourId), nullptr)
 {
-    // The field keeps the keys while the person types, Escape among them, which it would swallow.
+    // The field takes every key while the person types and would swallow Escape: there too it cancels.
     browser.fileNameField().onEscapeKey = [this] { dialog.exitModalState (0); };
 }
 
