@@ -506,3 +506,30 @@ choose_file() {
     wait_for 60 field_shows_other_than "$typed" || fail "the file name field did not take Return"
     key Return
 }
+
+# The framework's own file chooser, titled $1, as a person uses its buttons: once it is drawn, a press
+# on its file name field, the name $2 typed there (a name in the folder the chooser shows), then the
+# whole field selected, which it shows only once it has taken every key typed before; the screenshot
+# $out/$4.png, and a click on the button $3: "ok" (Open or Save, at the lower right) or "cancel" (left
+# of it). The selection's left end lies 46 pixels in from the chooser's left, 60 above its bottom.
+chooser_selection="56,102,120"
+click_in_chooser_after_typing() {
+    local title=$1 name=$2 button=$3 X Y WIDTH HEIGHT WINDOW SCREEN chooser
+    wait_for 60 xdotool search --onlyvisible --name "^$title\$" || fail "no file chooser \"$title\""
+    chooser=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
+    eval "$(xdotool getwindowgeometry --shell "$chooser")"
+    local top=$((HEIGHT - 74)) selected="46,$((HEIGHT - 60))"
+    in_chooser() { "$python" "$here/x11_window.py" until "$X" "$Y" 1 "$@" > /dev/null; }
+    in_chooser 60 "6,$((HEIGHT - 6))=$chooser_ground" "306,$top=$chooser_outline" || fail "the file chooser \"$title\" was not drawn within 60 s"
+    # The press selects the name the field holds; the first key typed replaces it.
+    xdotool mousemove --sync "$((X + 306))" "$((Y + top + 10))" click 1
+    in_chooser 60 "306,$((top + 1))=$chooser_outline" || fail "the file name field of \"$title\" did not take the keyboard focus"
+    xdotool type --delay 20 "$name"
+    in_chooser 60 "$selected~$chooser_selection" || fail "the name typed did not show in the file name field"
+    key ctrl+a
+    in_chooser 60 "$selected=$chooser_selection" || fail "the name typed in the file name field was not selected"
+    [[ -z "${4:-}" ]] || import -window root "$out/$4.png"
+    local x=$((WIDTH - 56))
+    [[ $button == ok ]] || x=$((WIDTH - 148))
+    xdotool mousemove --sync "$((X + x))" "$((Y + HEIGHT - 25))" click 1
+}

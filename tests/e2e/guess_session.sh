@@ -14,9 +14,12 @@
 #     master wheeled to its maximum, the sound's preview and the next guess's are recorded, and no
 #     sample of them passes the clipper's 0.999;
 #  5. "Save current state..." in the shell's Options writes a file starting with "VC2!" (its name
-#     holds markup: '<', '&', a quote); after another new search, "Load a saved state..." brings back
-#     the saved title and counts; a file larger than any state is refused with the shell's message
-#     and changes nothing;
+#     holds markup: '<', '&', a quote); a name typed in it and then Cancel writes nothing; after
+#     another new search, the saved file's name typed in "Load a saved state..." and then Cancel
+#     changes nothing, and a file larger than any state is refused with the shell's message and
+#     changes nothing; the saved file's name typed over the refused file's (the one the chooser opens
+#     on) and a click on Open bring back the saved title and counts, and the session saved at the
+#     close holds the saved file's entries;
 #  6. hiding the keyboard moves the panels; the settings popover's 125 % makes the view 1375 x 875;
 #  7. no screenshot has a magenta pixel, and the window closes cleanly;
 #  8. the next start reads the settings file whole, the state file's name with it.
@@ -242,10 +245,24 @@ choose_file "Save current state" "$state_file" save-dialog
 wait_for 60 test -s "$state_file" || fail "Save current state... wrote no file"
 [[ $(head -c 4 "$state_file") == "VC2!" ]] || fail "the state file does not start with VC2!"
 wait_for 60 eval "! xdotool search --onlyvisible --name '^Save current state$'" || fail "the file chooser stayed after the save"
+cp "$state_file" "$work/saved.quorvane"
+
+# Cancel chooses nothing: neither the name typed nor the file the chooser opened on is written.
+never_saved="$work/never saved.quorvane"
+options_menu_item 40 "Save current state"
+click_in_chooser_after_typing "Save current state" "$(basename "$never_saved")" cancel save-cancelled-dialog
+wait_for 60 eval "! xdotool search --onlyvisible --name '^Save current state$'" || fail "the file chooser stayed after Cancel"
 
 click_at 804 22
 shot_until new-search screens differ "$out/saved-title.png" "$out/new-search.png" "$origin" "${title[@]}" \
     || fail "New search did not change the title before loading"
+# The cancelled chooser answered before the press on New search.
+[[ ! -e "$never_saved" ]] || fail "Cancel in \"Save current state\" wrote the name typed"
+cmp -s "$state_file" "$work/saved.quorvane" || fail "Cancel in \"Save current state\" wrote over the last state file"
+
+options_menu_item 60 "Load a saved state"
+click_in_chooser_after_typing "Load a saved state" "$(basename "$state_file")" cancel load-cancelled-dialog
+wait_for 60 eval "! xdotool search --onlyvisible --name '^Load a saved state$'" || fail "the file chooser stayed after Cancel"
 
 # A file larger than the largest state is refused before it is read, with the shell's message.
 too_large="$work/too large.quorvane"
@@ -259,15 +276,22 @@ key Return
 wait_for 60 eval "! xdotool search --onlyvisible --name '^Error whilst loading$'" || fail "the message did not close"
 settle after-refused
 screens same "$out/before-refused.png" "$out/after-refused.png" "$origin" "${title[@]}" || fail "refusing the file changed the search"
+screens same "$out/new-search.png" "$out/after-refused.png" "$origin" "${title[@]}" || fail "Cancel in \"Load a saved state\" loaded a file"
 
+# The chooser opens on the refused file, the last one chosen, and highlights it; the saved file's
+# name typed over it is the file loaded, though the click on Open takes the focus from the field.
 options_menu_item 60 "Load a saved state"
-choose_file "Load a saved state" "$state_file" load-dialog
+click_in_chooser_after_typing "Load a saved state" "$(basename "$state_file")" ok load-dialog
 for ((i = 0; i < 40; ++i)); do
     shot loaded
     screens same "$out/saved-title.png" "$out/loaded.png" "$origin" "${title[@]}" 2> /dev/null && break
     sleep 0.5
 done
-screens same "$out/saved-title.png" "$out/loaded.png" "$origin" "${title[@]}" || fail "loading the state did not bring back its search"
+if ! screens same "$out/saved-title.png" "$out/loaded.png" "$origin" "${title[@]}"; then
+    ! xdotool search --onlyvisible --name '^Error whilst loading$' > /dev/null \
+        || fail "Open loaded the file highlighted, which is refused, instead of the name typed"
+    fail "loading the state did not bring back its search"
+fi
 
 # 6. Keyboard and window size ------------------------------------------------------------------------
 step "keyboard and window size"
@@ -292,6 +316,10 @@ settle scale-125
 step "magenta and a clean end"
 screens magenta "${shots[@]}"
 close_app session
+"$python" "$here/saved_state.py" check "$HOME/.config/Quorvane.settings" "$out/closed.xml"
+PYTHONPATH="$here" "$python" -c 'import sys, saved_state; open(sys.argv[2], "w").write(saved_state.xml_of_blob(open(sys.argv[1], "rb").read()))' \
+    "$state_file" "$out/state-file.xml"
+"$python" "$here/saved_state.py" same-entries "$out/state-file.xml" "$out/closed.xml" || fail "the session closed does not hold the loaded file's entries"
 "$python" "$here/search_state.py" value "$HOME/.config/Quorvane.settings" master_level 1.99 2.0 \
     || fail "the previews recorded at the master's maximum were not played at it"
 
@@ -312,4 +340,4 @@ if ((!undo_shown)); then
     echo "SKIPPED the undo of the new search: its window closed before the press on Undo was answered; everything else passed"
     exit 77
 fi
-echo "PASS: preview, gallery, slider, rating, new search and undo, state saved and loaded, a state file too large refused, keyboard, 125 %, settings read whole at the next start"
+echo "PASS: preview, gallery, slider, rating, new search and undo, state saved and loaded by a typed name and Open, Cancel in both choosers choosing nothing, a state file too large refused, keyboard, 125 %, settings read whole at the next start"

@@ -1,7 +1,10 @@
 #include "ControllerFixture.h"
+#include "OutputLevel.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -135,6 +138,90 @@ TEST (GuessControllerGlobals, OnlySettingsOtherThanTheMasterForgetTheStoredLevel
         EXPECT_FLOAT_EQ (currentLevel (rig), 0.05f * kept) << s.id;
         for (std::size_t k = 0; k < 4; ++k)
             EXPECT_FLOAT_EQ (ctl.gallery->loudness[k], 0.02f * static_cast<float> (k + 1) * kept) << s.id << ", tile " << k;
+    }
+}
+
+/** The plain value of the choice named `choice` of a catalogue entry. */
+float choiceValue (const char* id, const std::string& choice)
+{
+    const auto& choices = params::all()[static_cast<std::size_t> (indexOf (id))].choices;
+    const auto found = std::find (choices.begin(), choices.end(), choice);
+    EXPECT_NE (found, choices.end()) << id << " has no choice " << choice;
+    return static_cast<float> (found - choices.begin());
+}
+
+/** A patch whose voice Macro 1 turns down, to a quarter of its gain at full. */
+GuessController::Patch turnedDownByMacroOne (GuessController::Patch patch)
+{
+    patch = ControllerRig::withValue (patch, "mtx4_src", choiceValue ("mtx4_src", "Macro 1"));
+    patch = ControllerRig::withValue (patch, "mtx4_dst", choiceValue ("mtx4_dst", "Master level"));
+    return ControllerRig::withValue (patch, "mtx4_amt", -0.75f);
+}
+
+/** The level of a sound as the user's settings play it now, measured apart from the controller. */
+float levelWithTheSettingsNow (ControllerRig& rig, const GuessController::Patch& patch)
+{
+    const auto measured = rig.asMeasured (patch);
+    return GuessController::previewLoudnessOf (rig.controller->workers.measure ({ &measured }).front());
+}
+
+/** Runs every message posted so far, such as the hand-backs of measurements that have ended. */
+void runMessagesPostedSoFar()
+{
+    auto reached = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([reached] { *reached = true; });
+    EXPECT_TRUE (ControllerRig::pumpUntil ([reached] { return *reached; }));
+}
+
+// A line end keeps the level measured for its sound, and its sound is what the user's settings make of
+// it: a setting changed while the line shows makes each end another sound, whether its level had come
+// before the change or was on its way. Here Macro 1, turned up, turns the far end down. No level from
+// before the change is taken: Space waits for the far end measured again, and plays at the level it has
+// now.
+TEST (GuessControllerGlobals, ALineEndIsMeasuredAgainAfterASettingChangesWhileItShows)
+{
+    enum class Before { arrived, onItsWay };
+    struct Row { const char* name; Before levelBeforeTheChange; };
+    const Row rows[] = { { "a level that had arrived", Before::arrived }, { "a level on its way", Before::onItsWay } };
+    for (const auto& row : rows)
+    {
+        ControllerRig rig;
+        auto& ctl = *rig.controller;
+        ctl.glide = false;
+        ctl.autoPreview = false;
+        GuessController::ActiveLine shown; // at its far end, neither end's level known
+        shown.line.anchor = ctl.engine.current;
+        shown.line.farEnd.patch = turnedDownByMacroOne (rig.guessAt (0.9f).patch);
+        const auto farEnd = shown.line.farEnd.patch;
+        ctl.line = shown;
+        ctl.applyPatch (farEnd, false);
+        const float levelAtMacroZero = levelWithTheSettingsNow (rig, farEnd);
+
+        if (row.levelBeforeTheChange == Before::arrived)
+        {
+            ctl.preview();
+            ASSERT_TRUE (rig.waitForPreview()) << row.name;
+            ASSERT_GT (ctl.line->endLoudness, 0.0f) << row.name;
+            rig.processor->player.startRequest = false;
+        }
+        else
+        {
+            ctl.setLinePosition (1.0); // asks for both ends' levels
+        }
+
+        rig.turn (indexOf ("macro1"), 1.0f);
+        rig.tick();
+        ASSERT_TRUE (rig.pumpUntil ([&ctl] { return ctl.workers.measurementsUnderWay() == 0; })) << row.name;
+        runMessagesPostedSoFar();
+        EXPECT_EQ (ctl.line->endLoudness, 0.0f) << row.name << ": a level measured before the change was taken";
+
+        ctl.preview();
+        EXPECT_FALSE (rig.processor->player.startRequest.load()) << row.name << ": started at a level measured before the change";
+        ASSERT_TRUE (rig.waitForPreview()) << row.name;
+        const float levelNow = levelWithTheSettingsNow (rig, farEnd);
+        ASSERT_LT (decibels (levelNow), decibels (levelAtMacroZero) - 6.0f) << "the macro must turn the far end down for this test to bite";
+        EXPECT_NEAR (decibels (ctl.line->endLoudness), decibels (levelNow), 0.5f) << row.name;
+        EXPECT_FLOAT_EQ (ctl.previewGain.load(), GuessController::previewGainFor (ctl.line->endLoudness)) << row.name;
     }
 }
 

@@ -94,6 +94,23 @@ protected:
         view = std::make_unique<ui::QuorvaneView> (*processor);
     }
 
+    // Return on a shown line, with "Play each guess" off: the point is kept and the next proposal is
+    // asked for, held back until the promise returned is kept; the frame drawn meanwhile shows the kept
+    // line. Keep the promise before any assertion that can end the test, or the proposal thread waits
+    // for ever.
+    std::promise<void> keepTheLineWithTheNextHeldBack()
+    {
+        controller().autoPreview = false;
+        showLine();
+        view->tick();
+        std::promise<void> letGo;
+        controller().proposalPool.add ([gate = letGo.get_future().share()] { gate.wait(); });
+        key (juce::KeyPress::returnKey);
+        EXPECT_TRUE (view->keptOnSlider);
+        paintFrame();
+        return letGo;
+    }
+
     // Whether Return asked for a proposal; waits for it, so that the next row starts at rest.
     bool returnProposes()
     {
@@ -285,33 +302,63 @@ TEST_F (ViewInput, ADragBegunBeforeTheArrivedLineIsDrawnMovesTheThumbAndPlays)
 }
 
 // The thumb pressed on the kept line a moment before the next line shows, while the next guess is made:
-// the drag goes on into the line as it arrives, its thumb follows and the point plays. The proposal is
-// held back until the press has landed.
+// the drag goes on into the line as it arrives, its thumb follows and the point plays, whether the hand
+// moves on after the line has come or is held still, where it went before, while the line comes.
 TEST_F (ViewInput, ADragBegunOnTheKeptLineGoesOnIntoTheLineThatArrives)
 {
-    controller().engine.openingDone = true; // the proposal is a line
-    controller().autoPreview = false;
-    showLine();
-    view->tick();
-    std::promise<void> letGo;
-    const auto gate = letGo.get_future().share();
-    controller().proposalPool.add ([gate] { gate.wait(); });
-    key (juce::KeyPress::returnKey); // keeps the point and asks for the next line
-    EXPECT_TRUE (view->keptOnSlider);
-    paintFrame();
+    struct Row { const char* name; float movedToBeforeTheLine; bool movesAfterTheLine; };
+    const Row rows[] = {
+        { "moved on after the line came", 500.0f, true },
+        { "held still while the line came", 354.0f, false },
+    };
+    for (const auto& row : rows)
+    {
+        startAgain();
+        controller().engine.openingDone = true; // the proposal is a line
+        auto letGo = keepTheLineWithTheNextHeldBack();
+
+        press ({ 588.0f, 206.0f });
+        view->mouseDrag (mouseAt ({ row.movedToBeforeTheLine, 206.0f }));
+        letGo.set_value();
+        ASSERT_TRUE (runMessagesUntil ([this] { return ! controller().busy; })) << row.name;
+        ASSERT_TRUE (controller().line.has_value()) << row.name;
+        const int generation = controller().generation;
+        if (row.movesAfterTheLine)
+            view->mouseDrag (mouseAt ({ 354.0f, 206.0f }));
+        release ({ 354.0f, 206.0f });
+        EXPECT_EQ (controller().generation, generation) << row.name << ": the line the drag went on into is shown";
+        EXPECT_NEAR (controller().line->position, 0.25, 1e-6) << row.name;
+        if (std::abs (controller().line->position - 0.25) < 1e-6) // else the drag was lost: nothing will play
+        {
+            EXPECT_TRUE (runMessagesUntil ([this] { return controller().player.isPlaying(); })) << row.name;
+        }
+    }
+}
+
+// The kept line answered by a gallery (a hint was chosen before Return): a drag begun on the kept line
+// while the gallery was made has no line to go on into. Its release plays nothing, since nobody asked to
+// hear a tile, and leaves the sound the gallery brought.
+TEST_F (ViewInput, ADragBegunOnTheKeptLineThatNoLineFollowsPlaysNothing)
+{
+    controller().engine.openingDone = true;
+    controller().hint = guess::Archetype::Pad;
+    controller().hintApplied = false;
+    auto letGo = keepTheLineWithTheNextHeldBack();
 
     press ({ 588.0f, 206.0f });
     view->mouseDrag (mouseAt ({ 500.0f, 206.0f }));
     letGo.set_value();
     ASSERT_TRUE (runMessagesUntil ([this] { return ! controller().busy; }));
-    ASSERT_TRUE (controller().line.has_value());
-    const int generation = controller().generation;
+    ASSERT_FALSE (controller().line.has_value());
+    ASSERT_TRUE (controller().gallery.has_value());
+    const auto brought = controller().currentParameters();
     view->mouseDrag (mouseAt ({ 354.0f, 206.0f }));
     release ({ 354.0f, 206.0f });
-    EXPECT_EQ (controller().generation, generation) << "the line the drag went on into is shown";
-    EXPECT_NEAR (controller().line->position, 0.25, 1e-6);
-    if (std::abs (controller().line->position - 0.25) < 1e-6) // else the drag was lost: nothing will play
-        EXPECT_TRUE (runMessagesUntil ([this] { return controller().player.isPlaying(); }));
+
+    EXPECT_FALSE (view->sliding);
+    EXPECT_FALSE (controller().player.startRequest.load());
+    EXPECT_FALSE (controller().previewWhenMeasured);
+    EXPECT_EQ (controller().currentParameters(), brought);
 }
 
 // The thumb grabbed while a preview plays moves that preview's sound, and the release while it still
