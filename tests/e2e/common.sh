@@ -476,26 +476,35 @@ options_menu_item() {
     wait_for 60 titled || fail "the Options menu opened no \"$title\""
 }
 
+chooser_ground="38,50,56"
+chooser_outline="142,152,155"
+in_chooser() { "$python" "$here/x11_window.py" until "$X" "$Y" 1 "$@" > /dev/null; }
+# Finds the chooser titled $1 and, once it is drawn, presses its file name field (whose outline runs
+# 74 pixels above the chooser's bottom) and waits until the field shows the keyboard focus. Sets X, Y,
+# WIDTH and HEIGHT to the chooser's place and size, which the caller declares local.
+focus_chooser_field() {
+    local title=$1 chooser WINDOW SCREEN
+    wait_for 60 xdotool search --onlyvisible --name "^$title\$" || fail "no file chooser \"$title\""
+    chooser=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
+    eval "$(xdotool getwindowgeometry --shell "$chooser")"
+    local top=$((HEIGHT - 74))
+    in_chooser 60 "6,$((HEIGHT - 6))=$chooser_ground" "306,$top=$chooser_outline" || fail "the file chooser \"$title\" was not drawn within 60 s"
+    xdotool mousemove --sync "$((X + 306))" "$((Y + top + 10))" click 1
+    in_chooser 60 "306,$((top + 1))=$chooser_outline" || fail "the file name field of \"$title\" did not take the keyboard focus"
+}
+
 # The framework's own file chooser, titled $1: once it is drawn, a press on its file name field, which
 # then shows the keyboard focus (its outline two pixels thick), the path $2 typed, the screenshot
 # $out/$3.png, and Return, which takes the file's folder and leaves only its name in the field; once
 # the field shows that, Return again accepts the file. Keys sent before the field shows the focus
 # would go wherever the focus was.
-chooser_ground="38,50,56"
-chooser_outline="142,152,155"
 choose_file() {
-    local title=$1 path=$2 X Y WIDTH HEIGHT WINDOW SCREEN chooser before typed
-    wait_for 60 xdotool search --onlyvisible --name "^$1\$" || fail "no file chooser \"$1\""
-    chooser=$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)
-    eval "$(xdotool getwindowgeometry --shell "$chooser")"
-    # The field's outline runs 74 pixels above the chooser's bottom; its text lies 4 pixels inside.
-    local top=$((HEIGHT - 74)) text=(46 "$((HEIGHT - 70))" 530 16)
-    in_chooser() { "$python" "$here/x11_window.py" until "$X" "$Y" 1 "$@" > /dev/null; }
+    local path=$2 X Y WIDTH HEIGHT before typed
+    focus_chooser_field "$1"
+    # The field's text lies 4 pixels inside its outline.
+    local text=(46 "$((HEIGHT - 70))" 530 16)
     field_text() { "$python" "$here/x11_window.py" digest "$((X + text[0]))" "$((Y + text[1]))" "${text[2]}" "${text[3]}"; }
     field_shows_other_than() { [[ $(field_text) != "$1" ]]; }
-    in_chooser 60 "6,$((HEIGHT - 6))=$chooser_ground" "306,$top=$chooser_outline" || fail "the file chooser \"$1\" was not drawn within 60 s"
-    xdotool mousemove --sync "$((X + 306))" "$((Y + top + 10))" click 1
-    in_chooser 60 "306,$((top + 1))=$chooser_outline" || fail "the file name field of \"$1\" did not take the keyboard focus"
     key ctrl+a
     before=$(field_text)
     xdotool type --delay 20 "$path"
@@ -514,16 +523,10 @@ choose_file() {
 # of it). The selection's left end lies 46 pixels in from the chooser's left, 60 above its bottom.
 chooser_selection="56,102,120"
 click_in_chooser_after_typing() {
-    local title=$1 name=$2 button=$3 X Y WIDTH HEIGHT WINDOW SCREEN chooser
-    wait_for 60 xdotool search --onlyvisible --name "^$title\$" || fail "no file chooser \"$title\""
-    chooser=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
-    eval "$(xdotool getwindowgeometry --shell "$chooser")"
-    local top=$((HEIGHT - 74)) selected="46,$((HEIGHT - 60))"
-    in_chooser() { "$python" "$here/x11_window.py" until "$X" "$Y" 1 "$@" > /dev/null; }
-    in_chooser 60 "6,$((HEIGHT - 6))=$chooser_ground" "306,$top=$chooser_outline" || fail "the file chooser \"$title\" was not drawn within 60 s"
-    # The press selects the name the field holds; the first key typed replaces it.
-    xdotool mousemove --sync "$((X + 306))" "$((Y + top + 10))" click 1
-    in_chooser 60 "306,$((top + 1))=$chooser_outline" || fail "the file name field of \"$title\" did not take the keyboard focus"
+    local name=$2 button=$3 X Y WIDTH HEIGHT
+    # The press on the field selects the name it holds; the first key typed replaces it.
+    focus_chooser_field "$1"
+    local selected="46,$((HEIGHT - 60))"
     xdotool type --delay 20 "$name"
     in_chooser 60 "$selected~$chooser_selection" || fail "the name typed did not show in the file name field"
     key ctrl+a
