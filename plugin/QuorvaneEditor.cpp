@@ -281,8 +281,13 @@ void QuorvaneEditor::fitWindowToScreen (bool mustLieWhole)
     const auto framed = framedOnScreen (*window);
     // A size larger than the scale's is kept only while the window manager
     // holds it: JUCE's late request of the maximised bounds may give them back
-    // to a window just restored, and the window manager grants them.
-    const bool sizeHeld = getLocalBounds() != ownSize && windowSizeHeld && windowSizeHeld();
+    // to a window just restored, and the window manager grants them. A window
+    // manager that refuses the scale's size without saying so in the window's
+    // state (a tiling one) gives the same size back after the fit asked it
+    // away: asked again, it would refuse again, round and round, so it is held.
+    const bool larger = getLocalBounds() != ownSize;
+    const bool sizeHeld = larger && ((windowSizeHeld && windowSizeHeld()) || getLocalBounds() == sizeAskedAway);
+    sizeAskedAway = larger && ! sizeHeld ? getLocalBounds() : juce::Rectangle<int>();
     const auto fitted = fitWindow (chosenScale, view->scale, { window->isShowing(), mustLieWhole, sizeHeld }, framed, *where);
     if (fitted.framedWindow.getWidth() != framed.getWidth() || fitted.framedWindow.getHeight() != framed.getHeight())
         showScale (fitted.scale);

@@ -108,6 +108,8 @@ private:
     // The size the editor last took for a scale, or the user dragged it to:
     // any other size was forced on its window from outside.
     juce::Rectangle<int> ownSize;
+    // The size larger than ownSize that the last fit asked the window to leave.
+    juce::Rectangle<int> sizeAskedAway;
     juce::Component::SafePointer<juce::Component> watchedWindow;
 };
 

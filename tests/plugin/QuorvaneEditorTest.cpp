@@ -346,6 +346,34 @@ TEST_F (EditorTest, AWindowKeepsALargerSizeOnlyWhileTheWindowManagerHoldsIt)
     window.removeChildComponent (editor.get());
 }
 
+// A window manager that refuses the scale's size without saying so in the
+// window's state (a tiling one) is asked once: the same size given back is
+// held, not asked away again and again.
+TEST_F (EditorTest, ASizeGivenBackAfterTheFitAskedItAwayIsHeld)
+{
+    processor.interfaceState.setProperty ("scale", 1.0, nullptr);
+    const auto editor = openEditor();
+    editor->windowPlacement = [] { return WindowPlacement { { 30, 4, 4, 4 }, { 0, 0, 1366, 768 } }; };
+    editor->windowSizeHeld = [] { return false; };
+    AroundTheEditor window (*editor);
+    window.setBounds (258, 34, 1108, 734);
+    window.addAndMakeVisible (*editor);
+
+    const juce::Rectangle<int> tile { 0, 0, 1200, 760 };
+    window.setBounds (tile);
+    ASSERT_EQ (window.getBounds().toString(), juce::Rectangle<int> (0, 0, 1108, 734).toString()) << "asked away once";
+    window.setBounds (tile);
+    EXPECT_EQ (window.getBounds().toString(), tile.toString()) << "given back: held";
+    EXPECT_EQ (editor->getBounds().toString(), juce::Rectangle<int> (4, 30, 1192, 726).toString());
+    EXPECT_FLOAT_EQ (editor->getView().scale, 1.0f);
+
+    window.setBounds (258, 34, 1108, 734);
+    window.setBounds (tile);
+    EXPECT_EQ (window.getBounds().toString(), juce::Rectangle<int> (0, 0, 1108, 734).toString())
+        << "once the scale's size was granted, a larger one is asked away again";
+    window.removeChildComponent (editor.get());
+}
+
 // On the desktop (a display of its own, where the window is made but never
 // shown), the frame around the editor is the window's own title bar and
 // border, whatever the window's size: a window given, for a moment, a size it
