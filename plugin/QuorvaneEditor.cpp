@@ -2,6 +2,7 @@
 
 #include "plugin/GroundView.h"
 #include "plugin/QuorvaneProcessor.h"
+#include "plugin/X11WindowState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +83,7 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& processor)
     : AudioProcessorEditor (processor),
       componentDragged (componentDraggedOnDesktop),
       windowPlacement ([this] { return placementOnDesktop(); }),
+      windowSizeHeld ([this] { return watchedWindow != nullptr && windowManagerHoldsSize (*watchedWindow); }),
       processorRef (processor),
       constrainer (std::make_unique<Constrainer> (*this)),
       view (makeView (processor))
@@ -153,6 +155,15 @@ bool QuorvaneEditor::resizedByTheUser() const
     return owner == this || (owner != nullptr && owner == watchedWindow.getComponent());
 }
 
+bool QuorvaneEditor::movedByTheUser() const
+{
+    // The title bar is the window's own (the window asks the window manager
+    // for no frame), so a drag of it went down on the window itself. A window
+    // manager's moves, and those JUCE makes on its own, come with no such drag.
+    auto* dragged = componentDragged ? componentDragged() : nullptr;
+    return dragged != nullptr && dragged == watchedWindow.getComponent();
+}
+
 void QuorvaneEditor::rememberScale (float scale)
 {
     chosenScale = scale;
@@ -218,9 +229,14 @@ void QuorvaneEditor::watchWindow (juce::Component* window)
         window->addComponentListener (this);
 }
 
-void QuorvaneEditor::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+void QuorvaneEditor::componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized)
 {
-    fitWindowToScreen (wasResized);
+    // On its first paint after a pause JUCE sends the window the bounds it last
+    // heard of, which may be older than the window manager's, and a window
+    // manager still busy with earlier requests carries them out after its own:
+    // a window may come to rest partly off the screen though nobody moved it
+    // there. Only the user's own drag may leave it so.
+    fitWindowToScreen (wasResized || (wasMoved && ! movedByTheUser()));
 }
 
 std::optional<WindowPlacement> QuorvaneEditor::placementOnDesktop() const
@@ -249,7 +265,7 @@ std::optional<WindowPlacement> QuorvaneEditor::placementOnDesktop() const
     return WindowPlacement { frameAroundEditor (editor, framed, windowBorder), display->userArea };
 }
 
-void QuorvaneEditor::fitWindowToScreen (bool windowResized)
+void QuorvaneEditor::fitWindowToScreen (bool mustLieWhole)
 {
     if (fittingToScreen)
         return;
@@ -263,8 +279,16 @@ void QuorvaneEditor::fitWindowToScreen (bool windowResized)
     constrainer->setSizeLimits (minWidth, minHeight, largest.getWidth(), largest.getHeight());
 
     const auto framed = framedOnScreen (*window);
-    const bool sizeForced = getLocalBounds() != ownSize;
-    const auto fitted = fitWindow (chosenScale, view->scale, window->isShowing(), windowResized, sizeForced, framed, *where);
+    // A size larger than the scale's is kept only while the window manager
+    // holds it: JUCE's late request of the maximised bounds may give them back
+    // to a window just restored, and the window manager grants them. A window
+    // manager that refuses the scale's size without saying so in the window's
+    // state (a tiling one) gives the same size back after the fit asked it
+    // away: asked again, it would refuse again, round and round, so it is held.
+    const bool larger = getLocalBounds() != ownSize;
+    const bool sizeHeld = larger && ((windowSizeHeld && windowSizeHeld()) || getLocalBounds() == sizeAskedAway);
+    sizeAskedAway = larger && ! sizeHeld ? getLocalBounds() : juce::Rectangle<int>();
+    const auto fitted = fitWindow (chosenScale, view->scale, { window->isShowing(), mustLieWhole, sizeHeld }, framed, *where);
     if (fitted.framedWindow.getWidth() != framed.getWidth() || fitted.framedWindow.getHeight() != framed.getHeight())
         showScale (fitted.scale);
     else

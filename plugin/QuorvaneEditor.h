@@ -28,8 +28,10 @@ class QuorvaneProcessor;
 // size the screen or the window manager forced is not, also while a button is
 // held elsewhere, so that the choice stays for the next start on a larger
 // screen, and the window then shows a window scale, never the forced size. A
-// window forced larger than that scale (maximised) keeps its size: the editor
-// fills it and shows the view at the scale in its middle, on the ground.
+// window the window manager holds larger than that scale (maximised) keeps its
+// size: the editor fills it and shows the view at the scale in its middle, on
+// the ground. A window moved by anything but the user is kept wholly on the
+// screen; the user may leave it partly off.
 class QuorvaneEditor : public juce::AudioProcessorEditor, private juce::ComponentListener
 {
 public:
@@ -68,6 +70,10 @@ public:
     // own unless a test stands in for it.
     std::function<std::optional<WindowPlacement>()> windowPlacement;
 
+    // Whether the window manager holds the size of the editor's window
+    // (maximised, full screen). The display's word unless a test stands in for it.
+    std::function<bool()> windowSizeHeld;
+
 private:
     class Constrainer;
 
@@ -76,6 +82,8 @@ private:
     void rememberScale (float scale);
     // A size that the user drags the window's corner or border to.
     bool resizedByTheUser() const;
+    // A place that the user drags the window to by its title bar.
+    bool movedByTheUser() const;
     // The view at a scale, in the middle of the editor.
     void showView (float scale);
     // The scale to show at the editor's size until the window is fitted to its screen.
@@ -85,7 +93,8 @@ private:
     void componentMovedOrResized (juce::Component& window, bool wasMoved, bool wasResized) override;
     void watchWindow (juce::Component* window);
     std::optional<WindowPlacement> placementOnDesktop() const;
-    void fitWindowToScreen (bool windowResized);
+    // A window that must lie whole was resized, or moved by anything but the user.
+    void fitWindowToScreen (bool mustLieWhole);
 
     QuorvaneProcessor& processorRef;
     std::unique_ptr<Constrainer> constrainer;
@@ -99,6 +108,8 @@ private:
     // The size the editor last took for a scale, or the user dragged it to:
     // any other size was forced on its window from outside.
     juce::Rectangle<int> ownSize;
+    // The size larger than ownSize that the last fit asked the window to leave.
+    juce::Rectangle<int> sizeAskedAway;
     juce::Component::SafePointer<juce::Component> watchedWindow;
 };
 

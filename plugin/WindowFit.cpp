@@ -61,24 +61,25 @@ float scaleToShow (float chosenScale, float shownScale, bool windowOnScreen, con
     return largestScaleThatFits (ceiling, placement);
 }
 
-FittedWindow fitWindow (float chosenScale, float shownScale, bool windowOnScreen, bool windowResized, bool sizeForced,
-                        juce::Rectangle<int> framedWindow, const WindowPlacement& placement)
+FittedWindow fitWindow (float chosenScale, float shownScale, WindowChange change, juce::Rectangle<int> framedWindow,
+                        const WindowPlacement& placement)
 {
     if (! framedWindow.intersects (placement.userArea))
         framedWindow = keptInUserArea (framedWindow, placement.userArea);
 
-    const float scale = scaleToShow (chosenScale, shownScale, windowOnScreen, placement);
+    const float scale = scaleToShow (chosenScale, shownScale, change.onScreen, placement);
     const auto editor = placement.frame.subtractedFrom (framedWindow).withZeroOrigin();
     const auto size = editorSizeAt (scale);
-    const bool holdsScale = sizeForced && size.getWidth() <= editor.getWidth() && size.getHeight() <= editor.getHeight()
+    const bool holdsScale = change.sizeHeld && size.getWidth() <= editor.getWidth() && size.getHeight() <= editor.getHeight()
                             && framedWindow.getWidth() <= placement.userArea.getWidth()
                             && framedWindow.getHeight() <= placement.userArea.getHeight();
+    bool mustLieWhole = change.mustLieWhole;
     if (! holdsScale && size != editor)
     {
         framedWindow.setSize (placement.frame.getLeftAndRight() + size.getWidth(), placement.frame.getTopAndBottom() + size.getHeight());
-        windowResized = true;
+        mustLieWhole = true;
     }
-    if (windowResized)
+    if (mustLieWhole)
         framedWindow = keptInUserArea (framedWindow, placement.userArea);
     return { scale, framedWindow };
 }

@@ -55,16 +55,32 @@ struct FittedWindow
     juce::Rectangle<int> framedWindow;
 };
 
+// What has become of a window that is to be fitted to its screen.
+struct WindowChange
+{
+    // Shown on the desktop already.
+    bool onScreen = false;
+    // Resized, or moved by anything but the user's own drag of it: a window
+    // manager placing or framing it, or the window itself asking again, from
+    // what it had not heard yet, for a place it was moved from. It then has to
+    // lie wholly in the user area; a window the user moved partly off the
+    // screen stays where the user left it.
+    bool mustLieWhole = false;
+    // Its size is held by the window manager (maximised or full screen), not
+    // taken from the editor.
+    bool sizeHeld = false;
+};
+
 // Fits a window to its screen: one that lies wholly outside the user area (a
 // position saved on a display that is gone or larger) is first brought into
 // it, the scale is then scaleToShow's, and a window whose size changed, by
-// this fit or before it, is moved wholly into the user area, keeping its
-// top-left corner where it can. The window takes the size of its scale,
-// unless its size was forced on it from outside (`sizeForced`, as by a window
-// manager maximising it) and holds that scale's editor whole within the user
-// area: it then keeps its size, the editor showing the scale within it.
-FittedWindow fitWindow (float chosenScale, float shownScale, bool windowOnScreen, bool windowResized, bool sizeForced,
-                        juce::Rectangle<int> framedWindow, const WindowPlacement& placement);
+// this fit, or that must lie whole, is moved wholly into the user area,
+// keeping its top-left corner where it can. The window takes the size of its
+// scale, unless the window manager holds its size and it holds that scale's
+// editor whole within the user area: it then keeps its size, the editor
+// showing the scale within it.
+FittedWindow fitWindow (float chosenScale, float shownScale, WindowChange change, juce::Rectangle<int> framedWindow,
+                        const WindowPlacement& placement);
 
 // The largest editor a window may be resized to: the user area less the
 // frame, within the editor's own limits (a screen smaller than the smallest

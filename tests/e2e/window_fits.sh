@@ -4,12 +4,12 @@
 #  1. on a display of 2400 x 1600 the settings choose 200 %: the window grows to 2208 x 1434, whole
 #     on the screen, and the state saved on quit holds scale 2;
 #  2. the same home, its window saved in the middle of a 3840 x 2160 screen (at 1369,716), on a
-#     display of 1366 x 768 under a real window manager (openbox): the window opens whole on the
-#     screen at 100 %, the largest offered scale; resized from outside to 1102 x 730, as a window
-#     manager fitting it to the screen may, it goes back to 100 %; maximised through the window
-#     manager while a knob is held, it keeps the whole screen and shows the view at 100 % in its
-#     middle on the ground, painted all round, and goes back to 100 % as the window manager restores
-#     it; the state saved on quit still holds the 200 % the user chose;
+#     display of 1366 x 768 under a real window manager (openbox): the window opens and rests whole
+#     on the screen at 100 %, the largest offered scale; resized from outside to 1102 x 730, as a
+#     window manager fitting it to the screen may, it goes back to 100 %; maximised through the
+#     window manager while a knob is held, it keeps the whole screen and shows the view at 100 % in
+#     its middle on the ground, painted all round, and goes back to 100 %, whole on the screen, as
+#     the window manager restores it; the state saved on quit still holds the 200 % the user chose;
 #  3. the same home on a display of 1280 x 800: the window opens whole on the screen at 100 %, the
 #     largest size that fits; the settings button is on the screen and opens the settings, whose
 #     125, 150 and 200 % are shown unavailable and a press on 200 % changes nothing; the state saved
@@ -102,22 +102,19 @@ pids+=($!)
 wait_for 60 eval 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 save_window_position 1369 716
 start_app
-# The window manager may still move or resize the window after it shows: wait for it to rest.
-settled() {
-    local before="$X,$Y,$WIDTH,$HEIGHT"
-    sleep 0.5
+# The window manager places the window as it maps it, and JUCE may send the window again, from its
+# first paint, bounds it held before the window manager's came: the program fits the window to the
+# screen whatever moved it. Waits until the window lies whole on the screen at 100 %, the largest
+# that fits, with the view drawn where the window lies (so that a move still on its way would show).
+placed_at_100() {
     geometry
-    [[ "$X,$Y,$WIDTH,$HEIGHT" == "$before" ]]
+    ((X >= 0 && Y >= 0 && X + WIDTH <= 1366 && Y + HEIGHT <= 768 && WIDTH == 1108 && HEIGHT == 734)) || return 1
+    shot "window-$1" && [[ $(screens origin "$out/window-$1.png") == "$((X + 4)),$((Y + 30))" ]] || return 1
+    ox=$((X + 4)) oy=$((Y + 30))
 }
-geometry
-wait_for 30 settled || fail "the window keeps moving: now at $X,$Y, $WIDTH x $HEIGHT"
-find_canvas openbox
-shot window-openbox
-geometry
+wait_for 120 placed_at_100 openbox \
+    || fail "the window at $X,$Y, $WIDTH x $HEIGHT, does not rest whole on the screen of 1366 x 768 at 100 % (1108 x 734)"
 note "window at $X,$Y, $WIDTH x $HEIGHT"
-((X >= 0 && Y >= 0 && X + WIDTH <= 1366 && Y + HEIGHT <= 768)) \
-    || fail "the window at $X,$Y, $WIDTH x $HEIGHT, does not fit the screen of 1366 x 768"
-((WIDTH == 1108 && HEIGHT == 734)) || fail "the window is $WIDTH x $HEIGHT, expected 1108 x 734 (100 %, the largest that fits)"
 # Resizes the window from outside to $1 x $2 and prints the size it takes next, once it has been
 # seen at that size (it stays there when nothing changes it within $3 seconds).
 forced_size() {
@@ -150,8 +147,9 @@ PYTHON
 taken=$(forced_size 1102 730 30) || fail "the window could not be resized from outside"
 read -r WIDTH HEIGHT <<< "$taken"
 note "resized from outside to 1102 x 730, the window took $WIDTH x $HEIGHT"
-shot window-openbox-forced
 ((WIDTH == 1108 && HEIGHT == 734)) || fail "resized from outside, the window took $WIDTH x $HEIGHT, not an offered scale's"
+wait_for 120 placed_at_100 openbox-forced \
+    || fail "resized from outside, the window at $X,$Y, $WIDTH x $HEIGHT, does not rest whole on the screen at 100 %"
 
 step "maximised by the window manager while a knob is held"
 # Asks the window manager to maximise the window ($1 = 1) or to restore it ($1 = 0), through its own
@@ -193,6 +191,8 @@ ground_all_round() {
 wait_for 60 ground_all_round || fail "the maximised window shows $colour at canvas $point, not the ground"
 maximise 0
 wait_for 30 sized 1108 734 || fail "the window restored from maximised is $WIDTH x $HEIGHT, not 1108 x 734 (100 %)"
+((X >= 0 && Y >= 0 && X + WIDTH <= 1366 && Y + HEIGHT <= 768)) \
+    || fail "the window restored from maximised lies at $X,$Y, past the edge of the screen of 1366 x 768"
 restored_origin="$((X + 4)),$((Y + 30))"
 filled() { shot window-restored && [[ $(screens origin "$out/window-restored.png") == "$restored_origin" ]]; }
 wait_for 60 filled || fail "the view does not fill the restored window: its canvas lies at" \

@@ -2,6 +2,7 @@
 
 #include "plugin/GroundView.h"
 #include "plugin/QuorvaneEditor.h"
+#include "ui/WindowManagerProtocol.h"
 
 #include <cmath>
 #include <functional>
@@ -33,6 +34,19 @@ juce::Component* childOfType (juce::Component& parent)
             return child;
     return nullptr;
 }
+
+// A window as the standalone's lays the editor out: within its title bar and
+// border, the editor's constrainer keeping it within its limits.
+class AroundTheEditor : public juce::Component
+{
+public:
+    explicit AroundTheEditor (QuorvaneEditor& e, juce::BorderSize<int> frame = { 30, 4, 4, 4 }) : editor (e), border (frame) {}
+    void resized() override { editor.setBoundsConstrained (border.subtractedFrom (getLocalBounds())); }
+
+private:
+    QuorvaneEditor& editor;
+    juce::BorderSize<int> border;
+};
 
 // The pointer drags the component its button went down on, for the editor,
 // for as long as this lives.
@@ -253,20 +267,10 @@ TEST_F (EditorTest, AWindowMovedOffTheScreenIsFittedAgain)
 // scale's already.
 TEST_F (EditorTest, AWindowLargerThanItsEditorMayBeIsFittedBack)
 {
-    class LaidOutWithinLimits : public juce::Component
-    {
-    public:
-        explicit LaidOutWithinLimits (QuorvaneEditor& e) : editor (e) {}
-        void resized() override { editor.setBoundsConstrained (getLocalBounds().withTrimmedTop (30).reduced (4, 0).withTrimmedBottom (4)); }
-
-    private:
-        QuorvaneEditor& editor;
-    };
-
     processor.interfaceState.setProperty ("scale", 1.0, nullptr);
     const auto editor = openEditor();
     editor->windowPlacement = [] { return WindowPlacement { { 30, 4, 4, 4 }, { 0, 0, 1108, 734 } }; };
-    LaidOutWithinLimits window (*editor);
+    AroundTheEditor window (*editor);
     window.setBounds (0, 0, 1108, 734);
     window.addAndMakeVisible (*editor);
     ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (4, 30, 1100, 700));
@@ -275,6 +279,131 @@ TEST_F (EditorTest, AWindowLargerThanItsEditorMayBeIsFittedBack)
     EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (0, 0, 1108, 734));
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (4, 30, 1100, 700));
     window.removeChildComponent (editor.get());
+}
+
+// A window is kept wholly on the screen when anything but the user moves it
+// there: a window manager placing it, or the window's own request of a place
+// it had before it was fitted, which JUCE sends again on its first paint and a
+// window manager still busy with earlier requests carries out after them. A
+// drag of its title bar leaves it where the user put it.
+TEST_F (EditorTest, AWindowMovedPartlyOffTheScreenIsKeptWholeUnlessTheUserMovedIt)
+{
+    processor.interfaceState.setProperty ("scale", 1.0, nullptr);
+    const auto editor = openEditor();
+    editor->windowPlacement = [] { return WindowPlacement { { 30, 4, 4, 4 }, { 0, 0, 1366, 768 } }; };
+    AroundTheEditor window (*editor);
+    window.setBounds (258, 34, 1108, 734);
+    window.addAndMakeVisible (*editor);
+
+    struct Case { const char* what; bool draggedByItsTitleBar; juce::Point<int> movedTo, restsAt; };
+    const Case cases[] {
+        { "moved back to where it lay before it was fitted", false, { 264, 40 }, { 258, 34 } },
+        { "placed partly off by a window manager", false, { -50, 300 }, { 0, 34 } },
+        { "dragged partly off by its title bar", true, { 400, 300 }, { 400, 300 } },
+    };
+    for (const auto& c : cases)
+    {
+        window.setTopLeftPosition (258, 34);
+        {
+            const Dragging dragging (*editor, c.draggedByItsTitleBar ? &window : nullptr);
+            window.setTopLeftPosition (c.movedTo);
+        }
+        EXPECT_EQ (window.getPosition().toString(), c.restsAt.toString()) << c.what;
+        EXPECT_EQ (window.getBounds().getWidth(), 1108) << c.what;
+    }
+    window.removeChildComponent (editor.get());
+}
+
+// A window larger than its scale keeps that size only while the window manager
+// holds it (maximised): restored, it shows the scale again, and so it does
+// when the window's own late request of the maximised bounds, sent by JUCE
+// before it heard of the restore, is carried out after it.
+TEST_F (EditorTest, AWindowKeepsALargerSizeOnlyWhileTheWindowManagerHoldsIt)
+{
+    processor.interfaceState.setProperty ("scale", 1.0, nullptr);
+    const auto editor = openEditor();
+    bool held = false;
+    editor->windowPlacement = [] { return WindowPlacement { { 30, 4, 4, 4 }, { 0, 0, 1366, 768 } }; };
+    editor->windowSizeHeld = [&held] { return held; };
+    AroundTheEditor window (*editor);
+    window.setBounds (258, 34, 1108, 734);
+    window.addAndMakeVisible (*editor);
+
+    struct Step { const char* what; bool heldAfter; juce::Rectangle<int> to, window, editor; };
+    const Step steps[] {
+        { "maximised", true, { 0, 0, 1366, 768 }, { 0, 0, 1366, 768 }, { 4, 30, 1358, 734 } },
+        { "restored", false, { 258, 34, 1108, 734 }, { 258, 34, 1108, 734 }, { 4, 30, 1100, 700 } },
+        { "given the maximised bounds again, not held", false, { 0, 0, 1366, 768 }, { 0, 0, 1108, 734 }, { 4, 30, 1100, 700 } },
+    };
+    for (const auto& step : steps)
+    {
+        held = step.heldAfter;
+        window.setBounds (step.to);
+        EXPECT_EQ (window.getBounds().toString(), step.window.toString()) << step.what;
+        EXPECT_EQ (editor->getBounds().toString(), step.editor.toString()) << step.what;
+        EXPECT_FLOAT_EQ (editor->getView().scale, 1.0f) << step.what;
+    }
+    window.removeChildComponent (editor.get());
+}
+
+// A window manager that refuses the scale's size without saying so in the
+// window's state (a tiling one) is asked once: the same size given back is
+// held, not asked away again and again.
+TEST_F (EditorTest, ASizeGivenBackAfterTheFitAskedItAwayIsHeld)
+{
+    processor.interfaceState.setProperty ("scale", 1.0, nullptr);
+    const auto editor = openEditor();
+    editor->windowPlacement = [] { return WindowPlacement { { 30, 4, 4, 4 }, { 0, 0, 1366, 768 } }; };
+    editor->windowSizeHeld = [] { return false; };
+    AroundTheEditor window (*editor);
+    window.setBounds (258, 34, 1108, 734);
+    window.addAndMakeVisible (*editor);
+
+    const juce::Rectangle<int> tile { 0, 0, 1200, 760 };
+    window.setBounds (tile);
+    ASSERT_EQ (window.getBounds().toString(), juce::Rectangle<int> (0, 0, 1108, 734).toString()) << "asked away once";
+    window.setBounds (tile);
+    EXPECT_EQ (window.getBounds().toString(), tile.toString()) << "given back: held";
+    EXPECT_EQ (editor->getBounds().toString(), juce::Rectangle<int> (4, 30, 1192, 726).toString());
+    EXPECT_FLOAT_EQ (editor->getView().scale, 1.0f);
+
+    window.setBounds (258, 34, 1108, 734);
+    window.setBounds (tile);
+    EXPECT_EQ (window.getBounds().toString(), juce::Rectangle<int> (0, 0, 1108, 734).toString())
+        << "once the scale's size was granted, a larger one is asked away again";
+    window.removeChildComponent (editor.get());
+}
+
+// On the desktop (a display of its own, where the window is made but never
+// shown), the frame around the editor is the window's own title bar and
+// border, whatever the window's size: a window given, for a moment, a size it
+// asked for before it was fitted, larger than the editor may be, is fitted back
+// to the largest scale that fits, not to the smallest.
+TEST_F (EditorTest, OnTheDesktopTheFrameIsTheWindowsOwnBorderWhateverItsSize)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr) << "no X display: the test runs on one started for it";
+    ASSERT_EQ (display->userArea, juce::Rectangle<int> (0, 0, 1600, 1000));
+    nameWindowManagerProtocol();
+
+    processor.interfaceState.setProperty ("scale", 2.0, nullptr);
+    const auto editor = openEditor();
+    {
+        juce::DocumentWindow window ("Quorvane", juce::Colours::black, 0);
+        window.setResizable (true, false);
+        AroundTheEditor content (*editor, {});
+        window.setContentNonOwned (&content, false);
+        content.addAndMakeVisible (*editor);
+        window.setBounds (0, 0, 2208, 1434);
+        ASSERT_TRUE (window.isOnDesktop());
+        EXPECT_EQ (window.getBounds().toString(), "0 0 1383 909") << "125 %, the largest that fits, as it opens";
+
+        window.setSize (2208, 1434);
+        EXPECT_EQ (window.getBounds().toString(), "0 0 1383 909");
+        EXPECT_FLOAT_EQ (editor->getView().scale, 1.25f);
+        content.removeChildComponent (editor.get());
+        window.clearContentComponent();
+    }
 }
 
 TEST_F (EditorTest, WithoutAnInterfaceTheViewIsThePlainGround)

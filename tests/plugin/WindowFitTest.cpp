@@ -112,41 +112,43 @@ TEST (WindowFit, AWindowIsFittedOnScreenAtTheChosenScaleOrAnOfferedOne)
     {
         const char* what;
         float chosen, shown;
-        bool showing, resized, forced;
+        WindowChange change; // on screen, must lie whole, size held
         juce::Rectangle<int> framed;
         WindowPlacement placement;
         float scale;
         juce::Rectangle<int> fitted;
     };
     const Case cases[] {
-        { "opening where it was saved, in the middle of a larger screen", 2.0f, 2.0f, false, false, false,
+        { "opening where it was saved, in the middle of a larger screen", 2.0f, 2.0f, { false, false, false },
           { 1369, 716, 2208, 1434 }, screen, 1.0f, { 0, 0, 1108, 734 } },
-        { "opening partly off the screen", 2.0f, 2.0f, false, false, false,
+        { "opening partly off the screen", 2.0f, 2.0f, { false, false, false },
           { 800, 100, 2208, 1434 }, screen, 1.0f, { 258, 34, 1108, 734 } },
-        { "opening on a screen smaller than the smallest window", 2.0f, 2.0f, false, false, false,
+        { "opening on a screen smaller than the smallest window", 2.0f, 2.0f, { false, false, false },
           { 300, 200, 2208, 1434 }, onScreen (800, 500), 0.75f, { 0, 0, 833, 559 } },
-        { "opening on a screen where the chosen scale fits", 1.0f, 1.0f, false, false, false,
+        { "opening on a screen where the chosen scale fits", 1.0f, 1.0f, { false, false, false },
           { 100, 20, 1108, 734 }, screen, 1.0f, { 100, 20, 1108, 734 } },
-        { "showing, resized by a window manager to 1102 x 730", 2.0f, 1094.0f / 1100.0f, true, true, true,
+        { "showing, resized by a window manager to 1102 x 730", 2.0f, 1094.0f / 1100.0f, { true, true, true },
           { 0, 0, 1102, 730 }, screen, 1.0f, { 0, 0, 1108, 734 } },
-        { "showing, maximised by a window manager", 2.0f, 1.0f, true, true, true,
+        { "showing, maximised by a window manager", 2.0f, 1.0f, { true, true, true },
           { 0, 0, 1366, 768 }, screen, 1.0f, { 0, 0, 1366, 768 } },
-        { "showing, made larger than the chosen scale by a window manager", 1.0f, 1.0f, true, true, true,
+        { "showing, made larger than the chosen scale by a window manager", 1.0f, 1.0f, { true, true, true },
           { 40, 20, 1300, 740 }, screen, 1.0f, { 40, 20, 1300, 740 } },
-        { "showing, made larger than the screen by a window manager", 1.0f, 1.0f, true, true, true,
+        { "showing, made larger than the screen by a window manager", 1.0f, 1.0f, { true, true, true },
           { 0, 0, 1500, 900 }, screen, 1.0f, { 0, 0, 1108, 734 } },
-        { "showing at a larger size than the scale's, not forced", 1.0f, 1.0f, true, true, false,
+        { "showing at a larger size than the scale's that the window manager does not hold", 1.0f, 1.0f, { true, true, false },
           { 40, 20, 1300, 740 }, screen, 1.0f, { 40, 20, 1108, 734 } },
-        { "showing, moved partly off the screen by the user", 1.0f, 1.0f, true, false, false,
+        { "showing, moved partly off the screen by the user", 1.0f, 1.0f, { true, false, false },
           { -300, 100, 1108, 734 }, screen, 1.0f, { -300, 100, 1108, 734 } },
-        { "showing, moved off every screen", 1.0f, 1.0f, true, false, false,
+        { "showing, moved partly off the screen by a window manager or a late request of its own", 1.0f, 1.0f, { true, true, false },
+          { 264, 40, 1108, 734 }, screen, 1.0f, { 258, 34, 1108, 734 } },
+        { "showing, moved off every screen", 1.0f, 1.0f, { true, false, false },
           { -2000, 100, 1108, 734 }, screen, 1.0f, { 0, 34, 1108, 734 } },
-        { "off every screen, brought onto a second display", 2.0f, 2.0f, false, false, false,
+        { "off every screen, brought onto a second display", 2.0f, 2.0f, { false, false, false },
           { 3300, -900, 2208, 1434 }, { standaloneFrame, { 1920, 0, 1280, 800 } }, 1.0f, { 1920, 0, 1108, 734 } },
     };
     for (const auto& c : cases)
     {
-        const auto fitted = fitWindow (c.chosen, c.shown, c.showing, c.resized, c.forced, c.framed, c.placement);
+        const auto fitted = fitWindow (c.chosen, c.shown, c.change, c.framed, c.placement);
         EXPECT_FLOAT_EQ (fitted.scale, c.scale) << c.what;
         EXPECT_EQ (fitted.framedWindow.toString(), c.fitted.toString()) << c.what;
         const auto offered = offeredScales (c.placement);
@@ -203,7 +205,7 @@ TEST (WindowFit, TheFrameIsTheWindowsBorderWhateverItsSize)
 
     const juce::Rectangle<int> forced { 0, 0, 2202, 1428 };
     const WindowPlacement placement { frameAroundEditor ({ 4, 30, 1358, 734 }, forced, border), { 0, 0, 1366, 768 } };
-    const auto fitted = fitWindow (2.0f, 1.0f, true, true, true, forced, placement);
+    const auto fitted = fitWindow (2.0f, 1.0f, { true, true, true }, forced, placement);
     EXPECT_FLOAT_EQ (fitted.scale, 1.0f);
     EXPECT_EQ (fitted.framedWindow, juce::Rectangle<int> (0, 0, 1108, 734));
 }
