@@ -35,26 +35,16 @@ juce::Component* DestroyedWindows::componentShownIn (juce::pointer_sized_uint ha
 
 void DestroyedWindows::cancel (juce::Component& window)
 {
-    // Off the desktop first: ending a modal state brings the modal windows left to the front, and
+    // Off the desktop first: ending its modal state brings the modal windows left to the front, and
     // the one that is gone must not be among them.
     window.removeFromDesktop();
     juce::Component::SafePointer<juce::Component> stillThere (&window);
-    endModalStatesWithin (window);
+    // As a chooser's or a box's own cancel does, which also gives the one beneath the focus back.
+    window.exitModalState (0);
+    // Hidden, it gives the keyboard focus away, and JUCE ends the modal state of anything inside it
+    // with 0, as it does for every modal component that stops showing.
     if (stillThere != nullptr)
         window.setVisible (false);
-}
-
-void DestroyedWindows::endModalStatesWithin (juce::Component& window)
-{
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    // Gathered before any ends, as each end changes the list and may delete what it ends.
-    juce::Array<juce::Component::SafePointer<juce::Component>> within;
-    for (int i = 0; i < modal.getNumModalComponents(); ++i)
-        if (auto* component = modal.getModalComponent (i); component == &window || window.isParentOf (component))
-            within.add (component);
-    for (auto& component : within)
-        if (component != nullptr)
-            component->exitModalState (0);
 }
 
 } // namespace quorvane

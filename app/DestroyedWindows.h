@@ -37,7 +37,6 @@ public:
 private:
     static juce::Component* componentShownIn (juce::pointer_sized_uint handle);
     static void cancel (juce::Component& window);
-    static void endModalStatesWithin (juce::Component& window);
 
     juce::Component& mainWindow;
     std::function<void()> mainWindowDestroyed;

@@ -138,6 +138,7 @@ namespace
             OtherWindow box (0x400003, ModalPart::window);
             auto& gone = topDestroyed ? box : chooser;
             auto& left = topDestroyed ? chooser : box;
+            const auto leftBroughtToFront = left.window.timesBroughtToFront();
             gone.window.destroyNativeWindow();
 
             EXPECT_TRUE (destroyed.windowDestroyed (gone.window.handle()));
@@ -148,6 +149,8 @@ namespace
             EXPECT_TRUE (left.window.isCurrentlyModal());
             EXPECT_TRUE (left.window.isOnDesktop());
             EXPECT_TRUE (left.window.isVisible());
+            // As when the one that went is cancelled: the one left comes to the front, to be answered.
+            EXPECT_GT (left.window.timesBroughtToFront(), leftBroughtToFront);
             EXPECT_EQ (gone.window.callsOnDestroyedWindow(), 0);
         }
     }
