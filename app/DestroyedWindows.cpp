@@ -35,8 +35,8 @@ juce::Component* DestroyedWindows::componentShownIn (juce::pointer_sized_uint ha
 
 void DestroyedWindows::cancel (juce::Component& window)
 {
-    // Off the desktop first: ending its modal state brings the modal windows left to the front, and
-    // the one that is gone must not be among them.
+    // Off the desktop first, its peer with it, so that nothing done below (a repaint, the focus moved)
+    // can reach the window that is gone.
     window.removeFromDesktop();
     juce::Component::SafePointer<juce::Component> stillThere (&window);
     // As a chooser's or a box's own cancel does, which also gives the one beneath the focus back.

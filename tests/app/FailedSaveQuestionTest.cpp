@@ -66,7 +66,7 @@ namespace
         quit.request (SessionQuit::Asker::person);
         runMessages();
 
-        EXPECT_EQ (asked.size(), 1u);
+        ASSERT_EQ (asked.size(), 1u) << "asked again in a second window";
         EXPECT_EQ (asking(), &window (0));
         EXPECT_GT (window (0).timesBroughtToFront(), frontBefore);
         EXPECT_FALSE (leftWith.has_value());
