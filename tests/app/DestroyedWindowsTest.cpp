@@ -110,7 +110,9 @@ namespace
 
         EXPECT_EQ (mainWindowDestroyedCalls, 0);
         if (GetParam().modalPart != ModalPart::none)
+        {
             EXPECT_EQ (*other.ended, std::optional<int> (0)) << "ended with an answer nobody gave, or not at all";
+        }
         EXPECT_FALSE (other.window.isOnDesktop());
         EXPECT_FALSE (other.window.isVisible());
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
