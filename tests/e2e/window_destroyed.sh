@@ -63,8 +63,9 @@ looks=0
 dialog_ground="50,62,68"
 
 # Starts the application, as NAME, under a file-size limit that fails its save, moves its window to
-# X, Y (a setting to save, unlike the place it was saved in), closes it and destroys the question about the failed save; checks that the
-# question is asked again in a new window, and that the window's close leaves it asking. Keeps the
+# X, Y (a setting to save, unlike the place it was saved in), closes it and destroys the question about
+# the failed save; checks that the question is asked again in a new window, drawn, then closes the
+# window again, which must leave the question asking: the answer pressed next tells. Keeps the
 # settings file as it was in $work/before-limit.settings.
 failed_save_destroyed() {
     local name=$1 first second
@@ -129,7 +130,7 @@ answer load-chooser-third
 options_menu_item 60 "Load a saved state"
 chooser=$(xdotool search --onlyvisible --name '^Load a saved state$' | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$chooser")"
-# Drawn, and opened on the state file, which Return would load.
+# Drawn: it opens on the state file, which Return would load.
 "$python" "$here/x11_window.py" until "$X" "$Y" 1 60 "6,$((HEIGHT - 6))=$chooser_ground" > /dev/null \
     || fail "the Load chooser was not drawn within 60 s"
 import -window root "$out/load-chooser-open.png"
