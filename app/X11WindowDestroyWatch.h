@@ -23,8 +23,8 @@ namespace quorvane
     find the program ready for them.
 
     `destroyed` says whether the window was one that the program still held. JUCE destroys such a
-    window again as it lets go of it, which the server, the window being gone, answers with an error
-    at best and, should the window's number have been given to a new window meanwhile, by destroying
+    window again as it lets go of it, which the server answers with an error at best, and, should
+    Xlib have given the gone window's number to a new window of the program meanwhile, by destroying
     that one: this also takes the place of the table's XDestroyWindow, and leaves such a window
     alone.
 
