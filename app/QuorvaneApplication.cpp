@@ -8,14 +8,18 @@
 // busy (X11EventQueueWatch.h), so that a window manager's close request is not left waiting, and
 // its window hides at once as the program leaves (QuorvaneWindow below). Every request to quit,
 // the window's close and the system's signals alike, saves the session once before the program
-// leaves, and a save that fails is said in the window (SessionQuit.h, QuitSignals.h). The session
-// also outlives its display: when the connection to the X server breaks, or another program
-// destroys the window, it is saved before the program ends (DisplayEnd.h, X11ConnectionLoss.h,
-// X11WindowDestroyWatch.h); without a display to open, the program says so and ends
-// (X11DisplayOpened.h). Its windows take part in the window manager's protocol whatever ran first,
-// so that a window manager's close is always a request (ui/WindowManagerProtocol.h).
+// leaves, and a save that fails is asked about in the window until answered (SessionQuit.h,
+// QuitSignals.h, FailedSaveQuestion.h). The session also outlives its display: when the connection
+// to the X server breaks, or another program destroys the window, it is saved before the program
+// ends (DisplayEnd.h, X11ConnectionLoss.h, X11WindowDestroyWatch.h); any other window of it that
+// another program destroys is ended as if cancelled (DestroyedWindows.h). Without a display to open,
+// the program says so and ends (X11DisplayOpened.h). Its windows take part in the window manager's
+// protocol whatever ran first, so that a window manager's close is always a request
+// (ui/WindowManagerProtocol.h).
 
+#include "app/DestroyedWindows.h"
 #include "app/DisplayEnd.h"
+#include "app/FailedSaveQuestion.h"
 #include "app/QuitSignals.h"
 #include "app/SessionQuit.h"
 #include "app/StateFileChooser.h"
@@ -142,17 +146,6 @@ private:
     std::unique_ptr<StateFileChooser> stateFileChooser;
 };
 
-/** The question asked when the session could not be saved at quit. A window manager's close of it
-    is no answer (JUCE's alert would take it for one of 0, and leave the question drawn but dead): it
-    stays until one of its buttons is pressed. */
-class FailedSaveQuestion : public juce::AlertWindow
-{
-public:
-    using juce::AlertWindow::AlertWindow;
-
-    void userTriedToCloseWindow() override {}
-};
-
 class QuorvaneApplication : public juce::JUCEApplication
 {
 public:
@@ -197,7 +190,9 @@ public:
             settings.get(), false);
         mainWindow->onCloseRequest = [this] { requestQuit (SessionQuit::Asker::person); };
         mainWindow->setVisible (true);
-        windowDestroyWatch = std::make_unique<X11WindowDestroyWatch> (*mainWindow, displayEnd);
+        destroyedWindows = std::make_unique<DestroyedWindows> (*mainWindow, [this] { displayEnd.windowDestroyed(); });
+        windowDestroyWatch = std::make_unique<X11WindowDestroyWatch> (
+            [this] (juce::pointer_sized_uint window) { return destroyedWindows->windowDestroyed (window); });
         if (opened.notSaved.isNotEmpty())
             saySettingsNotSaved (opened.notSaved);
         eventQueueWatch = std::make_unique<X11EventQueueWatch>();
@@ -207,9 +202,10 @@ public:
     void shutdown() override
     {
         windowDestroyWatch = nullptr;
+        destroyedWindows = nullptr;
         quitSignals = nullptr;
         eventQueueWatch = nullptr;
-        failedSaveQuestion = nullptr;
+        failedSaveQuestion.withdraw();
         // A quit that came some other way than through sessionQuit keeps the session all the same.
         if (! sessionQuit.isLeaving() && mainWindow != nullptr)
             mainWindow->pluginHolder->savePluginState();
@@ -273,30 +269,10 @@ private:
         return text.substring (0, 1).toUpperCase() + text.substring (1) + ".";
     }
 
-    /** Asks, over the window, whether to try the save again or quit without it. Return tries again;
-        Escape does nothing, as quitting without saving is never the answer to a stray key. */
-    void askAboutFailedSave (const juce::String& reason)
+    /** What the question about a failed save says, `reason` first. */
+    static juce::String failedSaveMessage (const juce::String& reason)
     {
-        if (failedSaveQuestion != nullptr && failedSaveQuestion->isCurrentlyModal())
-        {
-            failedSaveQuestion->toFront (true);
-            return;
-        }
-        const auto message = asSentence (reason) + "\n\n" + TRANS ("Quit without saving, and this session's sound and search are lost.");
-        failedSaveQuestion = std::make_unique<FailedSaveQuestion> (TRANS ("Couldn't save this session"), message,
-                                                                  juce::MessageBoxIconType::WarningIcon, mainWindow.get());
-        failedSaveQuestion->addButton (TRANS ("Try again"), SessionQuit::tryAgainAnswer, juce::KeyPress (juce::KeyPress::returnKey));
-        failedSaveQuestion->addButton (TRANS ("Quit without saving"), SessionQuit::quitWithoutSavingAnswer);
-        failedSaveQuestion->setEscapeKeyCancels (false);
-        // One taken away or replaced meanwhile is gone by the time its end is told, and answers nothing.
-        FailedSaveQuestion::SafePointer<FailedSaveQuestion> question (failedSaveQuestion.get());
-        failedSaveQuestion->enterModalState (true, juce::ModalCallbackFunction::create ([this, question] (int chosen) {
-                                                 if (question == nullptr)
-                                                     return;
-                                                 failedSaveQuestion = nullptr;
-                                                 sessionQuit.questionEnded (chosen);
-                                             }),
-                                             false);
+        return asSentence (reason) + "\n\n" + TRANS ("Quit without saving, and this session's sound and search are lost.");
     }
 
     void leave (int status)
@@ -317,13 +293,16 @@ private:
     // Declared before the window, so that it outlives it: the window writes its position into it as it closes.
     std::unique_ptr<SavedSettings> settings;
     std::unique_ptr<QuorvaneWindow> mainWindow;
-    std::unique_ptr<FailedSaveQuestion> failedSaveQuestion;
+    FailedSaveQuestion failedSaveQuestion {
+        [this] (const juce::String& reason) { return FailedSaveQuestion::makeAlert (failedSaveMessage (reason), mainWindow.get()); },
+        [this] (int result) { sessionQuit.questionEnded (result); }
+    };
     std::unique_ptr<X11EventQueueWatch> eventQueueWatch;
     std::unique_ptr<QuitSignals> quitSignals;
     bool leftWithoutSaving = false;
     SessionQuit sessionQuit { { [this] { return saveSession(); },
-                                [this] (const juce::String& reason) { askAboutFailedSave (reason); },
-                                [this] { failedSaveQuestion = nullptr; },
+                                [this] (const juce::String& reason) { failedSaveQuestion.ask (reason); },
+                                [this] { failedSaveQuestion.withdraw(); },
                                 [this] (int status) { leave (status); } } };
     DisplayEnd displayEnd { { [this] { return sessionQuit.isLeaving(); },
                               [this] { return getApplicationReturnValue(); },
@@ -331,6 +310,7 @@ private:
                               DisplayEnd::endAtOnce } };
     // Declared last, so that they go first, while everything the display's end uses is still there.
     std::unique_ptr<X11ConnectionLoss> connectionLoss;
+    std::unique_ptr<DestroyedWindows> destroyedWindows;
     std::unique_ptr<X11WindowDestroyWatch> windowDestroyWatch;
 };
 
