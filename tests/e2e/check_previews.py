@@ -1,6 +1,6 @@
 """Checks the level of every preview in a recording of the application.
 
-check_previews.py FILE MINIMUM_PREVIEWS [MASTER_LEVEL | --peaks-only]
+check_previews.py FILE MINIMUM_PREVIEWS [MASTER_LEVEL | --peaks-only] [--dropped FRAMES]
 
 The recording (two channels, as check_capture.py reads it) is cut into the
 stretches where the application sounds, apart from one another by at least a
@@ -19,6 +19,13 @@ clipper's 0.999.
 With --peaks-only the previews' levels are not compared with the matched
 level: where the master is raised so far that the clipper flattens them, only
 their peaks are checked.
+
+--dropped gives what the recorder may have lost of the application's output
+(common.sh's stop_recording counts it). A lost period is cut out of the
+recording, so a preview comes out shorter; where it comes out shorter than the
+half second its level is measured over, the silence after it would be measured
+with it, and with frames lost that says nothing of the level it played at: such
+a stretch is checked for its peaks only, and said so.
 """
 import sys
 
@@ -67,11 +74,16 @@ def decibels(value):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
+    arguments, dropped = sys.argv[1:], 0
+    if "--dropped" in arguments[:-1]:
+        at = arguments.index("--dropped")
+        dropped = int(arguments[at + 1])
+        del arguments[at:at + 2]
+    if len(arguments) not in (2, 3):
         sys.exit(__doc__)
-    path, minimum = sys.argv[1], int(sys.argv[2])
-    peaks_only = len(sys.argv) == 4 and sys.argv[3] == "--peaks-only"
-    master = float(sys.argv[3]) if len(sys.argv) == 4 and not peaks_only else DEFAULT_MASTER
+    path, minimum = arguments[0], int(arguments[1])
+    peaks_only = len(arguments) == 3 and arguments[2] == "--peaks-only"
+    master = float(arguments[2]) if len(arguments) == 3 and not peaks_only else DEFAULT_MASTER
     if not master > 0.0:
         sys.exit(f"master level {master}: previews at silence cannot be measured")
     target = TARGET_RMS * master / DEFAULT_MASTER
@@ -93,6 +105,10 @@ def main():
         if peak > CLIPPER_CEILING:
             failures.append(f"preview {number} peaks at {peak:.6f}, past the clipper's {CLIPPER_CEILING:.3f}")
         if peaks_only:
+            continue
+        if dropped > 0 and end - start < int(0.5 * rate):
+            print(f"preview {number}: {(end - start) / rate:.2f} s recorded, with up to {dropped} frames lost: "
+                  "its level is not measured")
             continue
         if peak > ceiling:
             failures.append(f"preview {number} peaks at {decibels(peak):+.1f} dBFS, above {decibels(ceiling):+.1f} dBFS")

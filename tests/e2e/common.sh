@@ -19,6 +19,22 @@ screen() { "$python" "$here/x11_window.py" "$1" "$((ox + $2))" "$((oy + $3))" "$
 # every 50 ms in one process (x11_window.py until; a "#X,Y,W,H" prints that region's digest then, and
 # a "!X,Y" clicks there right after). Canvas coordinates, placed by ox, oy and `scale`.
 screen_until() { "$python" "$here/x11_window.py" until "$ox" "$oy" "${scale:-1}" "$@"; }
+# screen_until in the background, for what the test's next act brings about, returning once it has
+# taken its first look at the screen: started together with the act, its first look could come after
+# the program has already shown the state (and, for a state that lasts a moment, taken it away again).
+# Sets watcher, for the test to wait on once it has acted.
+watch_until() {
+    local ready="$work/watching-$((++watcher_count))"
+    "$python" "$here/x11_window.py" until --ready "$ready" "$ox" "$oy" "${scale:-1}" "$@" &
+    watcher=$!
+    first_look "$ready" "$watcher"
+}
+# Waits until the watcher $2 has made the file $1 to say that it has looked (or has ended, which the
+# test learns when it waits on it).
+first_look() {
+    wait_for 120 eval "[[ -e '$1' ]] || ! kill -0 $2" || fail "a watcher did not take its first look within 120 s"
+}
+watcher_count=0
 # While a preview plays the play button shows a square, whose corner lies off the triangle it shows
 # otherwise; (10, 246) is a spot of the guess panel where nothing is drawn.
 preview_playing="55,193~@10,246"
@@ -54,16 +70,33 @@ show_app_log() {
     fi
 }
 
-fail() {
-    echo "FAIL in step \"$step_name\"${doing:+ while $doing} after $SECONDS s: $*" >&2
+# Takes a screenshot of the whole screen at a failure, named after the step, while a display answers,
+# and prints where it is. A display that has ended, or one that does not answer within seconds, gives none.
+failure_screenshot() {
+    [[ -n "${DISPLAY:-}" && -n "${out:-}" ]] || return 0
+    timeout 10 xdpyinfo > /dev/null 2>&1 || return 0
+    local name
+    name=$(tr -cs 'a-zA-Z0-9' '-' <<< "$step_name" | cut -c 1-60)
+    local shot="$out/fail-${name%-}.png"
+    timeout 30 import -window root "$shot" 2> /dev/null && echo "$shot"
+}
+
+# Says that the step failed and why, with what was on the screen then: "(screen: FILE)" ends the line.
+say_failure() {
+    local at=$SECONDS shot
+    shot=$(failure_screenshot || true)
+    echo "FAIL in step \"$step_name\"${doing:+ while $doing} after $at s: $*${shot:+ (screen: $shot)}" >&2
     show_app_log
+}
+
+fail() {
+    say_failure "$@"
     exit 1
 }
 
 # A command that fails outside a check (set -e ends the test) is reported like a failed check.
 report_error() {
-    echo "FAIL in step \"$step_name\"${doing:+ while $doing} after $SECONDS s: \"$2\" failed with status $1 (line $3)" >&2
-    show_app_log
+    say_failure "\"$2\" failed with status $1 (line $3)"
 }
 trap 'report_error $? "$BASH_COMMAND" $LINENO' ERR
 
@@ -159,17 +192,18 @@ end_display() {
     rm -f "$work/display"
 }
 
-# JACK keeps a registry of running servers with room for only a few, shared by every user of the
-# machine: when other tests or builds fill it, jackd exits at once, so it is tried again while the
-# others end, for up to two minutes.
+# JACK keeps a registry of running servers with room for eight, shared by every user of the machine:
+# when other tests or builds fill it, jackd exits at once, so it is tried again while the others end,
+# for up to five minutes. Entries that killed servers left behind are freed first (jack_registry.py).
 period_frames=256
 start_jack() {
     export JACK_DEFAULT_SERVER="quorvane-e2e-$$-$RANDOM"
     # JACK's clients (the application, jack_capture) must never start a server of their own.
     export JACK_NO_START_SERVER=1
-    local deadline=$((SECONDS + 120)) jackd_pid
+    local deadline=$((SECONDS + 300)) jackd_pid
     jackd_answers() { jack_lsp > /dev/null 2>&1 || ! kill -0 "$jackd_pid" 2> /dev/null; }
     while :; do
+        "$python" "$here/jack_registry.py" prune || fail "JACK's server registry could not be read"
         jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$period_frames" >> "$work/jackd.log" 2>&1 &
         jackd_pid=$!
         pids+=($jackd_pid)
@@ -325,8 +359,7 @@ stop_recording() {
 # recording holds the preview's tone.
 space_plays_preview() {
     start_recording "$1"
-    screen_until 30 "$preview_playing" &
-    local watcher=$!
+    watch_until 30 "$preview_playing"
     xdotool key --clearmodifiers space
     wait "$watcher" || note "the play button was not seen playing"
     screen_until 30 "$preview_stopped" || fail "the play button still shows a preview 30 s after Space"
@@ -443,26 +476,35 @@ options_menu_item() {
     wait_for 60 titled || fail "the Options menu opened no \"$title\""
 }
 
+chooser_ground="38,50,56"
+chooser_outline="142,152,155"
+in_chooser() { "$python" "$here/x11_window.py" until "$X" "$Y" 1 "$@" > /dev/null; }
+# Finds the chooser titled $1 and, once it is drawn, presses its file name field (whose outline runs
+# 74 pixels above the chooser's bottom) and waits until the field shows the keyboard focus. Sets X, Y,
+# WIDTH and HEIGHT to the chooser's place and size, which the caller declares local.
+focus_chooser_field() {
+    local title=$1 chooser WINDOW SCREEN
+    wait_for 60 xdotool search --onlyvisible --name "^$title\$" || fail "no file chooser \"$title\""
+    chooser=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
+    eval "$(xdotool getwindowgeometry --shell "$chooser")"
+    local top=$((HEIGHT - 74))
+    in_chooser 60 "6,$((HEIGHT - 6))=$chooser_ground" "306,$top=$chooser_outline" || fail "the file chooser \"$title\" was not drawn within 60 s"
+    xdotool mousemove --sync "$((X + 306))" "$((Y + top + 10))" click 1
+    in_chooser 60 "306,$((top + 1))=$chooser_outline" || fail "the file name field of \"$title\" did not take the keyboard focus"
+}
+
 # The framework's own file chooser, titled $1: once it is drawn, a press on its file name field, which
 # then shows the keyboard focus (its outline two pixels thick), the path $2 typed, the screenshot
 # $out/$3.png, and Return, which takes the file's folder and leaves only its name in the field; once
 # the field shows that, Return again accepts the file. Keys sent before the field shows the focus
 # would go wherever the focus was.
-chooser_ground="38,50,56"
-chooser_outline="142,152,155"
 choose_file() {
-    local title=$1 path=$2 X Y WIDTH HEIGHT WINDOW SCREEN chooser before typed
-    wait_for 60 xdotool search --onlyvisible --name "^$1\$" || fail "no file chooser \"$1\""
-    chooser=$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)
-    eval "$(xdotool getwindowgeometry --shell "$chooser")"
-    # The field's outline runs 74 pixels above the chooser's bottom; its text lies 4 pixels inside.
-    local top=$((HEIGHT - 74)) text=(46 "$((HEIGHT - 70))" 530 16)
-    in_chooser() { "$python" "$here/x11_window.py" until "$X" "$Y" 1 "$@" > /dev/null; }
+    local path=$2 X Y WIDTH HEIGHT before typed
+    focus_chooser_field "$1"
+    # The field's text lies 4 pixels inside its outline.
+    local text=(46 "$((HEIGHT - 70))" 530 16)
     field_text() { "$python" "$here/x11_window.py" digest "$((X + text[0]))" "$((Y + text[1]))" "${text[2]}" "${text[3]}"; }
     field_shows_other_than() { [[ $(field_text) != "$1" ]]; }
-    in_chooser 60 "6,$((HEIGHT - 6))=$chooser_ground" "306,$top=$chooser_outline" || fail "the file chooser \"$1\" was not drawn within 60 s"
-    xdotool mousemove --sync "$((X + 306))" "$((Y + top + 10))" click 1
-    in_chooser 60 "306,$((top + 1))=$chooser_outline" || fail "the file name field of \"$1\" did not take the keyboard focus"
     key ctrl+a
     before=$(field_text)
     xdotool type --delay 20 "$path"
@@ -481,16 +523,10 @@ choose_file() {
 # of it). The selection's left end lies 46 pixels in from the chooser's left, 60 above its bottom.
 chooser_selection="56,102,120"
 click_in_chooser_after_typing() {
-    local title=$1 name=$2 button=$3 X Y WIDTH HEIGHT WINDOW SCREEN chooser
-    wait_for 60 xdotool search --onlyvisible --name "^$title\$" || fail "no file chooser \"$title\""
-    chooser=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
-    eval "$(xdotool getwindowgeometry --shell "$chooser")"
-    local top=$((HEIGHT - 74)) selected="46,$((HEIGHT - 60))"
-    in_chooser() { "$python" "$here/x11_window.py" until "$X" "$Y" 1 "$@" > /dev/null; }
-    in_chooser 60 "6,$((HEIGHT - 6))=$chooser_ground" "306,$top=$chooser_outline" || fail "the file chooser \"$title\" was not drawn within 60 s"
-    # The press selects the name the field holds; the first key typed replaces it.
-    xdotool mousemove --sync "$((X + 306))" "$((Y + top + 10))" click 1
-    in_chooser 60 "306,$((top + 1))=$chooser_outline" || fail "the file name field of \"$title\" did not take the keyboard focus"
+    local name=$2 button=$3 X Y WIDTH HEIGHT
+    # The press on the field selects the name it holds; the first key typed replaces it.
+    focus_chooser_field "$1"
+    local selected="46,$((HEIGHT - 60))"
     xdotool type --delay 20 "$name"
     in_chooser 60 "$selected~$chooser_selection" || fail "the name typed did not show in the file name field"
     key ctrl+a

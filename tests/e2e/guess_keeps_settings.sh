@@ -6,8 +6,9 @@
 #     search taken back records no edit of the user's, since the user edited nothing.
 # Both are read from the state the application saves as its window closes. Screenshots of each step
 # stay in the output folder. The undo is offered for five seconds of real time: when a machine is too
-# busy to bring the new search's gallery and answer the press on Undo within them, the second check
-# cannot be made, and the test ends as skipped (exit code 77) once the first has passed.
+# busy to bring the new search's gallery and answer the press on Undo within them, the sequence is
+# tried again, up to three times; when none made it, the second check cannot be made, and the test
+# ends as skipped (exit code 77) once the first has passed.
 #
 # Usage: guess_keeps_settings.sh <path to the Quorvane executable> <folder for the output>
 set -euo pipefail
@@ -77,8 +78,7 @@ step "Guess next"
 start_recording "$out/master-tile.wav"
 # The first tile plays once it has glided in, which may come before the gallery is seen in a
 # screenshot: it is watched from before the press.
-screen_until 300 "$preview_playing" &
-watcher=$!
+watch_until 300 "$preview_playing"
 press_until master-gallery 732 202 tiles_shown
 wait "$watcher" || note "the first tile was not seen playing"
 snap master-tile
@@ -99,21 +99,20 @@ toast_up="24,594=236,235,230"
 toast_gone="24,594~236,235,230"
 answer_form_gone="260,206=@${ground[0]},${ground[1]}"
 tiles_up="260,206~@${ground[0]},${ground[1]} 524,206~@${ground[0]},${ground[1]}"
-snap before-new
-searched_before=$(screen digest "${search_word[@]}")
 word_region="#$(IFS=,; echo "${search_word[*]}")"
 
 # Sets undo_checked to 1 once Undo has taken the new search back, to 0 when the undo window closed
 # before the press on Undo was answered.
 new_search_and_undo() {
     step "New search"
+    snap before-new
+    searched_before=$(screen digest "${search_word[@]}")
     # A press not answered within a minute is repeated; one answered while its toast went unseen is
     # not, as a second search would leave Undo to take back only the later one.
     # The watcher presses Guess next once the toast shows.
     local attempt watcher toast_seen=0 searched_new searched_undone
     for ((attempt = 0; attempt < 3; ++attempt)); do
-        screen_until 60 "$toast_up" "$answer_form_gone" "!732,202" &
-        watcher=$!
+        watch_until 60 "$toast_up" "$answer_form_gone" "!732,202"
         press_at 804 22
         wait "$watcher" && toast_seen=1 && break
         [[ $(screen digest "${search_word[@]}") == "$searched_before" ]] || break
@@ -151,7 +150,12 @@ new_search_and_undo() {
         || note "Undo took back the later of two searches that a repeated New search press started"
     undo_checked=1
 }
-new_search_and_undo
+# Each try that misses the undo's five seconds leaves a new search, which the next try's undo comes
+# back to just as well.
+for ((try = 1; try <= 3; ++try)); do
+    new_search_and_undo
+    ((undo_checked)) && break
+done
 if ((undo_checked)); then
     step "Guess next in the search taken back"
     # The answer is a gallery again, of the opening's kinds not yet shown (so perhaps fewer than four
@@ -167,7 +171,7 @@ settings="$HOME/.config/Quorvane.settings"
 # Below -6 dB by at least half the wheel steps: a guess that brought back the recorded -6 dB fails.
 master=$(state value "$settings" master_level 0.2 0.4) || fail "a guess changed the master level the user set"
 step "the first tile's preview at the lowered master"
-"$python" "$here/check_previews.py" "$out/master-tile.wav" 1 "${master##*= }" \
+"$python" "$here/check_previews.py" "$out/master-tile.wav" 1 "${master##*= }" --dropped "$dropped_frames" \
     || fail "the tile's preview did not follow the master level"
 if ((!undo_checked)); then
     echo "SKIPPED the undo check: the undo window closed before Undo was pressed and answered; the master level was kept"

@@ -7,9 +7,9 @@
 #     loudest half second within 3 dB of the matched level;
 #  2. Return brings the gallery "Which is closest?"; a digit auditions a tile; Return brings the
 #     slider; the Rate switch and a rating chip rate the sound; the history strip grows;
-#  3. "New search" shows the toast and another search title; Undo brings back the first title (a
+#  3. "New search" shows the toast and another search title; Undo brings back the title before (a
 #     machine too busy to answer the press on Undo within the toast's five seconds cannot show it:
-#     the test then ends as skipped, exit code 77, once everything else has passed);
+#     after three tries the test then ends as skipped, exit code 77, once everything else has passed);
 #  4. every page, a tooltip, the preview and settings popovers and a comparison are shown; with the
 #     master wheeled to its maximum, the sound's preview and the next guess's are recorded, and no
 #     sample of them passes the clipper's 0.999;
@@ -90,7 +90,7 @@ click_at 620 271
 # 1. Preview ---------------------------------------------------------------------------------------
 step "preview"
 space_plays_preview "$out/preview.wav" || fail "Space did not play the preview as recorded above"
-"$python" "$here/check_previews.py" "$out/preview.wav" 1
+"$python" "$here/check_previews.py" "$out/preview.wav" 1 --dropped "$dropped_frames"
 
 # Every preview from here to the comparison is recorded and measured: the gallery's first tile as it
 # arrives, the tile auditioned, the line's far end and the best sound of the comparison. A long tail
@@ -113,8 +113,7 @@ sleep 4 # the first tile's preview and its tail end, so that each preview is mea
 
 # The tile plays once its glide has ended; the pick is taken after it has been heard, as Return
 # before then would take the tile unheard.
-screen_until 60 "$preview_playing" &
-watcher=$!
+watch_until 60 "$preview_playing"
 key 2
 wait "$watcher" || fail "the second tile did not play"
 screen_until 60 "$preview_stopped" || fail "the second tile's preview did not end"
@@ -139,33 +138,40 @@ settle rated
 # 3. New search and its undo ------------------------------------------------------------------------
 step "new search and its undo"
 title=(290 4 450 36) # "Search n" and the counts
-settle before-new
-# The toast offers Undo for 5 s of real time, however busy the machine, so it is watched by one process
-# that reads the screen (screen_until), started before the press, and Undo is clicked as soon as it
-# shows; the title is read as the toast shows.
 title_region="#$(IFS=,; echo "${title[*]}")"
-title_before=$(screen digest "${title[@]}")
-screen_until 60 "24,594=236,235,230" "$title_region" > "$work/title-new" &
-watcher=$!
-click_at 804 22
-undo_shown=0
-if wait "$watcher"; then
-    click_at 246 594
+# The toast offers Undo for 5 s of real time, however busy the machine, so it is watched by one process
+# that reads the screen (screen_until), started before the press, which reads the title and presses
+# Undo as soon as the toast shows. Sets undo_shown to 1 once Undo has brought back the search before,
+# to 0 when the press came too late.
+new_search_and_undo() {
+    local title_before title_new
+    settle before-new
+    title_before=$(screen digest "${title[@]}")
+    watch_until 60 "24,594=236,235,230" "$title_region" "!246,594" > "$work/title-new"
+    click_at 804 22
+    undo_shown=0
+    if ! wait "$watcher"; then
+        shot new-search
+        [[ $(screen digest "${title[@]}") != "$title_before" ]] || fail "no new search after New search"
+        note "the new search's toast went unseen"
+        return
+    fi
     title_new=$(cat "$work/title-new")
     [[ $title_new != "$title_before" ]] || fail "the title did not change with the new search"
     screen_until 60 "24,594~236,235,230" || fail "the toast stayed after Undo"
     if [[ $(screen digest "${title[@]}") == "$title_new" ]]; then
         note "the undo window closed before the press on Undo was answered"
-    else
-        shot_until undone screens same "$out/before-new.png" "$out/undone.png" "$origin" "${title[@]}" \
-            || fail "Undo did not bring back the first search"
-        undo_shown=1
+        return
     fi
-else
-    shot new-search
-    [[ $(screen digest "${title[@]}") != "$title_before" ]] || fail "no new search after New search"
-    note "the new search's toast went unseen"
-fi
+    shot_until undone screens same "$out/before-new.png" "$out/undone.png" "$origin" "${title[@]}" \
+        || fail "Undo did not bring back the first search"
+    undo_shown=1
+}
+# A try that missed the five seconds leaves a new search, which the next try's undo comes back to.
+for ((try = 1; try <= 3; ++try)); do
+    new_search_and_undo
+    ((undo_shown)) && break
+done
 settle undone
 
 # 4. Pages, tooltip, popovers, comparison ------------------------------------------------------------
@@ -199,15 +205,14 @@ screen_until 60 $settings_shown || fail "the settings popover did not open"
 settle settings-popover
 key Escape
 screen_until 60 "$settings_gone" || fail "Escape did not close the settings popover"
-screen_until 30 "$preview_playing" &
-watcher=$!
+watch_until 30 "$preview_playing"
 click_at 166 214 # Compare with best
 wait "$watcher" || note "the best sound was not seen playing"
 settle comparison
 key Escape
 screen_until 60 "$preview_stopped" || fail "the comparison's preview did not end"
 stop_recording
-"$python" "$here/check_previews.py" "$out/previews.wav" 3
+"$python" "$here/check_previews.py" "$out/previews.wav" 3 --dropped "$dropped_frames"
 
 # 4b. Previews at the master's maximum: the sound, then the next guess as it arrives. The clipper
 # flattens them, and no sample passes its 0.999.
@@ -218,14 +223,12 @@ sleep 1
 settle master-max
 click_at 620 271 # the view takes the keys again
 start_recording "$out/previews-max.wav"
-screen_until 30 "$preview_playing" &
-watcher=$!
+watch_until 30 "$preview_playing"
 key space
 wait "$watcher" || note "the sound was not seen playing at the master's maximum"
 screen_until 60 "$preview_stopped" || fail "the preview at the master's maximum did not end"
 sleep 2 # its tail, so that the next preview is measured apart
-screen_until 120 "$preview_playing" &
-watcher=$!
+watch_until 120 "$preview_playing"
 key Return
 wait "$watcher" || note "the next guess was not seen playing at the master's maximum"
 screen_until 60 "$preview_stopped" || fail "the next guess's preview at the master's maximum did not end"

@@ -20,18 +20,38 @@ ALPHABET = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 XML_DECLARATION = '<?xml version="1.0" encoding="UTF-8"?>'
 
 
+# Both run in time linear in the size: a whole state as one big number, shifted once per character,
+# took minutes for the largest states on a loaded machine.
+SIX_BITS = {character: value for value, character in enumerate(ALPHABET)}
+
+
 def decode_memory_block(text):
     size, _, characters = text.partition(".")
-    if not size.isdigit() or len(characters) != (int(size) * 8 + 5) // 6:
+    if not size.isdigit() or len(characters) != (int(size) * 8 + 5) // 6 or any(c not in SIX_BITS for c in characters):
         sys.exit(f"not a memory block: {text[:40]}")
-    bits = sum(ALPHABET.index(c) << (6 * i) for i, c in enumerate(characters))
-    return (bits & ((1 << (8 * int(size))) - 1)).to_bytes(int(size), "little")
+    data, held, held_bits = bytearray(), 0, 0
+    for character in characters:
+        held |= SIX_BITS[character] << held_bits
+        held_bits += 6
+        while held_bits >= 8:
+            data.append(held & 0xFF)
+            held >>= 8
+            held_bits -= 8
+    return bytes(data[:int(size)])
 
 
 def encode_memory_block(data):
-    bits = int.from_bytes(data, "little")
-    count = (len(data) * 8 + 5) // 6
-    return f"{len(data)}." + "".join(ALPHABET[(bits >> (6 * i)) & 63] for i in range(count))
+    characters, held, held_bits = [], 0, 0
+    for byte in data:
+        held |= byte << held_bits
+        held_bits += 8
+        while held_bits >= 6:
+            characters.append(ALPHABET[held & 63])
+            held >>= 6
+            held_bits -= 6
+    if held_bits > 0:
+        characters.append(ALPHABET[held & 63])
+    return f"{len(data)}." + "".join(characters)
 
 
 def read_settings(path):

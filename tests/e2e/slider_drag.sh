@@ -40,16 +40,14 @@ wait_for 120 gallery_shown || fail "no gallery of tiles after Return"
 screen_until 60 "$preview_stopped" || fail "the first tile's preview did not end"
 # The second tile plays once its glide has ended: watched from before the key, so that its end is not
 # taken from the button before it has started.
-screen_until 60 "$preview_playing" &
-watcher=$!
+watch_until 60 "$preview_playing"
 key 2
 wait "$watcher" || note "the second tile was not seen playing"
 screen_until 60 "$preview_stopped" || fail "the second tile's preview did not end"
 sleep 3 # the tiles' tails
 start_recording "$out/note-drag.wav"
 # The far end plays for a second and a half once its level is known: watched from before the request.
-screen_until 120 "$preview_playing" &
-watcher=$!
+watch_until 120 "$preview_playing"
 key Return
 wait "$watcher" || fail "the far end did not play"
 thumb_at_end() { [[ $(screen colour 594 206) == "236,235,230" ]]; }
@@ -67,8 +65,7 @@ drag() {
     screen_until 60 "$preview_stopped" || fail "the preview of the release did not end"
     sleep 3 # its tail
     start_recording "$out/$name-space.wav"
-    screen_until 30 "$preview_playing" &
-    local watcher=$!
+    watch_until 30 "$preview_playing"
     key space
     wait "$watcher" || note "the preview was not seen playing"
     screen_until 60 "$preview_stopped" || fail "Space's preview did not end"
@@ -100,11 +97,13 @@ key Home # the thumb leaves the far end, where the next line shows it
 screen_until 30 "594,206~236,235,230" || fail "Home left the thumb at the far end"
 screen_until 60 "$preview_stopped" || fail "a preview still plays before the next line"
 # Nothing plays the line by itself: what plays is the drag's, watched from before the request.
-screen_until 120 "$preview_playing" &
-watcher=$!
-"$python" "$here/pointer_drag.py" "$((ox + 588))" "$((oy + 206))" "$((ox + 354))" "$((oy + 206))" 0.5 \
+watch_until 120 "$preview_playing"
+# The drag waits for the thumb at the far end, which it must first have seen away from there: Return
+# goes only once it has looked.
+"$python" "$here/pointer_drag.py" --ready "$work/dragger-watching" "$((ox + 588))" "$((oy + 206))" "$((ox + 354))" "$((oy + 206))" 0.5 \
     "$((ox + 594)),$((oy + 206))=236,235,230" &
 dragger=$!
+first_look "$work/dragger-watching" "$dragger"
 key Return
 wait "$dragger" || fail "no line showed its thumb at the far end"
 screen_until 30 "348,206=236,235,230" "594,206~236,235,230" || fail "the thumb did not follow a drag begun as the line showed"

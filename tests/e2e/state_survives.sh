@@ -110,10 +110,9 @@ for blob in entity-expands-itself entity-holds-deep-nesting comment-hides-closin
     step "saved state from $blob"
     fresh_home "$blob"
     "$python" "$here/saved_state.py" embed "$work/saved.settings" "$regressions/$blob.state" "$HOME/.config/Quorvane.settings"
-    opening=$SECONDS
+    # A start frozen for minutes, as these once froze it, fails in start_app, which waits 120 s for the
+    # window; a bound by the clock any tighter would fail a sound start on a loaded machine.
     start_app
-    # Generous for a sanitizer build on a loaded machine; the freezes took minutes.
-    ((SECONDS - opening <= 30)) || fail "$blob: the window took $((SECONDS - opening)) s to open"
     capture_output 2
     close_app "$blob"
     "$python" "$here/saved_state.py" check "$HOME/.config/Quorvane.settings" "$out/$blob.xml"

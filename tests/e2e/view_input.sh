@@ -97,8 +97,7 @@ for attempt in 1 2 3; do
     point 10 246 # a spot of the guess panel where nothing is drawn
     sleep 1
     import -window root "$out/input-before.png"
-    screen_until 30 "$toast_up" &
-    watcher=$!
+    watch_until 30 "$toast_up"
     point 804 22
     xdotool click 1
     if ! wait "$watcher"; then
@@ -106,8 +105,7 @@ for attempt in 1 2 3; do
         continue
     fi
 
-    screen_until 10 "$tab_hovered" "$toast_up" &
-    watcher=$!
+    watch_until 10 "$tab_hovered" "$toast_up"
     # Five wheel steps and a drag up from the toast's text, over the Detune knob, then the second page
     # tab: one command, as quick as a hand.
     xdotool mousemove --sync "$((ox + 98))" "$((oy + 590))" click --repeat 5 --delay 20 4 \

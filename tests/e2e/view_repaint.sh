@@ -134,20 +134,19 @@ compare_all() {
 
     step "preview at $percent %"
     click_at 620 271 # the keyboard focus back on the view, for Space to play
-    screen_until 30 "$preview_playing" &
-    local watcher=$!
+    watch_until 30 "$preview_playing"
     xdotool key space
     wait "$watcher" || note "the play button was not seen playing"
     screen_until 60 "$preview_stopped" || fail "the preview did not stop"
     compare preview
 
     step "gallery audition at $percent %"
+    watch_until 150 "$preview_playing" # the first tile, as it arrives
     click_at 732 202 # Guess next
     screen_until 120 $tiles_up || fail "no gallery after Guess next"
-    screen_until 30 "$preview_playing" || note "the first tile was not seen playing"
+    wait "$watcher" || note "the first tile was not seen playing"
     screen_until 60 "$preview_stopped" || fail "the first tile's preview did not stop"
-    screen_until 30 "$preview_playing" &
-    watcher=$!
+    watch_until 30 "$preview_playing"
     click_at 388 206 # the second tile
     wait "$watcher" || note "the second tile was not seen playing"
     screen_until 60 "$preview_stopped" || fail "the second tile's preview did not stop"
@@ -168,8 +167,7 @@ step "125 %"
 set_scale 125
 tab_walks
 # A new search, for a gallery at this scale too.
-screen_until 60 "$toast_up" &
-watcher=$!
+watch_until 60 "$toast_up"
 click_at 804 22
 wait "$watcher" || note "the toast of the new search was not seen"
 screen_until 60 "$toast_gone" || fail "the toast of the new search did not go"

@@ -9,11 +9,13 @@ x11_window.py cover                covers the whole screen but the pixel under t
                                    window of COVER_COLOUR, then takes it away: every window
                                    beneath must paint itself whole again, and nothing it shows
                                    changes (the pointer stays in the same window, the focus too)
-x11_window.py until OX OY SCALE SECONDS CONDITION... [#X,Y,W,H] [!X,Y]
+x11_window.py until [--ready FILE] OX OY SCALE SECONDS CONDITION... [#X,Y,W,H] [!X,Y]
                                    waits until every condition holds at once, reading the screen
                                    about every 50 ms, and then prints the digest of the canvas
                                    region given and clicks at the canvas point given; fails after
-                                   SECONDS
+                                   SECONDS. With --ready, makes FILE once it has read the screen
+                                   for the first time: a test started it in the background, and
+                                   sends the act it watches for only once it is watching
 
 The last three read the screen straight from the server, far faster than a screenshot and an image
 library: for what shows only for a few seconds of real time. "until" keeps one connection and
@@ -87,7 +89,16 @@ def click(connection, point):
     connection.sync()
 
 
+def say_watching(ready):
+    """Makes the file that tells the test this watcher has taken its first look."""
+    if ready is not None:
+        open(ready, "w").close()
+
+
 def until(connection, arguments):
+    ready = None
+    if arguments[:1] == ["--ready"] and len(arguments) > 1:
+        ready, arguments = arguments[1], arguments[2:]
     ox, oy, scale, seconds = int(arguments[0]), int(arguments[1]), float(arguments[2]), float(arguments[3])
     to_screen = lambda x, y: (ox + round(scale * x), oy + round(scale * y))
     options = lambda mark: [[int(v) for v in text[1:].split(",")] for text in arguments[4:] if text.startswith(mark)]
@@ -98,7 +109,12 @@ def until(connection, arguments):
             or len(presses) > 1 or any(len(press) != 2 for press in presses)):
         sys.exit(__doc__)
     start = time.monotonic()
-    while not all(holds(connection, condition) for condition in conditions):
+    while True:
+        met = all(holds(connection, condition) for condition in conditions)
+        say_watching(ready)
+        ready = None
+        if met:
+            break
         if time.monotonic() - start > seconds:
             sys.exit(f"not within {seconds:g} s: {' '.join(texts)}")
         time.sleep(0.05)
