@@ -69,8 +69,18 @@ stop_background() {
     done
     background=()
 }
+# A stop (Ctrl-C, SIGTERM) ends the runs under way too: each test's own cleanup then stops what it started.
+stop_runs() {
+    local file
+    for file in "$out"/*/run-*.pid; do
+        [[ -e "$file" ]] && kill -TERM "$(cat "$file")" 2> /dev/null
+    done
+    stop_background
+    wait
+    exit 130
+}
 trap stop_background EXIT
-trap 'exit 130' INT TERM
+trap stop_runs INT TERM
 
 # The load: a from-scratch build of a clone of this checkout's commit, with ccache off, over and over.
 if ((build_jobs > 0)); then
@@ -96,7 +106,11 @@ run_one() {
     eval "words=($command)"
     # The last argument is the test's output folder, unless it is the program under test.
     [[ -x "${words[-1]}" && ! -d "${words[-1]}" ]] || words[-1]=$folder
-    (cd "$folder" && timeout --kill-after=60 "$limit" "${words[@]}") > "$folder.log" 2>&1 || status=$?
+    # In a process group of its own (timeout's), which a stop of this tool ends as ctest would.
+    (cd "$folder" && exec timeout --kill-after=60 "$limit" "${words[@]}") > "$folder.log" 2>&1 &
+    echo $! > "$folder.pid"
+    wait $! || status=$?
+    rm -f "$folder.pid"
     local outcome=failed
     ((status == 0)) && outcome=passed
     ((status == skip_code)) && outcome=skipped
