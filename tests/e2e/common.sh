@@ -312,12 +312,19 @@ connect_outputs() {
 
 # Records $1 seconds of the application's output into $2 (default: a file of this run in $out) and
 # checks that every sample is finite and within full scale. Options for check_capture.py may follow.
+# JACK's clients share a metadata store (Berkeley DB), which a client opening beside others at times
+# finds locked ("Cannot open DB environment: Resource temporarily unavailable"): jack_capture then
+# cannot open its client and ends at once, as the application's own client may (start_app). A
+# recorder that ended so is started again, up to three times.
 capture_output() {
-    local seconds=$1 file=${2:-$out/capture-$app_runs.wav}
+    local seconds=$1 file=${2:-$out/capture-$app_runs.wav} attempt
     doing="recording $seconds s of the output (run $app_runs)"
     wait_for 60 jack_lsp Quorvane:out_1 || fail "the application has no JACK output ports"
-    jack_capture --daemon -d "$seconds" -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$file" \
-        || fail "jack_capture could not record the application's output"
+    for ((attempt = 1; ; ++attempt)); do
+        jack_capture --daemon -d "$seconds" -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$file" && break
+        ((attempt < 3)) || fail "jack_capture could not record the application's output"
+        note "jack_capture could not record; starting it again"
+    done
     "$python" "$here/check_capture.py" "$file" 48000 "$seconds" "${@:3}" || fail "the recorded output is wrong"
     doing=""
 }
@@ -338,10 +345,19 @@ jackd_log_lines() { wc -l < "$work/jackd.log"; }
 start_recording() {
     wait_for 60 jack_lsp Quorvane:out_1 || fail "the application has no JACK output ports"
     recording_from=$(jackd_log_lines)
-    jack_capture --daemon -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$1" &
-    recorder_pid=$!
-    pids+=($recorder_pid)
-    wait_for 60 recorder_connected || fail "jack_capture did not connect to the application's outputs"
+    local attempt
+    recording_or_ended() { recorder_connected || ! kill -0 "$recorder_pid" 2> /dev/null; }
+    for ((attempt = 1; ; ++attempt)); do
+        rm -f "$1"
+        jack_capture --daemon -f wav --port Quorvane:out_1 --port Quorvane:out_2 "$1" &
+        recorder_pid=$!
+        pids+=($recorder_pid)
+        wait_for 60 recording_or_ended
+        recorder_connected && return 0
+        kill -0 "$recorder_pid" 2> /dev/null && fail "jack_capture did not connect to the application's outputs"
+        ((attempt < 3)) || fail "jack_capture ended $attempt times before it connected to the application's outputs"
+        note "jack_capture could not open its client; starting it again"
+    done
 }
 
 stop_recording() {
